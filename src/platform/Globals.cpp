@@ -1,4 +1,4 @@
-#include "common/Globals.h"
+#include "platform/Globals.h"
 
 #include "BuildInfo.h"
 
