@@ -1,0 +1,151 @@
+#include "platform/SingleInstance.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace pv {
+
+const QByteArray SingleInstance::ComeForwardRequest = QByteArrayLiteral("come-forward\n");
+const QByteArray SingleInstance::ComeForwardAnswer = QByteArrayLiteral("ok\n");
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 2000;
+constexpr int kAnswerTimeoutMs = 2000;
+// A peer that says nothing sensible within this time is dropped.
+constexpr int kPeerTimeoutMs = 5000;
+
+bool IsPrivateFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isAbsolute() && info.isDir() && info.ownerId() == ::getuid()
+           && !(info.permissions() & (QFile::WriteGroup | QFile::WriteOther));
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString &serverName, QObject *parent)
+    : QObject(parent), m_serverName(serverName)
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    StopListening();
+}
+
+QString SingleInstance::DisplayKey()
+{
+    QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty())
+        display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (display.isEmpty())
+        display = QStringLiteral("none");
+    // ":0.0" and ":0" are the same display for us; the screen does not matter.
+    static const QRegularExpression screenSuffix(QStringLiteral("\\.\\d+$"));
+    display.remove(screenSuffix);
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]"));
+    display.replace(unsafe, QStringLiteral("_"));
+    return display;
+}
+
+QString SingleInstance::DefaultServerName()
+{
+    const QString name = QStringLiteral("pinvale-%1-%2").arg(::getuid()).arg(DisplayKey());
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (IsPrivateFolder(runtime))
+        return QDir(runtime).filePath(name);
+    return name;
+}
+
+SingleInstance::StartResult SingleInstance::Start()
+{
+    // Two copies started at the same moment must not both decide that the
+    // socket is stale and take turns removing each other's server.
+    QLockFile lock(m_serverName + QStringLiteral(".lock"));
+    lock.setStaleLockTime(10000);
+    lock.tryLock(kConnectTimeoutMs + kAnswerTimeoutMs + 1000);
+
+    if (AskRunningCopy())
+        return StartResult::Secondary;
+    Listen();
+    return StartResult::Primary;
+}
+
+bool SingleInstance::AskRunningCopy()
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_serverName);
+    if (!socket.waitForConnected(kConnectTimeoutMs))
+        return false;
+    socket.write(ComeForwardRequest);
+    socket.waitForBytesWritten(kAnswerTimeoutMs);
+    // The answer only tells that the request arrived; a busy first copy that
+    // answers late is still running, so this copy ends either way.
+    socket.waitForReadyRead(kAnswerTimeoutMs);
+    socket.disconnectFromServer();
+    return true;
+}
+
+void SingleInstance::Listen()
+{
+    if (m_server)
+        return;
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server->nextPendingConnection())
+            HandleConnection(socket);
+    });
+    // Nobody answered: whatever is left at the name is the socket of a copy
+    // that did not end cleanly.
+    QLocalServer::removeServer(m_serverName);
+    if (!m_server->listen(m_serverName)) {
+        // Running without the guard beats not running at all.
+        delete m_server;
+        m_server = nullptr;
+    }
+}
+
+void SingleInstance::HandleConnection(QLocalSocket *socket)
+{
+    auto *timeout = new QTimer(socket);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, socket, &QLocalSocket::abort);
+    timeout->start(kPeerTimeoutMs);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        if (socket->bytesAvailable() < ComeForwardRequest.size() && !socket->canReadLine())
+            return;
+        const QByteArray request = socket->read(ComeForwardRequest.size());
+        if (request == ComeForwardRequest) {
+            socket->write(ComeForwardAnswer);
+            socket->flush();
+            emit comeForwardRequested();
+        }
+        socket->disconnectFromServer();
+    });
+}
+
+void SingleInstance::StopListening()
+{
+    if (!m_server)
+        return;
+    m_server->close();
+    delete m_server;
+    m_server = nullptr;
+}
+
+bool SingleInstance::IsListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+} // namespace pv

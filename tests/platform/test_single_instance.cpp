@@ -1,0 +1,141 @@
+#include "platform/SingleInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <future>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using pv::SingleInstance;
+
+namespace {
+
+class SingleInstanceTest : public ::testing::Test
+{
+protected:
+    QString Name() const { return m_dir.filePath(QStringLiteral("instance")); }
+
+    // A later copy runs its blocking check on another thread, so that this
+    // thread's event loop can answer it, as a separate process would.
+    static SingleInstance::StartResult StartOtherCopy(const QString &name)
+    {
+        auto result = std::async(std::launch::async, [name] { return SingleInstance(name).Start(); });
+        while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            QTest::qWait(10);
+        return result.get();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// Leaves a socket file that nobody listens on, as a copy killed with SIGKILL does.
+bool MakeStaleSocket(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    if (native.size() >= qsizetype(sizeof address.sun_path)) {
+        ::close(fd);
+        return false;
+    }
+    std::memcpy(address.sun_path, native.constData(), native.size());
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound && QFile::exists(path);
+}
+
+} // namespace
+
+TEST_F(SingleInstanceTest, SecondCopyAsksTheFirstToComeForward)
+{
+    SingleInstance first(Name());
+    QSignalSpy forward(&first, &SingleInstance::comeForwardRequested);
+    ASSERT_EQ(first.Start(), SingleInstance::StartResult::Primary);
+    EXPECT_TRUE(first.IsListening());
+
+    EXPECT_EQ(StartOtherCopy(Name()), SingleInstance::StartResult::Secondary);
+    EXPECT_TRUE(forward.count() == 1 || forward.wait(5000));
+    EXPECT_EQ(forward.count(), 1);
+    // The first copy keeps guarding after answering.
+    EXPECT_TRUE(first.IsListening());
+    EXPECT_EQ(StartOtherCopy(Name()), SingleInstance::StartResult::Secondary);
+    EXPECT_TRUE(forward.count() == 2 || forward.wait(5000));
+}
+
+TEST_F(SingleInstanceTest, StaleSocketOfACrashedCopyIsReplaced)
+{
+    ASSERT_TRUE(MakeStaleSocket(Name()));
+    SingleInstance copy(Name());
+    EXPECT_EQ(copy.Start(), SingleInstance::StartResult::Primary);
+    EXPECT_TRUE(copy.IsListening());
+    EXPECT_EQ(StartOtherCopy(Name()), SingleInstance::StartResult::Secondary);
+}
+
+TEST_F(SingleInstanceTest, StoppedCopyLetsANewOneStart)
+{
+    SingleInstance old(Name());
+    ASSERT_EQ(old.Start(), SingleInstance::StartResult::Primary);
+    old.StopListening();
+    EXPECT_FALSE(old.IsListening());
+    EXPECT_EQ(StartOtherCopy(Name()), SingleInstance::StartResult::Primary);
+}
+
+TEST_F(SingleInstanceTest, OtherTalkIsNotARequest)
+{
+    SingleInstance first(Name());
+    QSignalSpy forward(&first, &SingleInstance::comeForwardRequested);
+    ASSERT_EQ(first.Start(), SingleInstance::StartResult::Primary);
+
+    for (const QByteArray &talk : {QByteArrayLiteral("hello there\n"), QByteArrayLiteral("come-forward-now\n"),
+                                   QByteArray(5000, 'x')}) {
+        QLocalSocket socket;
+        socket.connectToServer(Name());
+        ASSERT_TRUE(socket.waitForConnected(2000));
+        socket.write(talk);
+        socket.flush();
+        // The first copy hangs up without answering.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
+        EXPECT_TRUE(socket.readAll().isEmpty());
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(forward.count(), 0);
+}
+
+TEST(SingleInstanceName, NamedPerUserAndDisplayInThePrivateRuntimeFolder)
+{
+    const QByteArray savedDisplay = qgetenv("DISPLAY");
+    struct Case {
+        const char *display;
+        const char *key;
+    };
+    const Case cases[] = {
+        {":0", "_0"},
+        {":0.1", "_0"}, // the screen does not make another desktop
+        {"localhost:10.0", "localhost_10"},
+        {"../../x", ".._.._x"},
+    };
+    for (const Case &c : cases) {
+        qputenv("DISPLAY", c.display);
+        EXPECT_EQ(SingleInstance::DisplayKey(), QString::fromLatin1(c.key)) << c.display;
+    }
+    qputenv("DISPLAY", ":7");
+    const QString name = SingleInstance::DefaultServerName();
+    EXPECT_EQ(QFileInfo(name).fileName(), QStringLiteral("pinvale-%1-_7").arg(::getuid()));
+    EXPECT_EQ(QFileInfo(name).absolutePath(), QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).absolutePath());
+    if (savedDisplay.isNull())
+        qunsetenv("DISPLAY");
+    else
+        qputenv("DISPLAY", savedDisplay);
+}
