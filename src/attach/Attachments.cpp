@@ -1,0 +1,192 @@
+#include "attach/Attachments.h"
+
+#include "attach/PackedStream.h"
+#include "platform/Globals.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTime>
+
+namespace {
+
+// DOS date-time: date in the high 16 bits (years since 1980, month, day),
+// time in the low 16 bits (hour, minute, seconds / 2), local time. Moments
+// outside 1980..2107 are clamped to the nearest one it can hold.
+quint32 toDosDateTime(const QDateTime &moment)
+{
+    const QDateTime local = moment.toLocalTime();
+    QDate date = local.date();
+    QTime time = local.time();
+    if (date.year() < 1980) {
+        date = QDate(1980, 1, 1);
+        time = QTime(0, 0, 0);
+    } else if (date.year() > 2107) {
+        date = QDate(2107, 12, 31);
+        time = QTime(23, 59, 58);
+    }
+    const quint32 dosDate = (static_cast<quint32>(date.year() - 1980) << 9)
+        | (static_cast<quint32>(date.month()) << 5) | static_cast<quint32>(date.day());
+    const quint32 dosTime = (static_cast<quint32>(time.hour()) << 11)
+        | (static_cast<quint32>(time.minute()) << 5) | static_cast<quint32>(time.second() / 2);
+    return (dosDate << 16) | dosTime;
+}
+
+QDateTime fromDosDateTime(quint32 value)
+{
+    const quint32 dosDate = value >> 16;
+    const quint32 dosTime = value & 0xFFFF;
+    const QDate date(1980 + static_cast<int>(dosDate >> 9), static_cast<int>((dosDate >> 5) & 0x0F),
+                     static_cast<int>(dosDate & 0x1F));
+    const QTime time(static_cast<int>(dosTime >> 11), static_cast<int>((dosTime >> 5) & 0x3F),
+                     static_cast<int>((dosTime & 0x1F) * 2));
+    return QDateTime(date, time, Qt::LocalTime);
+}
+
+// Pascal-style quoting: the text in single quotes, inner quotes doubled.
+QString quoted(const QString &text)
+{
+    QString inner = text;
+    inner.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + inner + QLatin1Char('\'');
+}
+
+QString folderWithSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+void copyLastWriteTime(const QString &sourcePath, const QString &targetPath)
+{
+    const QDateTime sourceTime = QFileInfo(sourcePath).lastModified();
+    if (!sourceTime.isValid())
+        return;
+    QFile target(targetPath);
+    // A stored file without its time is still a good attachment; a failure
+    // here is not worth an error box.
+    if (target.open(QIODevice::ReadOnly))
+        target.setFileTime(fromDosDateTime(toDosDateTime(sourceTime)),
+                           QFileDevice::FileModificationTime);
+}
+
+bool addAttachment(const pv::StickerAttachments &sticker, const QString &sourcePath,
+                   const pv::AttachPrompts &prompts)
+{
+    const auto showError = [&](const QString &reason) {
+        if (prompts.ShowError)
+            prompts.ShowError(QStringLiteral("Can not attach file %1:\n%2")
+                                  .arg(quoted(QDir::toNativeSeparators(sourcePath)), reason));
+    };
+
+    const QString name = QFileInfo(sourcePath).fileName();
+    if (!pv::IsAttachmentName(name)) {
+        showError(QStringLiteral("The name is not a plain file name."));
+        return false;
+    }
+    if (sticker.Folder.isEmpty()) {
+        showError(QStringLiteral("The sticker has no attachment folder."));
+        return false;
+    }
+    const QString folder = folderWithSlash(sticker.Folder);
+    if (!QDir().mkpath(folder)) {
+        showError(QStringLiteral("The folder %1 cannot be created.").arg(quoted(folder)));
+        return false;
+    }
+
+    const QString target = folder + name;
+    if (QFileInfo::exists(target)) {
+        if (!prompts.AskReplace || !prompts.AskReplace(pv::ReplaceQuestion(name)))
+            return false;
+    }
+
+    QString reason;
+    if (!PackFile(sourcePath, target, &reason)) {
+        showError(reason);
+        return false;
+    }
+    copyLastWriteTime(sourcePath, target);
+    if (!sticker.Names.contains(name))
+        sticker.Names.append(name);
+    return true;
+}
+
+} // namespace
+
+namespace pv {
+
+AttachPrompts MessageBoxPrompts()
+{
+    AttachPrompts prompts;
+    prompts.AskReplace = [](const QString &question) {
+        return QMessageBox::question(nullptr, ProductTitle(), question,
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+            == QMessageBox::Yes;
+    };
+    prompts.ShowError = [](const QString &message) {
+        QMessageBox::critical(nullptr, ProductTitle(), message, QMessageBox::Ok);
+    };
+    return prompts;
+}
+
+AttachPrompts &CurrentAttachPrompts()
+{
+    static AttachPrompts prompts = MessageBoxPrompts();
+    return prompts;
+}
+
+bool IsAttachmentName(const QString &name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
+        return false;
+    for (const QChar c : name)
+        if (c != QLatin1Char('.'))
+            return true;
+    return false; // ".", ".." and other names made of dots only
+}
+
+QString AttachmentFolder(const QString &id)
+{
+    if (DocumentsDataFolder.isEmpty() || !IsAttachmentName(id))
+        return QString();
+    return folderWithSlash(DocumentsDataFolder) + id + QLatin1Char('/');
+}
+
+QString ReplaceQuestion(const QString &fileName)
+{
+    return QStringLiteral("File ") + quoted(fileName)
+        + QStringLiteral(" already attached to this sticker! Replace?");
+}
+
+} // namespace pv
+
+bool AddAttachment(const pv::StickerAttachments &sticker, const QString &sourcePath)
+{
+    return AddAttachment(sticker, sourcePath, pv::CurrentAttachPrompts());
+}
+
+bool AddAttachment(const pv::StickerAttachments &sticker, const QString &sourcePath,
+                   const pv::AttachPrompts &prompts)
+{
+    const bool stored = addAttachment(sticker, sourcePath, prompts);
+    if (sticker.Changed)
+        sticker.Changed();
+    return stored;
+}
+
+bool RemoveAttachment(const pv::StickerAttachments &sticker, const QString &name)
+{
+    if (!pv::IsAttachmentName(name) || sticker.Folder.isEmpty())
+        return false;
+    const QString path = folderWithSlash(sticker.Folder) + name;
+    if (!QFileInfo::exists(path))
+        return false;
+    if (!QFile::remove(path))
+        return false;
+    sticker.Names.removeAll(name);
+    if (sticker.Changed)
+        sticker.Changed();
+    return true;
+}

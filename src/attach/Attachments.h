@@ -1,0 +1,76 @@
+#pragma once
+// The attachment store of one sticker: a folder named by the sticker's ID in
+// DocumentsDataFolder, holding one packed file (see PackedStream.h) per
+// attached file, under the attached file's own name. The stored file carries
+// the source's last-write time at the two-second precision of a DOS
+// date-time.
+//
+// The sticker passes a small value, not itself:
+//
+//   QStringList AttachmentNames;             // owned by the sticker
+//   pv::StickerAttachments store{pv::AttachmentFolder(ID), AttachmentNames,
+//                                [this] { updateAttachIcon(); }};
+//   if (AddAttachment(store, path)) ...      // may ask to replace
+//   if (RemoveAttachment(store, name)) ...
+//
+//   bool AddAttachment(const pv::StickerAttachments &sticker,
+//                      const QString &sourcePath[, const pv::AttachPrompts &])
+//       Packs the file into the folder (made with missing parents when
+//       needed). An existing attachment of that name is replaced only after
+//       the replace question is answered Yes. A failure shows the error box
+//       naming the file and the system's reason; the list and any earlier
+//       stored file are then unchanged and no partial file is left. On
+//       success the name joins `Names` once. `Changed` runs in every case.
+//   bool RemoveAttachment(const pv::StickerAttachments &sticker,
+//                         const QString &name)
+//       Deletes the stored file; only then drops `name` from `Names`.
+//       False when the file is missing or the name is not acceptable.
+//
+// Names: a stored name is a plain file name: not empty, not "." or "..", nor
+// made of dots only, without "/" or NUL. Anything else is refused, so no
+// name can reach outside the sticker's folder.
+//
+// The questions and error boxes go through pv::AttachPrompts. The overloads
+// without prompts use pv::CurrentAttachPrompts(), message boxes unless a test
+// swapped them. All of this runs on the user-interface thread.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace pv {
+
+// What AddAttachment and RemoveAttachment need of a sticker.
+struct StickerAttachments {
+    QString Folder;               // DocumentsDataFolder + ID + "/"
+    QStringList &Names;           // the sticker's AttachmentNames
+    std::function<void()> Changed = {}; // refreshes the attachment icon; may be empty
+};
+
+struct AttachPrompts {
+    // Yes/No question; true for Yes.
+    std::function<bool(const QString &question)> AskReplace;
+    // Error box with one OK button.
+    std::function<void(const QString &message)> ShowError;
+};
+
+// QMessageBox prompts, captioned with the product title.
+AttachPrompts MessageBoxPrompts();
+// The prompts used when a caller passes none.
+AttachPrompts &CurrentAttachPrompts();
+
+// DocumentsDataFolder + id + "/"; empty when the data folder is not set yet
+// or `id` is not an acceptable name.
+QString AttachmentFolder(const QString &id);
+
+bool IsAttachmentName(const QString &name);
+
+// The question asked before an attachment is replaced.
+QString ReplaceQuestion(const QString &fileName);
+
+} // namespace pv
+
+bool AddAttachment(const pv::StickerAttachments &sticker, const QString &sourcePath);
+bool AddAttachment(const pv::StickerAttachments &sticker, const QString &sourcePath,
+                   const pv::AttachPrompts &prompts);
+bool RemoveAttachment(const pv::StickerAttachments &sticker, const QString &name);

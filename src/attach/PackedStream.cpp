@@ -1,0 +1,367 @@
+#include "attach/PackedStream.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QIODevice>
+#include <QSaveFile>
+
+#include <zlib.h>
+
+#include <climits>
+#include <memory>
+
+namespace {
+
+constexpr int LengthFieldBytes = 8;
+constexpr int BestCompression = 9;
+
+bool fail(pv::StreamError *error, pv::StreamError what)
+{
+    if (error)
+        *error = what;
+    return false;
+}
+
+void rewind(QIODevice &device)
+{
+    if (!device.isSequential())
+        device.seek(0);
+}
+
+void putLength(char *out, qint64 length)
+{
+    auto value = static_cast<quint64>(length);
+    for (int i = 0; i < LengthFieldBytes; ++i) {
+        out[i] = static_cast<char>(value & 0xFF);
+        value >>= 8;
+    }
+}
+
+qint64 getLength(const char *in)
+{
+    quint64 value = 0;
+    for (int i = LengthFieldBytes - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(in[i]);
+    return static_cast<qint64>(value);
+}
+
+// A short write is retried, so a full disk ends in a write that fails with
+// the system's reason rather than in a silent partial count.
+bool writeAll(QIODevice &device, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 written = device.write(data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Ends the z_stream on every way out of the routines below.
+struct DeflateGuard {
+    z_stream *stream;
+    ~DeflateGuard() { deflateEnd(stream); }
+};
+struct InflateGuard {
+    z_stream *stream;
+    ~InflateGuard() { inflateEnd(stream); }
+};
+
+} // namespace
+
+namespace pv {
+
+QString StreamErrorText(StreamError error)
+{
+    switch (error) {
+    case StreamError::None: return QStringLiteral("No error");
+    case StreamError::EmptySource: return QStringLiteral("The packed data is empty");
+    case StreamError::TooShort: return QStringLiteral("The packed data is too short");
+    case StreamError::NotSeekable: return QStringLiteral("The packed data cannot be read from its end");
+    case StreamError::BadLength: return QStringLiteral("The packed data has an unacceptable length");
+    case StreamError::DamagedData: return QStringLiteral("The packed data is damaged");
+    case StreamError::MissingData: return QStringLiteral("The packed data is incomplete");
+    case StreamError::ExcessData: return QStringLiteral("The packed data holds more than its length says");
+    case StreamError::ReadFailed: return QStringLiteral("The data could not be read");
+    case StreamError::WriteFailed: return QStringLiteral("The data could not be written");
+    }
+    return QString();
+}
+
+QByteArray PackBytes(const QByteArray &data)
+{
+    QBuffer source;
+    source.setData(data);
+    source.open(QIODevice::ReadOnly);
+    QByteArray packed;
+    QBuffer destination(&packed);
+    destination.open(QIODevice::WriteOnly);
+    CompressStream(source, destination);
+    destination.close();
+    return packed;
+}
+
+bool UnpackBytes(const QByteArray &packed, QByteArray &data, qint64 maxLength,
+                 StreamError *error)
+{
+    data.clear();
+    QBuffer source;
+    source.setData(packed);
+    source.open(QIODevice::ReadOnly);
+    QBuffer destination(&data);
+    destination.open(QIODevice::WriteOnly);
+    const bool ok = DecompressStream(source, destination, error, maxLength);
+    destination.close();
+    return ok;
+}
+
+} // namespace pv
+
+bool CompressStream(QIODevice &source, QIODevice &destination, pv::StreamError *error)
+{
+    using pv::StreamError;
+    if (error)
+        *error = StreamError::None;
+    if (!source.isReadable())
+        return fail(error, StreamError::ReadFailed);
+    if (!destination.isWritable())
+        return fail(error, StreamError::WriteFailed);
+    if (!source.isSequential() && !source.seek(0))
+        return fail(error, StreamError::ReadFailed);
+
+    const auto in = std::make_unique<char[]>(pv::StreamChunkBytes);
+    const auto out = std::make_unique<char[]>(pv::StreamChunkBytes);
+
+    qint64 got = source.read(in.get(), pv::StreamChunkBytes);
+    // Failures return at once: seeking would clear the device's error text.
+    if (got < 0)
+        return fail(error, StreamError::ReadFailed);
+    if (got == 0) {
+        // Empty data packs to nothing at all, not even a length.
+        rewind(destination);
+        return true;
+    }
+
+    z_stream zs{};
+    if (deflateInit(&zs, BestCompression) != Z_OK)
+        return fail(error, StreamError::WriteFailed);
+    DeflateGuard guard{&zs};
+
+    qint64 total = got;
+    int flush = Z_NO_FLUSH;
+    for (;;) {
+        zs.next_in = reinterpret_cast<Bytef *>(in.get());
+        zs.avail_in = static_cast<uInt>(got);
+        do {
+            zs.next_out = reinterpret_cast<Bytef *>(out.get());
+            zs.avail_out = static_cast<uInt>(pv::StreamChunkBytes);
+            deflate(&zs, flush);
+            const qint64 have = pv::StreamChunkBytes - zs.avail_out;
+            if (!writeAll(destination, out.get(), have))
+                return fail(error, StreamError::WriteFailed);
+        } while (zs.avail_out == 0);
+        if (flush == Z_FINISH)
+            break;
+        got = source.read(in.get(), pv::StreamChunkBytes);
+        if (got < 0)
+            return fail(error, StreamError::ReadFailed);
+        total += got;
+        if (got == 0)
+            flush = Z_FINISH;
+    }
+
+    char field[LengthFieldBytes];
+    putLength(field, total);
+    if (!writeAll(destination, field, LengthFieldBytes))
+        return fail(error, StreamError::WriteFailed);
+    rewind(destination);
+    return true;
+}
+
+bool DecompressStream(QIODevice &source, QIODevice &destination, pv::StreamError *error,
+                      qint64 maxLength)
+{
+    using pv::StreamError;
+    if (error)
+        *error = StreamError::None;
+    if (!source.isReadable())
+        return fail(error, StreamError::ReadFailed);
+    if (source.isSequential())
+        return fail(error, StreamError::NotSeekable);
+    if (!destination.isWritable())
+        return fail(error, StreamError::WriteFailed);
+
+    const qint64 size = source.size();
+    if (size == 0)
+        return fail(error, StreamError::EmptySource);
+    if (size < LengthFieldBytes)
+        return fail(error, StreamError::TooShort);
+
+    char field[LengthFieldBytes];
+    if (!source.seek(size - LengthFieldBytes)
+        || source.read(field, LengthFieldBytes) != LengthFieldBytes)
+        return fail(error, StreamError::ReadFailed);
+    const qint64 length = getLength(field);
+    // The field only tells when to stop and what to check at the end; it
+    // never sizes a buffer, so a forged value costs nothing but this test.
+    if (length < 0 || (maxLength >= 0 && length > maxLength))
+        return fail(error, StreamError::BadLength);
+    if (!source.seek(0))
+        return fail(error, StreamError::ReadFailed);
+
+    const auto in = std::make_unique<char[]>(pv::StreamChunkBytes);
+    const auto out = std::make_unique<char[]>(pv::StreamChunkBytes);
+
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return fail(error, StreamError::DamagedData);
+    InflateGuard guard{&zs};
+
+    // The inflater sees only the bytes before the length field.
+    qint64 remaining = size - LengthFieldBytes;
+    qint64 written = 0;
+    int ret = Z_OK;
+    do {
+        const qint64 got = source.read(in.get(), qMin(remaining, pv::StreamChunkBytes));
+        if (got < 0)
+            return fail(error, StreamError::ReadFailed);
+        if (got == 0)
+            return fail(error, StreamError::MissingData);
+        remaining -= got;
+        zs.next_in = reinterpret_cast<Bytef *>(in.get());
+        zs.avail_in = static_cast<uInt>(got);
+        do {
+            zs.next_out = reinterpret_cast<Bytef *>(out.get());
+            zs.avail_out = static_cast<uInt>(pv::StreamChunkBytes);
+            ret = inflate(&zs, Z_NO_FLUSH);
+            // Whatever came out before a fault is kept.
+            const qint64 have = pv::StreamChunkBytes - zs.avail_out;
+            const qint64 keep = qMin(have, length - written);
+            if (!writeAll(destination, out.get(), keep))
+                return fail(error, StreamError::WriteFailed);
+            written += keep;
+            if (have > keep)
+                return fail(error, StreamError::ExcessData);
+            if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_MEM_ERROR
+                || ret == Z_STREAM_ERROR)
+                return fail(error, StreamError::DamagedData);
+        } while (zs.avail_out == 0 && ret != Z_STREAM_END);
+    } while (ret != Z_STREAM_END);
+
+    // Bytes between the end of the zlib stream and the length field are
+    // ignored, as a reader that stops at the stream's end would.
+    if (written < length)
+        return fail(error, StreamError::MissingData);
+    return true;
+}
+
+QByteArray CompressText(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.isEmpty())
+        return QByteArray();
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    QByteArray result(static_cast<qsizetype>(size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef *>(result.data()), &size,
+                  reinterpret_cast<const Bytef *>(bytes.constData()),
+                  static_cast<uLong>(bytes.size()), BestCompression)
+        != Z_OK)
+        return QByteArray();
+    result.truncate(static_cast<qsizetype>(size));
+    return result;
+}
+
+QString DecompressText(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > static_cast<qsizetype>(UINT_MAX))
+        return QString();
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return QString();
+    InflateGuard guard{&zs};
+
+    // One byte more than the bound tells an oversized text from one that
+    // fills the bound exactly.
+    QByteArray out(pv::MaxDecompressedTextBytes + 1, Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    zs.avail_in = static_cast<uInt>(bytes.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int ret = inflate(&zs, Z_FINISH);
+    // A valid compressed text is exactly one complete zlib stream.
+    if (ret != Z_STREAM_END || zs.avail_in != 0)
+        return QString();
+    const qsizetype produced = out.size() - static_cast<qsizetype>(zs.avail_out);
+    if (produced > pv::MaxDecompressedTextBytes)
+        return QString();
+    out.truncate(produced);
+    return QString::fromUtf8(out);
+}
+
+bool PackFile(const QString &sourcePath, const QString &destinationPath, QString *reason)
+{
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (reason)
+            *reason = source.errorString();
+        return false;
+    }
+    // Written beside the target and renamed over it on success: a failed
+    // pack (unreadable source, full disk) leaves the previous file intact
+    // and no partial one.
+    QSaveFile destination(destinationPath);
+    if (!destination.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (reason)
+            *reason = destination.errorString();
+        return false;
+    }
+    pv::StreamError error = pv::StreamError::None;
+    if (!CompressStream(source, destination, &error)) {
+        if (reason)
+            *reason = error == pv::StreamError::ReadFailed ? source.errorString()
+                                                           : destination.errorString();
+        destination.cancelWriting();
+        return false;
+    }
+    if (!destination.commit()) {
+        if (reason)
+            *reason = destination.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool UnpackFile(const QString &sourcePath, const QString &destinationPath, QString *reason)
+{
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (reason)
+            *reason = source.errorString();
+        return false;
+    }
+    QSaveFile destination(destinationPath);
+    if (!destination.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (reason)
+            *reason = destination.errorString();
+        return false;
+    }
+    // Faults in the packed data are not failures here: the file keeps what
+    // was inflated before them. Faults of the devices are.
+    pv::StreamError error = pv::StreamError::None;
+    DecompressStream(source, destination, &error);
+    if (error == pv::StreamError::ReadFailed || error == pv::StreamError::WriteFailed) {
+        if (reason)
+            *reason = error == pv::StreamError::ReadFailed ? source.errorString()
+                                                           : destination.errorString();
+        destination.cancelWriting();
+        return false;
+    }
+    if (!destination.commit()) {
+        if (reason)
+            *reason = destination.errorString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// Packed streams and compressed text.
+//
+// Packed stream: one zlib stream (RFC 1950 container, deflate level 9) of the
+// data, followed by the data's length as a signed 64-bit little-endian
+// integer. Empty data packs to zero bytes (no zlib stream, no length).
+// Compressed text: the bare zlib stream (level 9) of the text's UTF-8 bytes;
+// empty text compresses to nothing.
+//
+//   bool CompressStream(QIODevice &source, QIODevice &destination,
+//                       pv::StreamError *error = nullptr)
+//       Packs all of `source` (rewound to its start when it can seek) into
+//       `destination` at its current position, then rewinds `destination`
+//       (after a failure it stays where the failing write left it).
+//       Both devices stay open; data flows through fixed-size buffers.
+//       Fails only when a device reports an error (ReadFailed, WriteFailed).
+//   bool DecompressStream(QIODevice &source, QIODevice &destination,
+//                         pv::StreamError *error = nullptr,
+//                         qint64 maxLength = pv::NoLengthLimit)
+//       Unpacks the packed stream in `source` (a device that can seek: file
+//       or buffer) into `destination`. The length field is never used to
+//       size anything: the bytes are streamed as the zlib data yields them,
+//       and the call fails when the data and the field disagree. On a
+//       failure `destination` keeps the bytes inflated before it. Callers
+//       unpacking into memory pass `maxLength`; a larger field fails before
+//       anything is written.
+//   QByteArray CompressText(const QString &text)
+//   QString DecompressText(const QByteArray &bytes)
+//       Any fault (damage, trailing bytes, output beyond
+//       pv::MaxDecompressedTextBytes) gives an empty text.
+//   bool PackFile(const QString &sourcePath, const QString &destinationPath,
+//                 QString *reason = nullptr)
+//   bool UnpackFile(const QString &sourcePath, const QString &destinationPath,
+//                   QString *reason = nullptr)
+//       File forms. The destination is written beside its final name and
+//       renamed into place, so a failed pack leaves any earlier file intact
+//       and no half-written one. PackFile fails on any I/O error. UnpackFile
+//       fails when a file cannot be opened, read or written; damaged packed
+//       data is not a failure: the destination then holds the bytes inflated
+//       before the damage (an empty stored file extracts to an empty file).
+//       `reason` receives the system's message of a failure.
+//   QByteArray pv::PackBytes(const QByteArray &data)
+//   bool pv::UnpackBytes(const QByteArray &packed, QByteArray &data,
+//                        qint64 maxLength, pv::StreamError *error = nullptr)
+//       In-memory conveniences over the two stream routines.
+//
+// The routines keep no shared state and may run on any thread.
+#include <QByteArray>
+#include <QString>
+
+class QIODevice;
+
+namespace pv {
+
+enum class StreamError {
+    None,
+    EmptySource,     // nothing to unpack
+    TooShort,        // fewer bytes than the length field needs
+    NotSeekable,     // the packed stream must be a file or a buffer
+    BadLength,       // negative length, or larger than the caller allows
+    DamagedData,     // the zlib data is invalid (also a wrong checksum)
+    MissingData,     // the zlib data ends before the length is reached
+    ExcessData,      // the zlib data holds more than the length says
+    ReadFailed,      // the source device reported an error
+    WriteFailed,     // the destination device took fewer bytes than given
+};
+
+inline constexpr qint64 NoLengthLimit = -1;
+
+// Largest text DecompressText returns, in bytes. The one compressed text on
+// the wire is an identification line (computer and user name), a few dozen
+// bytes; anything near this size is hostile.
+inline constexpr qint64 MaxDecompressedTextBytes = 64 * 1024;
+
+// Size of the read and write buffers used while streaming.
+inline constexpr qint64 StreamChunkBytes = 128 * 1024;
+
+QString StreamErrorText(StreamError error);
+
+QByteArray PackBytes(const QByteArray &data);
+bool UnpackBytes(const QByteArray &packed, QByteArray &data, qint64 maxLength,
+                 StreamError *error = nullptr);
+
+} // namespace pv
+
+bool CompressStream(QIODevice &source, QIODevice &destination,
+                    pv::StreamError *error = nullptr);
+bool DecompressStream(QIODevice &source, QIODevice &destination,
+                      pv::StreamError *error = nullptr,
+                      qint64 maxLength = pv::NoLengthLimit);
+
+QByteArray CompressText(const QString &text);
+QString DecompressText(const QByteArray &bytes);
+
+bool PackFile(const QString &sourcePath, const QString &destinationPath,
+              QString *reason = nullptr);
+bool UnpackFile(const QString &sourcePath, const QString &destinationPath,
+                QString *reason = nullptr);
