@@ -304,10 +304,17 @@ RecolourPlan::RecolourPlan(const QImage &bitmap)
     };
 
     if (IsPalettePicture(m_source)) {
+        // Only the entries the pixels use are turned; the others map to themselves.
         const QList<QRgb> palette = m_source.colorTable();
-        m_slot.reserve(palette.size());
-        for (QRgb c : palette)
-            m_slot.push_back(slotFor(c));
+        m_slot.assign(palette.size(), NoSlot);
+        for (int y = 0; y < m_source.height(); ++y) {
+            const uchar *line = m_source.constScanLine(y);
+            for (int x = 0; x < m_source.width(); ++x) {
+                const int index = line[x] < palette.size() ? line[x] : 0;
+                if (m_slot[index] == NoSlot)
+                    m_slot[index] = slotFor(palette[index]);
+            }
+        }
         return;
     }
 
@@ -341,7 +348,8 @@ QImage RecolourPlan::recolour(int hue) const
         const QList<QRgb> palette = m_source.colorTable();
         std::array<uchar, 256> remap{};
         for (int i = 0; i < palette.size() && i < 256; ++i)
-            remap[i] = static_cast<uchar>(NearestPaletteIndex(palette, colours[m_slot[i]]));
+            remap[i] = m_slot[i] == NoSlot ? static_cast<uchar>(i)
+                                           : static_cast<uchar>(NearestPaletteIndex(palette, colours[m_slot[i]]));
         for (int y = 0; y < h; ++y) {
             uchar *line = out.scanLine(y);
             for (int x = 0; x < w; ++x)

@@ -105,6 +105,7 @@ private:
     QImage m_source;                     // as given (palette pictures keep their table)
     std::vector<std::uint16_t> m_shades; // lightness << 8 | saturation, per distinct pair
     std::vector<std::uint32_t> m_slot;   // per pixel (or per palette entry): index into m_shades
+    static constexpr std::uint32_t NoSlot = 0xFFFFFFFFu; // palette entry no pixel uses
 };
 
 // Colours a sticker derives from its body colour (the sticker's SetColorIndex).

@@ -398,11 +398,13 @@ QImage PalettePicture()
         palette << qRgb(v, v, v);
     palette << qRgb(255, 255, 255) << qRgb(246, 226, 144) << qRgb(246, 147, 146)
             << qRgb(146, 148, 246) << qRgb(250, 0, 0) << qRgb(0, 0, 250);
+    const int used = palette.size();
+    palette << qRgb(0, 200, 0) << qRgb(200, 200, 0); // entries no pixel uses
     QImage img(6, 3, QImage::Format_Indexed8);
     img.setColorTable(palette);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 6; ++x)
-            img.setPixel(x, y, (x * 3 + y) % palette.size());
+            img.setPixel(x, y, (x * 3 + y) % used);
     img.setPixel(0, 0, 9);  // the yellow
     img.setPixel(1, 0, 8);  // white
     return img;
