@@ -1165,7 +1165,12 @@ QImage ContactSheet(const QList<QImage> &sticker, const QList<QImage> &icons16, 
                        QStringLiteral("Call Anna about the garden party.\nBuy stamps, milk and a new lamp."));
         }
         p.drawImage(20, y + 20, full);
-        const QImage roll = tint(sticker[1]);
+        // The window shape: white is not part of the window.
+        QImage roll = tint(sticker[1]).convertToFormat(QImage::Format_ARGB32);
+        for (int j = 0; j < roll.height(); ++j)
+            for (int i = 0; i < roll.width(); ++i)
+                if ((roll.pixel(i, j) & 0xFFFFFF) == 0xFFFFFF)
+                    roll.setPixel(i, j, 0);
         p.drawImage(260, y + 20, roll);
         p.drawImage(260, y + 80, roll.scaled(roll.size() * 2));
         p.drawImage(740, y + 20, full.copy(0, 0, 20, 160));
