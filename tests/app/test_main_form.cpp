@@ -1,0 +1,98 @@
+#include "app/MainForm.h"
+
+#include "platform/GlobalHotKeys.h"
+#include "platform/Globals.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <gtest/gtest.h>
+
+TEST(MainForm, IsAHiddenFormCaptionedWithTheTitleAndOwnsTrayAndMenu)
+{
+    TfrmStickerMain form;
+    EXPECT_EQ(frmStickerMain, &form);
+    EXPECT_EQ(form.windowTitle(), ProductTitle());
+    EXPECT_FALSE(form.isVisible());
+
+    auto *tray = form.findChild<QSystemTrayIcon *>(QStringLiteral("RzTrayIcon1"));
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(tray, form.RzTrayIcon1);
+    EXPECT_EQ(tray->toolTip(), ProductTitle());
+    EXPECT_FALSE(tray->icon().isNull());
+    EXPECT_EQ(tray->contextMenu(), form.PopupMenu1);
+
+    auto *menu = form.findChild<QMenu *>(QStringLiteral("PopupMenu1"));
+    ASSERT_NE(menu, nullptr);
+    QStringList captions;
+    for (QAction *action : menu->actions())
+        captions << action->text();
+    EXPECT_EQ(captions, QStringList{QStringLiteral("Exit")});
+    EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("Exit1")), form.Exit1);
+}
+
+TEST(MainForm, ProgramWideReferenceEndsWithTheForm)
+{
+    {
+        TfrmStickerMain form;
+        EXPECT_EQ(frmStickerMain, &form);
+    }
+    EXPECT_EQ(frmStickerMain, nullptr);
+}
+
+TEST(MainForm, DefaultHotKeysAreCtrlAltNAndCtrlAltM)
+{
+    TfrmStickerMain form;
+    EXPECT_EQ(form.HotKey, Qt::ControlModifier | Qt::AltModifier | Qt::Key_N);
+    EXPECT_EQ(form.ManagerHotKey, Qt::ControlModifier | Qt::AltModifier | Qt::Key_M);
+    // Without X11 nothing is grabbed, silently.
+    EXPECT_FALSE(form.HotKeys->IsRegistered(HotKeyNewNote));
+    EXPECT_FALSE(form.RegisterGlobalHotKey(HotKeyManager, form.ManagerHotKey));
+}
+
+struct EndCase {
+    const char *name;
+    void (*end)(TfrmStickerMain &);
+    bool endingSession;
+};
+
+void PrintTo(const EndCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MainFormEnds : public ::testing::TestWithParam<EndCase>
+{
+};
+
+TEST_P(MainFormEnds, ClosesForGoodAndSetsTheFlags)
+{
+    TfrmStickerMain form;
+    QSignalSpy ended(&form, &TfrmStickerMain::programEnded);
+    EXPECT_FALSE(form.Closing);
+    EXPECT_FALSE(form.EndingSession);
+
+    GetParam().end(form);
+
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_TRUE(form.Closing);
+    EXPECT_EQ(form.EndingSession, GetParam().endingSession);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, MainFormEnds,
+    ::testing::Values(EndCase{"ExitMenuItem", [](TfrmStickerMain &f) { f.Exit1->trigger(); }, false},
+                      EndCase{"EndOfSession", [](TfrmStickerMain &f) { f.WMEndSession(); }, true},
+                      EndCase{"CloseRequest", [](TfrmStickerMain &f) { f.close(); }, false}),
+    [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
+
+TEST(MainForm, UnknownHotKeyIdsAreIgnored)
+{
+    TfrmStickerMain form;
+    QSignalSpy ended(&form, &TfrmStickerMain::programEnded);
+    for (int id : {0, HotKeyNewNote, HotKeyManager, 3, -1})
+        form.WMHotKey(id);
+    EXPECT_EQ(ended.count(), 0);
+    EXPECT_FALSE(form.Closing);
+}

@@ -1,0 +1,161 @@
+#pragma once
+// End-to-end harness: a private X desktop (Xvfb, openbox, a tray host) in a
+// fresh HOME/XDG tree, the program started in it, and the probes the tests
+// need (windows, key presses, key grabs, screenshots, the INI file).
+// Every process started here is killed with its process group when its owner
+// goes away, also when a test fails half-way; a killed test process takes its
+// children along (parent-death signal).
+#include <QImage>
+#include <QKeyCombination>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pv::e2e {
+
+// Polls the condition until it holds or the time is up; true when it held.
+bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 20000, int intervalMs = 50);
+
+// One child process in its own process group.
+class ChildProcess
+{
+public:
+    ChildProcess();
+    ~ChildProcess();
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    // Output: standard output stays readable when readStdout is set, everything
+    // else goes to logPath (or nowhere when it is empty).
+    bool Start(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
+               const QString &logPath, bool readStdout = false);
+    qint64 Pid() const { return m_pid; }
+    bool IsRunning() const;
+    // Sends a signal to the process itself (not its group).
+    bool Signal(int signalNumber) const;
+    bool WaitForExit(int timeoutMs);
+    // Exit status, valid after the process ended: the exit code of a normal exit, or -1.
+    int ExitCode() const;
+    bool ExitedNormally() const;
+    // Next line of standard output without its line end, or nothing on time-out or end.
+    std::optional<QString> ReadLine(int timeoutMs = 20000);
+    bool Write(const QByteArray &data);
+    // Kills the whole group and reaps the process.
+    void Kill();
+    QProcess &Process() { return *m_process; }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    qint64 m_pid = 0;
+};
+
+// A second connection to the test display, for what only X itself can tell.
+class XClient
+{
+public:
+    explicit XClient(const QString &display);
+    ~XClient();
+    XClient(const XClient &) = delete;
+    XClient &operator=(const XClient &) = delete;
+
+    bool IsConnected() const;
+    bool SelectionHasOwner(const char *selection);
+    bool RootHasProperty(const char *property);
+    // How many of the four Num Lock/Caps Lock variants of the combination
+    // another client holds as a passive grab on the root window (0..4).
+    int GrabbedVariants(QKeyCombination combination);
+    // Holds these variants of the combination (modifier masks added to its
+    // own modifiers) until Release or the end of this client.
+    bool Grab(QKeyCombination combination, const QList<quint16> &extraModifiers);
+    void Release();
+    // The modifier and lock bits now in force (Num Lock shows as Mod2).
+    quint16 ModifierState();
+
+private:
+    struct Native;
+    std::unique_ptr<Native> d;
+};
+
+class Desktop
+{
+public:
+    Desktop();
+    ~Desktop();
+    Desktop(const Desktop &) = delete;
+    Desktop &operator=(const Desktop &) = delete;
+
+    static bool XvfbInstalled();
+
+    // Starts Xvfb (1024x768), openbox and trayer; logs go to logFolder.
+    bool Start(const QString &logFolder, QString *error);
+    QString Display() const { return m_display; }
+    QString LogFolder() const { return m_logFolder; }
+    XClient &X() { return *m_x; }
+
+    // Environment for a program on this desktop: the display, the private
+    // HOME/XDG tree, no session bus (so the tray icon uses the XEmbed tray)
+    // and no leak report at exit.
+    QProcessEnvironment ProgramEnvironment() const;
+    QString HomePath() const;
+    QString DataHome() const;
+    QString RuntimeDir() const;
+    QString StickerIniPath() const;
+    // The text of sticker.ini, or nothing when the file does not exist.
+    std::optional<QString> ReadStickerIni() const;
+
+    // Runs a tool (xdotool, xwininfo, import ...) on this display.
+    bool RunTool(const QString &program, const QStringList &arguments, QString *output = nullptr,
+                 int timeoutMs = 20000) const;
+
+    QList<quint32> WindowsOfPid(qint64 pid, bool onlyVisible = false) const;
+    QList<quint32> SearchWindows(const QStringList &xdotoolSearchArguments) const;
+    std::optional<QRect> WindowGeometry(quint32 window) const;
+    QString WindowName(quint32 window) const;
+    // Every window below this one, at any depth.
+    QList<quint32> Descendants(quint32 window) const;
+    // The tray host's panel, 0 when it is not there.
+    quint32 TrayPanel() const;
+    // The program's windows that sit inside the tray panel (its embedded icons).
+    QList<quint32> TrayIconsOf(qint64 pid) const;
+
+    bool SendKeys(const QString &keys) const;
+    bool MouseClick(const QPoint &where, int button) const;
+    bool Screenshot(const QString &path) const;
+    QImage Grab() const;
+
+private:
+    QTemporaryDir m_root;
+    QString m_display;
+    QString m_logFolder;
+    std::unique_ptr<ChildProcess> m_xvfb;
+    std::unique_ptr<ChildProcess> m_windowManager;
+    std::unique_ptr<ChildProcess> m_trayHost;
+    std::unique_ptr<XClient> m_x;
+};
+
+// The program under test, started on a desktop.
+class StickerProgram
+{
+public:
+    explicit StickerProgram(Desktop &desktop, const QString &logName = QStringLiteral("sticker.log"));
+    bool Start();
+    ChildProcess &Process() { return m_process; }
+    qint64 Pid() const { return m_process.Pid(); }
+    // Ready = its tray icon sits in the tray panel (the form and its grabs exist by then).
+    bool WaitUntilReady(int timeoutMs = 30000);
+    // Sends the signal and waits for the end; true when it ended normally with status 0.
+    bool EndWith(int signalNumber, int timeoutMs = 30000);
+
+private:
+    Desktop &m_desktop;
+    QString m_logName;
+    ChildProcess m_process;
+};
+
+} // namespace pv::e2e

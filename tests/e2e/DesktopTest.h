@@ -1,0 +1,89 @@
+#pragma once
+// Fixture: a fresh private desktop per test, the programs a test starts, and
+// a screenshot plus the logs kept in the build tree when the test fails.
+#include "Desktop.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <vector>
+
+namespace pv::e2e {
+
+class DesktopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!Desktop::XvfbInstalled())
+            GTEST_SKIP() << "Xvfb is not installed; the end-to-end tests need it (scripts/install-deps)";
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        QString name = QStringLiteral("%1.%2").arg(QString::fromUtf8(info->test_suite_name()),
+                                                   QString::fromUtf8(info->name()));
+        name.replace(QLatin1Char('/'), QLatin1Char('_'));
+        m_artifacts = QStringLiteral(PV_E2E_ARTIFACTS_DIR "/") + name;
+        QDir(m_artifacts).removeRecursively();
+        m_desktop = std::make_unique<Desktop>();
+        QString error;
+        ASSERT_TRUE(m_desktop->Start(m_artifacts, &error)) << error.toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && m_desktop) {
+            const QString shot = m_artifacts + QStringLiteral("/failure.png");
+            if (m_desktop->Screenshot(shot))
+                std::cerr << "Screenshot and logs kept in " << m_artifacts.toStdString() << '\n';
+        }
+        m_programs.clear();
+        m_children.clear();
+        m_desktop.reset();
+        ExpectNoSanitizerReports();
+        if (!HasFailure())
+            QDir(m_artifacts).removeRecursively();
+    }
+
+    // The programs run instrumented: any report in their output is a failure,
+    // even when the program went on and ended well.
+    void ExpectNoSanitizerReports()
+    {
+        const QDir folder(m_artifacts);
+        for (const QString &name : folder.entryList({QStringLiteral("*.log")}, QDir::Files)) {
+            QFile log(folder.filePath(name));
+            if (!log.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = log.readAll();
+            for (const char *marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+                EXPECT_FALSE(text.contains(marker)) << marker << " in " << folder.filePath(name).toStdString();
+        }
+    }
+
+    Desktop &desktop() { return *m_desktop; }
+
+    // Starts the program; it lives until the end of the test.
+    StickerProgram &StartSticker(const QString &logName = QStringLiteral("sticker.log"))
+    {
+        m_programs.push_back(std::make_unique<StickerProgram>(*m_desktop, logName));
+        EXPECT_TRUE(m_programs.back()->Start()) << "cannot start " PV_STICKER_PATH;
+        return *m_programs.back();
+    }
+
+    // Extra processes (test tools) kept until the end of the test.
+    ChildProcess &NewChild()
+    {
+        m_children.push_back(std::make_unique<ChildProcess>());
+        return *m_children.back();
+    }
+
+    QString m_artifacts;
+
+private:
+    std::unique_ptr<Desktop> m_desktop;
+    std::vector<std::unique_ptr<StickerProgram>> m_programs;
+    std::vector<std::unique_ptr<ChildProcess>> m_children;
+};
+
+} // namespace pv::e2e
