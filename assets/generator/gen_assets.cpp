@@ -1006,8 +1006,15 @@ IconDraw StickerMenuImage(int index)
             Badge(p, QPointF(8, 8), 6.5, QColor(210, 50, 40));
             Cross(p, QPointF(8, 8), 2.8, Qt::white, 1.8);
         };
-    case 3: // Normal (leave the top)
-        return [](QPainter &p) { Pin(p, false); };
+    case 3: // Normal (leave the top): the pin pulled out of the note
+        return [](QPainter &p) {
+            Note(p, QRectF(1, 5, 10, 10));
+            p.save();
+            p.translate(-1.5, -3);
+            Pin(p, true);
+            p.restore();
+            Arrow(p, QPointF(13.5, 7.5), QPointF(13.5, 14), QColor(40, 110, 210), 1.5, 2.4);
+        };
     case 4: // On top
         return [](QPainter &p) { Pin(p, true); };
     case 5: // Edit
@@ -1060,16 +1067,18 @@ IconDraw StickerMenuImage(int index)
         };
     case 10: // Show attachments
         return [](QPainter &p) {
-            Note(p, QRectF(2, 3, 10, 11));
-            p.setPen(Pen(QColor(90, 100, 115), 1.2));
-            p.setBrush(Qt::NoBrush);
+            Note(p, QRectF(1, 3, 10, 12));
             QPainterPath clip;
-            clip.moveTo(10, 12);
-            clip.lineTo(10, 3.5);
-            clip.arcTo(QRectF(10, 0.5, 4, 4), 180, -180);
-            clip.lineTo(14, 11);
-            clip.arcTo(QRectF(11, 9.5, 3, 3), 0, -180);
-            clip.lineTo(11, 4.5);
+            clip.moveTo(9.5, 11);
+            clip.lineTo(9.5, 3);
+            clip.arcTo(QRectF(9.5, 0.8, 5, 4.4), 180, -180);
+            clip.lineTo(14.5, 12);
+            clip.arcTo(QRectF(10.8, 10.2, 3.7, 3.6), 0, -180);
+            clip.lineTo(10.8, 5);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(Pen(QColor(60, 66, 80), 1.7));
+            p.drawPath(clip);
+            p.setPen(Pen(QColor(200, 206, 218), 0.7));
             p.drawPath(clip);
         };
     case 11: // Send
@@ -1103,6 +1112,147 @@ IconDraw TrayIcon(bool alarm)
             p.drawPoint(QPointF(10.0, 3.0));
         }
     };
+}
+
+// ---------------------------------------------------------------- pictures of other windows
+
+// The attachments window's system button: the menu note at 14 x 14.
+QImage AttachSys()
+{
+    return FromRows(
+        {
+            "..............",
+            ".oooooooooo...",
+            ".ohhhhhhhhyo..",
+            ".ohyyyyyyyyyo.",
+            ".ohyyyyyyyyyo.",
+            ".ohyddyddyddo.",
+            ".ohyddyddyddo.",
+            ".ohyyyyyyyyyo.",
+            ".ohyyyyyyyooo.",
+            ".ohyyyyyyofo..",
+            ".ossssssoff...",
+            ".ooooooooo....",
+            "..............",
+            "..............",
+        },
+        {{'o', qRgb(128, 98, 28)}, {'h', qRgb(253, 242, 190)}, {'y', qRgb(246, 224, 128)},
+         {'s', qRgb(222, 190, 84)}, {'d', qRgb(110, 80, 20)}, {'f', qRgb(214, 186, 96)}});
+}
+
+// A picture centred on a larger white square.
+QImage Padded(const QImage &img, int size)
+{
+    QImage out(size, size, QImage::Format_RGB32);
+    out.fill(White);
+    QPainter p(&out);
+    p.drawImage((size - img.width()) / 2, (size - img.height()) / 2, img);
+    return out;
+}
+
+// A computer screen; blocked hosts get a red no-entry sign.
+IconDraw Computer(bool blocked)
+{
+    return [blocked](QPainter &p) {
+        p.setPen(Pen(QColor(50, 56, 70), 0.8));
+        p.setBrush(QColor(200, 204, 212));
+        p.drawRoundedRect(QRectF(1, 2, 14, 10), 1, 1);
+        QLinearGradient g(0, 3, 0, 11);
+        g.setColorAt(0, QColor(110, 170, 235));
+        g.setColorAt(1, QColor(40, 90, 170));
+        p.setBrush(g);
+        p.setPen(Qt::NoPen);
+        p.drawRect(QRectF(2.5, 3.5, 11, 7));
+        p.setPen(Pen(QColor(50, 56, 70), 0.8));
+        p.setBrush(QColor(170, 174, 184));
+        p.drawRect(QRectF(6, 12, 4, 1.5));
+        p.drawRoundedRect(QRectF(3.5, 13.5, 9, 1.6), 0.6, 0.6);
+        if (blocked) {
+            Badge(p, QPointF(11.5, 11), 4, QColor(210, 40, 30));
+            p.setPen(Pen(Qt::white, 1.5));
+            p.drawLine(QPointF(9.6, 11), QPointF(13.4, 11));
+        }
+    };
+}
+
+// The about box's tall banner: notes on a warm gradient and the product name.
+QImage AboutBanner()
+{
+    const int W = 106, H = 200;
+    QImage img(W, H, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient bg(0, 0, W, H);
+    bg.setColorAt(0, QColor(255, 214, 102));
+    bg.setColorAt(1, QColor(232, 128, 40));
+    p.fillRect(img.rect(), bg);
+    const struct
+    {
+        double x, y, angle;
+        QColor top, bottom;
+    } notes[] = {
+        {14, 22, -8, QColor(255, 246, 170), QColor(250, 222, 110)},
+        {44, 62, 7, QColor(200, 240, 255), QColor(140, 200, 245)},
+        {10, 104, -4, QColor(210, 250, 200), QColor(150, 220, 140)},
+    };
+    for (const auto &n : notes) {
+        p.save();
+        p.translate(n.x + 26, n.y + 26);
+        p.rotate(n.angle);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 50));
+        p.drawRect(QRectF(-24, -22, 52, 52));
+        p.scale(52 / 16.0, 52 / 16.0);
+        p.translate(-8, -8);
+        Note(p, QRectF(0, 0, 16, 16), n.top, n.bottom);
+        NoteLines(p, QRectF(0, 0, 16, 16), 3);
+        p.restore();
+    }
+    p.save();
+    p.translate(W - 14, H - 10);
+    p.rotate(-90);
+    QFont f = WatermarkFont(22);
+    p.setFont(f);
+    p.setPen(QColor(255, 255, 255, 230));
+    p.drawText(QPointF(0, 0), QStringLiteral("Pinvale"));
+    p.restore();
+    p.end();
+    return img;
+}
+
+// The about box's title picture: the product name.
+QImage AboutTitle()
+{
+    QImage img(160, 22, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath text;
+    text.addText(0, 0, WatermarkFont(19), QStringLiteral("Pinvale"));
+    const QRectF r = text.boundingRect();
+    p.translate(1 - r.left(), 20 - r.bottom());
+    QLinearGradient g(0, r.top(), 0, r.bottom());
+    g.setColorAt(0, QColor(232, 140, 30));
+    g.setColorAt(1, QColor(170, 80, 10));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawPath(text);
+    p.end();
+    return img.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The send dialog's banner: a paper plane carrying a note.
+QImage SendBanner()
+{
+    return RenderIcon(48, [](QPainter &p) {
+        Note(p, QRectF(0.5, 5, 8, 8));
+        NoteLines(p, QRectF(0.5, 5, 8, 8), 2);
+        p.save();
+        p.translate(5.5, -1);
+        p.scale(0.65, 0.65);
+        PaperPlane(p, QColor(90, 160, 230));
+        p.restore();
+    });
 }
 
 // ---------------------------------------------------------------- output
@@ -1258,6 +1408,17 @@ int main(int argc, char **argv)
             if (size == 16)
                 icons16 << img;
         }
+
+    // Pictures of the other windows.
+    ok &= SaveOpaque(AttachSys(), out.filePath(QStringLiteral("window/attach_sys.png")));
+    ok &= SaveOpaque(Padded(Bell(), 16), out.filePath(QStringLiteral("window/alarm_bell.png")));
+    for (int size : {16, 32}) {
+        ok &= Save(RenderIcon(size, Computer(false)), out.filePath(QStringLiteral("window/host_%1.png").arg(size)));
+        ok &= Save(RenderIcon(size, Computer(true)), out.filePath(QStringLiteral("window/host_blocked_%1.png").arg(size)));
+    }
+    ok &= SaveOpaque(AboutBanner(), out.filePath(QStringLiteral("window/about_banner.png")));
+    ok &= Save(AboutTitle(), out.filePath(QStringLiteral("window/about_title.png")));
+    ok &= Save(SendBanner(), out.filePath(QStringLiteral("window/send_banner.png")));
 
     const int sheetArg = args.indexOf(QStringLiteral("--sheet"));
     if (sheetArg > 0 && sheetArg + 1 < args.size()) {

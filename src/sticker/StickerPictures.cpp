@@ -24,11 +24,7 @@ const char *const kPictureFiles[StickerPictureCount] = {
 
 void EnsureResources()
 {
-    static const bool done = [] {
-        InitStickerPictureResources();
-        return true;
-    }();
-    (void)done;
+    InitPictureResources();
 }
 
 int Index(StickerPicture which)
@@ -66,6 +62,23 @@ QString TwoDigits(int n)
 }
 
 } // namespace
+
+void InitPictureResources()
+{
+    static const bool done = [] {
+        InitStickerPictureResources();
+        return true;
+    }();
+    (void)done;
+}
+
+QImage NamedPicture(const QString &name)
+{
+    EnsureResources();
+    if (name.isEmpty() || name.contains(QLatin1String("..")))
+        return {};
+    return QImage(QStringLiteral(":/pictures/") + name + QStringLiteral(".png"));
+}
 
 QImage KeyedTransparent(const QImage &picture)
 {

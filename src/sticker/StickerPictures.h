@@ -112,4 +112,14 @@ QIcon MenuImage(int index);
 int StickerMenuImageCount();
 QIcon StickerMenuImage(int index);
 
+// Pictures of the other windows, by name (docs/pictures.md lists them):
+// "window/attach_sys" (14 x 14, white background), "window/alarm_bell"
+// (16 x 16, white background), "window/host_16", "window/host_blocked_16"
+// (and _32), "window/about_banner", "window/about_title",
+// "window/send_banner". A null image for an unknown name.
+QImage NamedPicture(const QString &name);
+// Makes the ":/pictures/..." resources reachable; idempotent. Every function
+// of this file calls it; code reading the resource paths itself calls it first.
+void InitPictureResources();
+
 } // namespace pv

@@ -329,4 +329,34 @@ TEST(StickerPictures, TrayAndMenuIcons)
     EXPECT_TRUE(pv::StickerMenuImage(12).isNull());
 }
 
+TEST(StickerPictures, PicturesOfTheOtherWindows)
+{
+    const struct
+    {
+        const char *name;
+        QSize size;
+        bool whiteBackground;
+    } cases[] = {
+        {"window/attach_sys", {14, 14}, true},   {"window/alarm_bell", {16, 16}, true},
+        {"window/host_16", {16, 16}, false},     {"window/host_blocked_16", {16, 16}, false},
+        {"window/host_32", {32, 32}, false},     {"window/host_blocked_32", {32, 32}, false},
+        {"window/about_banner", {106, 200}, false}, {"window/about_title", {160, 22}, false},
+        {"window/send_banner", {48, 48}, false},
+    };
+    for (const auto &c : cases) {
+        const QImage img = pv::NamedPicture(QString::fromLatin1(c.name));
+        ASSERT_FALSE(img.isNull()) << c.name;
+        EXPECT_EQ(img.size(), c.size) << c.name;
+        if (c.whiteBackground) {
+            EXPECT_FALSE(img.hasAlphaChannel()) << c.name;
+            EXPECT_TRUE(IsWhite(img.pixel(0, img.height() - 1))) << c.name;
+        }
+    }
+    EXPECT_NE(pv::NamedPicture(QStringLiteral("window/host_16")),
+              pv::NamedPicture(QStringLiteral("window/host_blocked_16")));
+    EXPECT_TRUE(pv::NamedPicture(QStringLiteral("window/none")).isNull());
+    EXPECT_TRUE(pv::NamedPicture(QStringLiteral("../sticker/full_body")).isNull());
+    EXPECT_TRUE(pv::NamedPicture(QString()).isNull());
+}
+
 } // namespace
