@@ -112,6 +112,13 @@ struct GlobalHotKeys::Native {
 
 namespace {
 
+// Waits until the server has carried out everything sent so far, so that a
+// released combination is free for other programs when the call returns.
+void Sync(xcb_connection_t *connection)
+{
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
 xcb_window_t RootWindowOfDisplay(xcb_connection_t *connection)
 {
     // The screen named by DISPLAY (":0.1" means screen 1); the first one otherwise.
@@ -160,7 +167,7 @@ GlobalHotKeys::~GlobalHotKeys()
     if (qGuiApp) {
         for (const Grab &grab : std::as_const(m_grabs))
             ReleaseKeys(grab);
-        xcb_flush(d->connection);
+        Sync(d->connection);
     }
     xcb_key_symbols_free(d->keySymbols);
 }
@@ -197,7 +204,7 @@ void GlobalHotKeys::Unregister(int id)
         return;
     if (IsAvailable()) {
         ReleaseKeys(*it);
-        xcb_flush(d->connection);
+        Sync(d->connection);
     }
     m_grabs.erase(it);
 }
@@ -233,7 +240,7 @@ bool GlobalHotKeys::GrabKeys(Grab &grab)
     if (!ok) {
         // Keep nothing half-grabbed; releasing only ever touches our own grabs.
         ReleaseKeys(grab);
-        xcb_flush(d->connection);
+        Sync(d->connection);
         grab.keycodes.clear();
     }
     return ok;

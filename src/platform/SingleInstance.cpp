@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace pv {
@@ -27,6 +28,17 @@ bool IsPrivateFolder(const QString &path)
     const QFileInfo info(path);
     return !path.isEmpty() && info.isAbsolute() && info.isDir() && info.ownerId() == ::getuid()
            && !(info.permissions() & (QFile::WriteGroup | QFile::WriteOther));
+}
+
+// Only a copy of this user may ask, or answer: the socket can sit in a
+// shared temporary folder when there is no private runtime folder.
+bool PeerIsThisUser(const QLocalSocket &socket)
+{
+    struct ucred credentials = {};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    return credentials.uid == ::getuid();
 }
 
 } // namespace
@@ -85,6 +97,8 @@ bool SingleInstance::AskRunningCopy()
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
+    if (!PeerIsThisUser(socket))
+        return false;
     socket.write(ComeForwardRequest);
     socket.waitForBytesWritten(kAnswerTimeoutMs);
     // The answer only tells that the request arrived; a busy first copy that
@@ -116,6 +130,11 @@ void SingleInstance::Listen()
 
 void SingleInstance::HandleConnection(QLocalSocket *socket)
 {
+    if (!PeerIsThisUser(*socket)) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
     auto *timeout = new QTimer(socket);
     timeout->setSingleShot(true);
     connect(timeout, &QTimer::timeout, socket, &QLocalSocket::abort);

@@ -235,7 +235,8 @@ int XClient::GrabbedVariants(QKeyCombination combination)
             xcb_ungrab_key(d->connection, codes.first(), d->root, modifiers);
         }
     }
-    xcb_flush(d->connection);
+    // A round trip, so that what was taken for the test is free again on return.
+    std::free(xcb_get_input_focus_reply(d->connection, xcb_get_input_focus(d->connection), nullptr));
     return held;
 }
 
