@@ -282,22 +282,26 @@ QString DecompressText(const QByteArray &bytes)
         return QString();
     InflateGuard guard{&zs};
 
-    // One byte more than the bound tells an oversized text from one that
-    // fills the bound exactly.
-    QByteArray out(pv::MaxDecompressedTextBytes + 1, Qt::Uninitialized);
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
     zs.avail_in = static_cast<uInt>(bytes.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    const int ret = inflate(&zs, Z_FINISH);
+    QByteArray text;
+    char out[4096];
+    int ret = Z_OK;
+    do {
+        zs.next_out = reinterpret_cast<Bytef *>(out);
+        zs.avail_out = sizeof out;
+        ret = inflate(&zs, Z_NO_FLUSH);
+        if (ret != Z_OK && ret != Z_STREAM_END)
+            return QString(); // damaged, or cut short (no progress possible)
+        const qsizetype have = static_cast<qsizetype>(sizeof out - zs.avail_out);
+        if (text.size() + have > pv::MaxDecompressedTextBytes)
+            return QString();
+        text.append(out, have);
+    } while (ret != Z_STREAM_END);
     // A valid compressed text is exactly one complete zlib stream.
-    if (ret != Z_STREAM_END || zs.avail_in != 0)
+    if (zs.avail_in != 0)
         return QString();
-    const qsizetype produced = out.size() - static_cast<qsizetype>(zs.avail_out);
-    if (produced > pv::MaxDecompressedTextBytes)
-        return QString();
-    out.truncate(produced);
-    return QString::fromUtf8(out);
+    return QString::fromUtf8(text);
 }
 
 bool PackFile(const QString &sourcePath, const QString &destinationPath, QString *reason)
@@ -341,26 +345,31 @@ bool UnpackFile(const QString &sourcePath, const QString &destinationPath, QStri
             *reason = source.errorString();
         return false;
     }
-    QSaveFile destination(destinationPath);
-    if (!destination.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    // A plain truncating write: a damaged stream must leave its good prefix
+    // in the file, and extraction should not pay for a sync to disk.
+    QFile destination(destinationPath);
+    if (!destination.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         if (reason)
             *reason = destination.errorString();
         return false;
     }
     // Faults in the packed data are not failures here: the file keeps what
-    // was inflated before them. Faults of the devices are.
+    // was inflated before them. Faults of the devices are, and then no
+    // half-written file is left behind.
     pv::StreamError error = pv::StreamError::None;
     DecompressStream(source, destination, &error);
     if (error == pv::StreamError::ReadFailed || error == pv::StreamError::WriteFailed) {
         if (reason)
             *reason = error == pv::StreamError::ReadFailed ? source.errorString()
                                                            : destination.errorString();
-        destination.cancelWriting();
+        destination.remove();
         return false;
     }
-    if (!destination.commit()) {
+    destination.close();
+    if (destination.error() != QFileDevice::NoError) {
         if (reason)
             *reason = destination.errorString();
+        destination.remove();
         return false;
     }
     return true;

@@ -32,11 +32,13 @@
 //                 QString *reason = nullptr)
 //   bool UnpackFile(const QString &sourcePath, const QString &destinationPath,
 //                   QString *reason = nullptr)
-//       File forms. The destination is written beside its final name and
-//       renamed into place, so a failed pack leaves any earlier file intact
-//       and no half-written one. PackFile fails on any I/O error. UnpackFile
-//       fails when a file cannot be opened, read or written; damaged packed
-//       data is not a failure: the destination then holds the bytes inflated
+//       File forms; the destination is created or replaced. PackFile
+//       writes beside the final name and renames into place, so a failed
+//       pack (unreadable source, full disk) leaves any earlier file intact
+//       and no partial one. UnpackFile writes the destination directly; it
+//       fails when a file cannot be opened, read or written (and then
+//       removes the partial destination). Damaged packed data is not a
+//       failure of UnpackFile: the destination holds the bytes inflated
 //       before the damage (an empty stored file extracts to an empty file).
 //       `reason` receives the system's message of a failure.
 //   QByteArray pv::PackBytes(const QByteArray &data)
@@ -72,8 +74,12 @@ inline constexpr qint64 NoLengthLimit = -1;
 // bytes; anything near this size is hostile.
 inline constexpr qint64 MaxDecompressedTextBytes = 64 * 1024;
 
-// Size of the read and write buffers used while streaming.
-inline constexpr qint64 StreamChunkBytes = 128 * 1024;
+// Size of the read and write buffers used while streaming. The fuzz build
+// makes it small, so that short inputs cross buffer edges too.
+#ifndef PV_STREAM_CHUNK_BYTES
+#define PV_STREAM_CHUNK_BYTES (128 * 1024)
+#endif
+inline constexpr qint64 StreamChunkBytes = PV_STREAM_CHUNK_BYTES;
 
 QString StreamErrorText(StreamError error);
 

@@ -1,5 +1,6 @@
 // The attachment store of one sticker: adding, replacing, removing, names,
 // time stamps and failures that must leave nothing behind.
+#include "FileSizeLimit.h"
 #include "attach/Attachments.h"
 #include "attach/PackedStream.h"
 #include "platform/Globals.h"
@@ -15,9 +16,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdint>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -302,12 +301,6 @@ TEST_F(AttachmentFailures, SourceFailingWhileRead)
 
 TEST_F(AttachmentFailures, DiskFullWhileReplacing)
 {
-    // The file size limit makes writes fail the way a full disk does.
-    struct sigaction ignore{}, previous{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previous);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
     // Noise does not compress, so the packed file outgrows the limit.
     std::uint32_t x = 1;
     QByteArray noise(1 << 20, Qt::Uninitialized);
@@ -316,14 +309,15 @@ TEST_F(AttachmentFailures, DiskFullWhileReplacing)
         c = static_cast<char>(x >> 24);
     }
     const QString path = source("kept.txt", noise);
-    rlimit small = saved;
-    small.rlim_cur = 256 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     answer = true;
-    const bool stored = AddAttachment(store, path, prompts);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    bool stored = true;
+    {
+        FileSizeLimit full(256 * 1024);
+        ASSERT_TRUE(full.active());
+        stored = AddAttachment(store, path, prompts);
+    }
     EXPECT_FALSE(stored);
+    EXPECT_EQ(questions.size(), 1);
     expectNothingChanged(path, "too large");
 }
 

@@ -1,4 +1,5 @@
 // Packed streams, compressed text and their file forms, including hostile input.
+#include "FileSizeLimit.h"
 #include "attach/PackedStream.h"
 
 #include <QBuffer>
@@ -407,6 +408,21 @@ TEST_F(PackedFiles, MissingSourceOrUncreatableDestinationFailsWithReason)
 
     ASSERT_TRUE(PackFile(path("source"), path("stored")));
     EXPECT_FALSE(UnpackFile(path("stored"), path("no/such/folder/out")));
+}
+
+TEST_F(PackedFiles, FullDiskWhileUnpackingFailsAndLeavesNoPartialFile)
+{
+    write("stored", pv::PackBytes(randomBytes(1 << 20, 6)));
+    QString reason;
+    bool unpacked = true;
+    {
+        FileSizeLimit full(256 * 1024);
+        ASSERT_TRUE(full.active());
+        unpacked = UnpackFile(path("stored"), path("out"), &reason);
+    }
+    EXPECT_FALSE(unpacked);
+    EXPECT_TRUE(reason.contains("too large", Qt::CaseInsensitive)) << reason.toStdString();
+    EXPECT_FALSE(QFile::exists(path("out")));
 }
 
 TEST_F(PackedFiles, FolderAsSourceFails)

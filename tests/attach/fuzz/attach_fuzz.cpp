@@ -33,9 +33,10 @@ qint64 lengthField(const QByteArray &packed)
 
 void fuzzDecompressStream(const QByteArray &input)
 {
-    // Unbounded: a success produces exactly what the length field says.
+    // A success produces exactly what the length field says. (The wide
+    // limit only keeps honest bombs from slowing the run down.)
     QByteArray out;
-    if (pv::UnpackBytes(input, out, pv::NoLengthLimit)) {
+    if (pv::UnpackBytes(input, out, 1 << 20)) {
         check(input.size() >= 8);
         check(out.size() == lengthField(input));
         // What came out packs and unpacks to itself.
