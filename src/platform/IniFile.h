@@ -1,0 +1,91 @@
+#pragma once
+// The settings and note store file (sticker.ini) with the semantics of the
+// private-profile functions: sections and keys match without regard to case,
+// the first match wins, a value reads back cut at 2,047 characters, booleans
+// are "1"/"0" and integers decimal (or "0x" hexadecimal when read).
+//
+// The whole file is held in memory: writes change memory only and Save()
+// replaces the file in one atomic step, so a crash never leaves half a store.
+// Open, change and save within one routine; two IniFile objects on the same
+// path do not see each other's unsaved changes.
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+class IniFile
+{
+public:
+    // Longest value the reading functions hand back.
+    static constexpr int MaxValueLength = 2047;
+
+    // Loads the file; a missing or unreadable file gives an empty store.
+    explicit IniFile(const QString &fileName);
+
+    QString FileName() const { return m_fileName; }
+
+    QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
+    int ReadInteger(const QString &section, const QString &key, int defaultValue) const;
+    bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;
+
+    void WriteString(const QString &section, const QString &key, const QString &value);
+    void WriteInteger(const QString &section, const QString &key, int value);
+    void WriteBool(const QString &section, const QString &key, bool value);
+
+    bool SectionExists(const QString &section) const;
+    bool ValueExists(const QString &section, const QString &key) const;
+    // Key names of the section in file order (empty when the section is missing).
+    QStringList ReadSection(const QString &section) const;
+    // Key/value pairs of the section in file order, values cut as ReadString cuts them.
+    QList<std::pair<QString, QString>> ReadSectionValues(const QString &section) const;
+    // Names of all sections in file order.
+    QStringList ReadSections() const;
+
+    // Removes every section of that name with all its lines.
+    void EraseSection(const QString &section);
+    // Removes the key (every line of that name in the section that reads answer from).
+    void DeleteKey(const QString &section, const QString &key);
+
+    // True when memory differs from what was loaded or last saved.
+    bool Modified() const { return m_modified; }
+
+    // Writes the whole store when it was changed. On failure returns false,
+    // leaves the old file untouched and sets ErrorString() to
+    // "Unable to write to <file>" (also into *error when given).
+    bool Save(QString *error = nullptr);
+    QString ErrorString() const { return m_error; }
+
+    // Parses a value the way ReadInteger does; false when it is not a number.
+    static bool ParseInteger(const QString &text, int *result);
+
+private:
+    struct Line
+    {
+        QString key;   // trimmed key name; empty for lines that are not keys
+        QString value; // trimmed value, or the whole raw line when isKey is false
+        bool isKey = false;
+    };
+    struct Section
+    {
+        QString name;
+        bool hasHeader = true; // false only for lines before the first header
+        QList<Line> lines;
+        QHash<QString, int> index; // case-folded key -> first line with that key
+        void rebuildIndex();
+    };
+
+    void load();
+    void rebuildSectionIndex();
+    const Section *findSection(const QString &section) const;
+    Section *findSection(const QString &section);
+    const Line *findLine(const QString &section, const QString &key) const;
+    QByteArray serialize() const;
+
+    QString m_fileName;
+    QList<Section> m_sections;
+    QHash<QString, int> m_sectionIndex; // case-folded name -> first section
+    bool m_modified = false;
+    QString m_error;
+};
