@@ -482,6 +482,13 @@ QString Desktop::WindowName(quint32 window) const
     return output.trimmed();
 }
 
+bool Desktop::IsViewable(quint32 window) const
+{
+    QString output;
+    return RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)}, &output)
+           && output.contains(QLatin1String("Map State: IsViewable"));
+}
+
 QList<quint32> Desktop::Descendants(quint32 window) const
 {
     QString output;

@@ -117,6 +117,8 @@ public:
     QList<quint32> SearchWindows(const QStringList &xdotoolSearchArguments) const;
     std::optional<QRect> WindowGeometry(quint32 window) const;
     QString WindowName(quint32 window) const;
+    // Mapped and all its ancestors mapped: what the user can see (or could, if not covered).
+    bool IsViewable(quint32 window) const;
     // Every window below this one, at any depth.
     QList<quint32> Descendants(quint32 window) const;
     // The tray host's panel, 0 when it is not there.

@@ -49,6 +49,7 @@ TEST_F(ProgramShell, TrayIconDocksInTheTrayHostAndNothingElseShows)
     const QList<quint32> icons = desktop().TrayIconsOf(program.Pid());
     ASSERT_EQ(icons.size(), 1);
     EXPECT_EQ(desktop().WindowName(icons[0]), QStringLiteral("Pinvale"));
+    EXPECT_TRUE(desktop().IsViewable(icons[0]));
     const std::optional<QRect> geometry = desktop().WindowGeometry(icons[0]);
     ASSERT_TRUE(geometry.has_value());
     // trayer sits at the bottom right, 24 pixels high.
