@@ -1,0 +1,1342 @@
+#include "sticker/StickForm.h"
+
+#include "attach/Attachments.h"
+#include "common/ConfirmDialog.h"
+#include "common/Help.h"
+#include "common/Utils.h"
+#include "common/WindowUtils.h"
+#include "platform/Globals.h"
+#include "sticker/StickerHost.h"
+#include "sticker/StickerLayout.h"
+#include "sticker/WindowEffects.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QWindow>
+
+#include <optional>
+
+using pv::StickerPicture;
+using pv::StickerPictures;
+
+namespace pv {
+
+// ---- StickImage -------------------------------------------------------------
+
+StickImage::StickImage(QWidget *parent, const QString &name)
+    : QLabel(parent)
+{
+    setObjectName(name);
+    setCursor(Qt::ArrowCursor);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void StickImage::SetPictures(const QPixmap &transparent, const QPixmap &opaque)
+{
+    m_normal = transparent;
+    m_opaque = opaque;
+    setPixmap(Picture());
+}
+
+void StickImage::SetTransparent(bool transparent)
+{
+    if (m_transparent == transparent)
+        return;
+    m_transparent = transparent;
+    setPixmap(Picture());
+}
+
+void StickImage::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    emit mouseDown(event->button());
+}
+
+void StickImage::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    emit mouseUp(event->button());
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+// ---- StickMemo --------------------------------------------------------------
+
+StickMemo::StickMemo(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    setObjectName(QStringLiteral("Memo1"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setTabChangesFocus(true);
+    document()->setDocumentMargin(2);
+}
+
+QString StickMemo::Text() const
+{
+    QString text = toPlainText();
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text;
+}
+
+int StickMemo::LineCount() const
+{
+    return toPlainText().isEmpty() ? 0 : document()->blockCount();
+}
+
+int StickMemo::SelStart() const
+{
+    return textCursor().selectionStart();
+}
+
+void StickMemo::SetSelStart(int position)
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(qBound(0, position, document()->characterCount() - 1));
+    setTextCursor(cursor);
+}
+
+void StickMemo::keyPressEvent(QKeyEvent *event)
+{
+    if (KeyDown && KeyDown(event))
+        return;
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+std::optional<QStringList> FolderFileNames(const QString &folder)
+{
+    if (folder.isEmpty())
+        return std::nullopt;
+    const QDir dir(folder);
+    if (!dir.exists())
+        return std::nullopt;
+    return dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+} // namespace pv
+
+namespace {
+
+constexpr QRgb kWhite = qRgb(255, 255, 255);
+
+// The design pictures of the image controls, shared by every sticker.
+const QPixmap &DesignPixmap(StickerPicture which, bool transparent)
+{
+    static QHash<int, QPixmap> cache;
+    const int key = int(which) * 2 + (transparent ? 1 : 0);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        const QImage original = StickerPictures::instance().original(which);
+        it = cache.insert(key, QPixmap::fromImage(transparent ? pv::KeyedTransparent(original) : original));
+    }
+    return *it;
+}
+
+// A label font of the small caption texts: every attribute set, so the note
+// font of the window does not leak into it.
+QFont FixedFont(const QStringList &families, int pixelSize, bool bold)
+{
+    pv::InstallFontSubstitutions();
+    QFont font;
+    font.setFamilies(families);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+QFont SmallFont()
+{
+    return FixedFont({QStringLiteral("Small Fonts"), QStringLiteral("DejaVu Sans"), QStringLiteral("Nimbus Sans")}, 9,
+                     false);
+}
+
+// The hand cursor shows for the whole program while any sticker is slid.
+void SetHandCursor(bool hand)
+{
+    static bool shown = false;
+    if (hand && !shown) {
+        QApplication::setOverrideCursor(Qt::PointingHandCursor);
+        shown = true;
+    } else if (!hand && shown) {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        shown = false;
+    }
+}
+
+Qt::KeyboardModifiers ModifierSet(const QKeyEvent *event)
+{
+    return event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, const QFont &font)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    return label;
+}
+
+} // namespace
+
+// ---- TfrmStick: making the window object ---------------------------------------
+
+TfrmStick::TfrmStick(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("frmStick"));
+    // A closed sticker frees itself.
+    setAttribute(Qt::WA_DeleteOnClose);
+    FormCreate();
+}
+
+TfrmStick::~TfrmStick()
+{
+    FormDestroy();
+}
+
+void TfrmStick::FormCreate()
+{
+    // Controls, lowest first: the caption band lies under everything else.
+    const QFont small = SmallFont();
+    lblCaption = MakeLabel(this, QStringLiteral("lblCaption"), QStringLiteral(" "), small);
+    lblCaption->setAttribute(Qt::WA_TranslucentBackground, false);
+    lblCaption->setAutoFillBackground(true);
+    lblCaption->setToolTip(QStringLiteral("Created"));
+    lblCaption->setGeometry(2, 2, 154, 16);
+    lblCaption->hide(); // shown while the sticker is the active window
+
+    Label1 = MakeLabel(this, QStringLiteral("Label1"), QString(), font());
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->setGeometry(12, 25, 203, 114);
+
+    btnSys = new pv::StickImage(this, QStringLiteral("btnSys"));
+    btnSys->move(3, 2);
+
+    lblNewNote = MakeLabel(this, QStringLiteral("lblNewNote"), QStringLiteral("New note:"),
+                           FixedFont({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
+                                      QStringLiteral("Nimbus Sans")},
+                                     11, true));
+    lblNewNote->move(24, 4);
+    lblNewNote->adjustSize();
+    {
+        QPalette p = lblNewNote->palette();
+        p.setColor(QPalette::WindowText, Qt::black);
+        lblNewNote->setPalette(p);
+    }
+
+    lblDateTime = MakeLabel(this, QStringLiteral("lblDateTime"), QString(), small);
+    lblDateTime->setToolTip(QStringLiteral("Created"));
+    lblDateTime->move(22, 5);
+    lblDateTime->hide();
+
+    btnRoll = new pv::StickImage(this, QStringLiteral("btnRoll"));
+    btnRoll->setToolTip(QStringLiteral("Roll Up/Down"));
+    btnTop = new pv::StickImage(this, QStringLiteral("btnTop"));
+    btnTop->setToolTip(QStringLiteral("Lift Up"));
+    btnSlide = new pv::StickImage(this, QStringLiteral("btnSlide"));
+    btnSlide->setToolTip(QStringLiteral("Slide"));
+    btnClose = new pv::StickImage(this, QStringLiteral("btnClose"));
+
+    Memo1 = new pv::StickMemo(this);
+    // The window sees every key before the editor does.
+    Memo1->KeyDown = [this](QKeyEvent *event) {
+        bool handled = FormKeyDown(event);
+        Memo1KeyDown(event, handled);
+        return handled;
+    };
+    connect(Memo1, &QPlainTextEdit::textChanged, this, &TfrmStick::Memo1Change);
+
+    AlarmImage = new pv::StickImage(this, QStringLiteral("AlarmImage"));
+    AlarmImage->move(4, 143);
+    AlarmImage->hide();
+    lblAlarmTime = MakeLabel(this, QStringLiteral("lblAlarmTime"), QString(), small);
+    lblAlarmTime->setToolTip(QStringLiteral("Alarm time"));
+    lblAlarmTime->move(38, 145);
+    lblAlarmTime->hide();
+    AttachImage = new pv::StickImage(this, QStringLiteral("AttachImage"));
+    AttachImage->move(19, 143);
+    AttachImage->hide();
+    imgclipup = new pv::StickImage(this, QStringLiteral("imgclipup"));
+    imgclipup->move(109, 0);
+    imgclipup->hide();
+    lblRemoteIP = MakeLabel(this, QStringLiteral("lblRemoteIP"), QString(), small);
+    lblRemoteIP->setToolTip(QStringLiteral("From"));
+    lblRemoteIP->move(148, 144);
+    lblRemoteIP->hide();
+
+    for (pv::StickImage *button : {btnClose, btnSlide, btnTop, btnRoll}) {
+        connect(button, &pv::StickImage::mouseDown, this, [this, button] { CaptionButtonDown(button); });
+        connect(button, &pv::StickImage::mouseUp, this, [this, button] { CaptionButtonUp(button); });
+    }
+    connect(btnRoll, &pv::StickImage::clicked, this, &TfrmStick::btnRollClick);
+    connect(btnTop, &pv::StickImage::clicked, this, &TfrmStick::btnTopClick);
+    connect(btnSlide, &pv::StickImage::clicked, this, &TfrmStick::btnSlideClick);
+    connect(btnClose, &pv::StickImage::clicked, this, &TfrmStick::btnCloseClick);
+    connect(btnSys, &pv::StickImage::mouseDown, this, [this] { PopupMenuAtButton(); });
+    for (QLabel *label : {lblCaption, Label1, lblNewNote, lblAlarmTime, lblDateTime, lblRemoteIP})
+        label->installEventFilter(this);
+
+    CreatePopupMenu();
+
+    // 1. Translucent unless the system layers windows by hand.
+    m_alphaBlend = !OsLayerByHand;
+    m_alphaBlendValue = 220;
+    // 2. "Next Note" is Alt+End (set in CreatePopupMenu).
+    // 3. Layered by hand: the window keeps the design alpha.
+    ApplyOpacity();
+    // 4. The sticker's own copy of the full body picture.
+    BodyBitmap = StickerPictures::instance().original(StickerPicture::FullBody);
+    m_bodyPixmap = QPixmap::fromImage(BodyBitmap);
+    // 5.
+    VisibleStatus = 0;
+    AttachmentNames = QStringList();
+    AttachViewStyle = 2;
+    // 6.
+    SetFormStatus(0);
+    SetPosStatus(0);
+    // 7.
+    ExpIndex = 1;
+    NoticesShown = 0;
+    lblRemoteIP->setText(QString());
+    // 8. and 9. Size and shape from the body picture.
+    resize(BodyBitmap.size());
+    setMask(RegionFromBitmap(BodyBitmap, kWhite));
+    // 10. Near the top right corner.
+    {
+        const int a = pv::Random(100);
+        const int b = pv::Random(100);
+        move(pv::InitialStickerPosition(pv::ScreenSize(), size(), a, b));
+        SavedLeft = x();
+    }
+    // 11.
+    ID.clear();
+    // 12. and 13. Image controls take their pictures' sizes.
+    const std::pair<pv::StickImage *, StickerPicture> pictures[] = {
+        {btnSys, StickerPicture::BtnSys},         {btnRoll, StickerPicture::BtnRoll},
+        {btnTop, StickerPicture::BtnTop},         {btnSlide, StickerPicture::BtnSlide},
+        {btnClose, StickerPicture::BtnClose},     {AlarmImage, StickerPicture::AlarmImage},
+        {AttachImage, StickerPicture::AttachImage}, {imgclipup, StickerPicture::ClipUp},
+    };
+    for (const auto &[control, which] : pictures) {
+        control->SetPictures(DesignPixmap(which, true), DesignPixmap(which, false));
+        control->resize(control->Picture().size());
+    }
+    for (pv::StickImage *button : {btnRoll, btnTop, btnSlide, btnClose})
+        button->move(button->x(), 2);
+    AlarmImage->move(AlarmImage->x(), height() - AlarmImage->height() - 3);
+    AttachImage->move(AttachImage->x(), AlarmImage->y());
+    ArrangeCaptionButtons();
+    // 14. The editor over the body; it keeps its margins when the window resizes.
+    Memo1->setGeometry(2, 20, width() - 4, height() - AlarmImage->height() - 25);
+    m_memoMargins = QMargins(2, 20, width() - Memo1->geometry().right() - 1,
+                             height() - Memo1->geometry().bottom() - 1);
+    Memo1->hide();
+    // 15. and 16.
+    SetPosStatus(1);
+    AlarmWindow = nullptr;
+    AttachWindow = nullptr;
+    // 17.
+    SetAlarmTime(0);
+    // 18. The creation text is also the window caption.
+    lblDateTime->setText(pv::CreationCaption(Now()));
+    lblDateTime->adjustSize();
+    setWindowTitle(lblDateTime->text());
+    // 19.
+    lblCaption->move(btnSys->x() - 1, lblCaption->y());
+    lblCaption->resize(btnRoll->x() - 2, lblCaption->height());
+    // 20. The configured note font.
+    const TSettingsRec &settings = pv::Host().StickerSettings();
+    SetNoteFont(settings.Font, settings.FontColor);
+    // 21.
+    VerticalFont = FixedFont({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                              QStringLiteral("DejaVu Sans"), QStringLiteral("Nimbus Sans")},
+                             9, false);
+    // 22. The tab sits on the bottom edge.
+    imgclipup->move(imgclipup->x(), BodyBitmap.height() - imgclipup->height());
+
+    // The colours of the design picture until a hue is given.
+    MC = pv::StickerSchemeFromBody(0, BodyBitmap);
+    ApplyScheme();
+    ApplyShadow();
+}
+
+void TfrmStick::CreatePopupMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto add = [this](const char *name, const QString &caption, const QString &shortcut, int image) {
+        QAction *action = PopupMenu1->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        if (!shortcut.isEmpty()) {
+            // Shown in the menu only: the window's key handler acts on the keys.
+            action->setShortcut(QKeySequence(shortcut));
+            action->setShortcutContext(Qt::WidgetShortcut);
+            action->setShortcutVisibleInContextMenu(true);
+        }
+        if (image >= 0)
+            action->setIcon(pv::StickerMenuImage(image));
+        return action;
+    };
+    auto separator = [this](const char *name) { PopupMenu1->addSeparator()->setObjectName(QString::fromLatin1(name)); };
+
+    miAlarm = add("miAlarm", QStringLiteral("Alarm..."), QStringLiteral("Ctrl+A"), 6);
+    miSend = add("miSend", QStringLiteral("Send..."), QStringLiteral("F9"), 11);
+    separator("N4");
+    Attach1 = add("Attach1", QStringLiteral("Attach..."), QString(), -1);
+    ShowAttachments1 = add("ShowAttachments1", QStringLiteral("Show Attachments"), QString(), 10);
+    separator("N2");
+    miEdit = add("miEdit", QStringLiteral("Edit"), QStringLiteral("Ctrl+E"), 5);
+    Hide1 = add("Hide1", QStringLiteral("Hide"), QStringLiteral("Ctrl+H"), 7);
+    miNext = add("miNext", QStringLiteral("Next Note"), QString(), 9);
+    miNext->setShortcut(QKeySequence(QStringLiteral("Alt+End")));
+    miNext->setShortcutContext(Qt::WidgetShortcut);
+    miNext->setShortcutVisibleInContextMenu(true);
+    miSlide = add("miSlide", QStringLiteral("Slide"), QStringLiteral("Ctrl+S"), 0);
+    miRollUp = add("miRollUp", QStringLiteral("Roll up/Down"), QStringLiteral("Ctrl+R"), 8);
+    opScreen1 = add("opScreen1", QStringLiteral("Top Screen"), QStringLiteral("Ctrl+T"), 1);
+    miStick = add("miStick", QStringLiteral("Normal"), QString(), 3);
+    miTransparent = add("miTransparent", QStringLiteral("Transparent"), QString(), -1);
+    miTransparent->setCheckable(true);
+    separator("N3");
+    Help1 = add("Help1", QStringLiteral("Help..."), QStringLiteral("F1"), -1);
+    separator("N1");
+    Close1 = add("Close1", QStringLiteral("Close"), QStringLiteral("Ctrl+Del"), 2);
+
+    connect(miEdit, &QAction::triggered, this, [this] {
+        SetFormStatus(1);
+        SetEditState(1);
+    });
+    connect(Hide1, &QAction::triggered, this, [this] { SetVisibleStatus(1); });
+    connect(miSlide, &QAction::triggered, this, [this] { SetPosStatus(PosStatus == 2 ? 1 : 2); });
+    connect(miRollUp, &QAction::triggered, this, [this] { SetFormStatus(FormStatus == 2 ? 1 : 2); });
+    connect(opScreen1, &QAction::triggered, this, &TfrmStick::LiftUp);
+    connect(miStick, &QAction::triggered, this, &TfrmStick::ToggleOnTop);
+    connect(miTransparent, &QAction::triggered, this, &TfrmStick::ToggleTransparent);
+    connect(Help1, &QAction::triggered, this, [this] { ShowHelpTopic(this, pv::kMainHelpTopic, true); });
+    connect(Close1, &QAction::triggered, this, &QWidget::close);
+    connect(PopupMenu1, &QMenu::aboutToShow, this, &TfrmStick::PopupMenu1Popup);
+}
+
+void TfrmStick::PopupMenu1Popup()
+{
+    miEdit->setEnabled(PosStatus != 2 && EditState != 1);
+    const bool onTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    miStick->setText(onTop ? QStringLiteral("Normal") : QStringLiteral("On Top"));
+    miStick->setIcon(pv::StickerMenuImage(onTop ? 3 : 4));
+    miTransparent->setEnabled(OsShadowCapable);
+    miTransparent->setChecked(AlphaBlend() && OsShadowCapable);
+    // The alarm window, the attachment windows, sending and going to the
+    // next note come with their own windows; until then they stay greyed.
+    miAlarm->setEnabled(false);
+    miSend->setEnabled(false);
+    Attach1->setEnabled(false);
+    ShowAttachments1->setEnabled(false);
+    miNext->setEnabled(false);
+}
+
+void TfrmStick::PopupMenuAtButton()
+{
+    if (!PopupMenu1 || IsPreview())
+        return;
+    PopupMenu1->popup(mapToGlobal(QPoint(btnSys->x() - 3, btnSys->geometry().bottom() + 1)));
+}
+
+void TfrmStick::FormDestroy()
+{
+    pv::StickerHost &host = pv::Host();
+    if (!IsPreview())
+        host.StickerList().removeAll(this);
+    if (!SoundFile.isEmpty())
+        host.StopSound();
+    if (!IsPreview())
+        host.StickersChanged();
+}
+
+// ---- Record fields ---------------------------------------------------------------
+
+void TfrmStick::SetNote(const QString &note)
+{
+    m_note = note;
+    // The label shows line breaks as the platform draws them: LF only.
+    QString shown = note;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    Label1->setText(shown);
+    update();
+}
+
+QString TfrmStick::Created() const
+{
+    return lblDateTime->text();
+}
+
+QString TfrmStick::RemoteIP() const
+{
+    return lblRemoteIP->text();
+}
+
+QString TfrmStick::FromUser() const
+{
+    return lblRemoteIP->toolTip();
+}
+
+void TfrmStick::SetRemote(const QString &remoteIP, const QString &fromUser)
+{
+    lblRemoteIP->setText(remoteIP);
+    lblRemoteIP->setToolTip(fromUser);
+    lblRemoteIP->adjustSize();
+    lblRemoteIP->setVisible(!remoteIP.isEmpty());
+}
+
+void TfrmStick::SetAlphaBlend(bool on)
+{
+    m_alphaBlend = on;
+    ApplyOpacity();
+}
+
+void TfrmStick::SetAlphaBlendValue(int value)
+{
+    m_alphaBlendValue = value & 0xFF;
+    ApplyOpacity();
+}
+
+void TfrmStick::ApplyOpacity()
+{
+    setWindowOpacity(m_alphaBlend || OsLayerByHand ? m_alphaBlendValue / 255.0 : 1.0);
+}
+
+void TfrmStick::SetAlarmEnabled(bool flag)
+{
+    AlarmEnabled = flag;
+    AlarmImage->setVisible(flag);
+    lblAlarmTime->setVisible(flag);
+    update();
+}
+
+void TfrmStick::SetAlarmTime(TDateTime t)
+{
+    AlarmTime = t;
+    lblAlarmTime->setText(pv::AlarmTimeCaption(t));
+    lblAlarmTime->adjustSize();
+}
+
+void TfrmStick::SetSoundFile(const QString &path)
+{
+    SoundFile = path;
+}
+
+bool TfrmStick::IsPreview() const
+{
+    return windowTitle() == pv::PreviewCaption;
+}
+
+// ---- Pictures and colours ------------------------------------------------------------
+
+void TfrmStick::SetBodyBitmap(const QImage &body)
+{
+    BodyBitmap = body;
+    m_bodyPixmap = QPixmap::fromImage(BodyBitmap);
+    setMask(RegionFromBitmap(BodyBitmap, kWhite));
+    resize(BodyBitmap.size());
+    update();
+}
+
+void TfrmStick::SetColorIndex(int hue)
+{
+    ColorIndex = hue;
+    MC = pv::StickerSchemeFromBody(hue, BodyBitmap);
+    ApplyScheme();
+}
+
+void TfrmStick::ApplyScheme()
+{
+    QPalette window = palette();
+    window.setColor(QPalette::Window, MC.body);
+    setPalette(window);
+
+    QPalette memo = Memo1->palette();
+    memo.setColor(QPalette::Base, MC.body);
+    memo.setColor(QPalette::Window, MC.body);
+    Memo1->setPalette(memo);
+
+    QPalette band = lblCaption->palette();
+    band.setColor(QPalette::Window, MC.captionColor);
+    lblCaption->setPalette(band);
+
+    for (QLabel *label : {lblDateTime, lblAlarmTime, lblRemoteIP}) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, MC.smallLabelColor);
+        label->setPalette(p);
+    }
+
+    // The menu in the sticker's colours: background, selection gradient and frame.
+    PopupMenu1->setStyleSheet(
+        QStringLiteral("QMenu { background: %1; border: 1px solid %5; padding: 2px; }"
+                       "QMenu::item { padding: 3px 22px 3px 26px; color: black; }"
+                       "QMenu::item:disabled { color: %6; }"
+                       "QMenu::item:selected { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2,"
+                       " stop:1 %3); border: 1px solid %4; }"
+                       "QMenu::separator { height: 1px; background: %5; margin: 3px 4px 3px 26px; }"
+                       "QMenu::icon { padding-left: 4px; }")
+            .arg(MC.menuColor.name(), MC.selectionColorStart.name(), MC.selectionColorStop.name(),
+                 MC.selectionFrameColor.name(), MC.iconBarColorStart.name(), MC.smallLabelColor.name()));
+}
+
+void TfrmStick::RecolourButtons(int hue)
+{
+    ButtonHue = hue;
+    StickerPictures &pictures = StickerPictures::instance();
+    const std::pair<pv::StickImage *, StickerPicture> buttons[] = {
+        {btnSys, StickerPicture::BtnSys},         {btnTop, StickerPicture::BtnTop},
+        {btnSlide, StickerPicture::BtnSlide},     {btnClose, StickerPicture::BtnClose},
+        {btnRoll, StickerPicture::BtnRoll},       {AlarmImage, StickerPicture::AlarmImage},
+        {AttachImage, StickerPicture::AttachImage},
+    };
+    for (const auto &[control, which] : buttons)
+        control->SetPictures(pictures.transparentPixmap(which, hue), pictures.opaquePixmap(which, hue));
+}
+
+void TfrmStick::SetNoteFont(const QFont &font, const QColor &colour)
+{
+    setFont(font);
+    Label1->setFont(font);
+    Memo1->setFont(font);
+    QPalette label = Label1->palette();
+    label.setColor(QPalette::WindowText, colour);
+    Label1->setPalette(label);
+    QPalette memo = Memo1->palette();
+    memo.setColor(QPalette::Text, colour);
+    Memo1->setPalette(memo);
+}
+
+void TfrmStick::ApplyShadow()
+{
+    // The shadow setting of the first sticker window counts for the whole run.
+    static const bool shadow = OsShadowCapable && pv::Host().StickerSettings().Shadow;
+    if (shadow)
+        pv::RequestDropShadow(this, true);
+}
+
+void TfrmStick::CaptionButtonDown(pv::StickImage *button)
+{
+    button->SetTransparent(false);
+}
+
+void TfrmStick::CaptionButtonUp(pv::StickImage *button)
+{
+    button->SetTransparent(true);
+}
+
+void TfrmStick::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (!m_bodyPixmap.isNull()) {
+        for (int y = 0; y < height(); y += m_bodyPixmap.height())
+            for (int x = 0; x < width(); x += m_bodyPixmap.width())
+                painter.drawPixmap(x, y, m_bodyPixmap);
+    }
+    if (PosStatus != 2 || FormStatus == 2)
+        return;
+    // A slid sticker writes its text upwards along the strip.
+    const QString text = pv::StripText(Label1->text());
+    if (text.isEmpty())
+        return;
+    const int y = height() - (AlarmImage->isVisibleTo(this) ? 19 : 6);
+    painter.setFont(VerticalFont);
+    painter.setPen(MC.smallLabelColor);
+    painter.translate(2, y);
+    painter.rotate(-90);
+    painter.drawText(QPointF(0, QFontMetricsF(VerticalFont).ascent()), text);
+}
+
+// ---- Showing, activation, closing -----------------------------------------------------
+
+void TfrmStick::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_firstShowDone) {
+        m_firstShowDone = true;
+        FormShow();
+    }
+}
+
+void TfrmStick::FormShow()
+{
+    if (FormStatus == 0)
+        SetEditState(1);
+    if (!OsLayerByHand) {
+        const TSettingsRec &settings = pv::Host().StickerSettings();
+        SetAlphaBlend(settings.Transparent && AlphaBlend());
+        SetAlphaBlendValue(settings.TransparentValue);
+    }
+}
+
+void TfrmStick::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        ActivateMessageHandler(isActiveWindow());
+}
+
+void TfrmStick::ActivateMessageHandler(bool active)
+{
+    if (IsPreview())
+        return;
+    if (!active) {
+        lblCaption->hide();
+        if (EditState == 1)
+            SetEditState(0);
+    } else {
+        lblCaption->show();
+    }
+}
+
+void TfrmStick::closeEvent(QCloseEvent *event)
+{
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TfrmStick::CloseChildWindows(bool alarm, bool attach)
+{
+    if (alarm && AlarmWindow)
+        AlarmWindow->close();
+    if (attach && AttachWindow)
+        AttachWindow->close();
+}
+
+bool TfrmStick::FormClose()
+{
+    CloseChildWindows(true, true);
+    pv::StickerHost &host = pv::Host();
+    if (!host.IsClosing()) {
+        TSettingsRec &settings = host.StickerSettings();
+        if (settings.CloseNoteWithAlarm && AlarmEnabled && Now() < AlarmTime) {
+            const QString question = QStringLiteral("Alarm is active! ") + lblAlarmTime->text()
+                                     + QStringLiteral(" Close anyway?");
+            if (!pv::ConfirmSwitchable(question, settings.CloseNoteWithAlarm, [&host](bool ask) {
+                    host.WriteConfigurationBool(QStringLiteral("CloseNoteWithAlarm"), ask);
+                }))
+                return false;
+        }
+        if (settings.CloseNoteWithAttach && AttachmentNames && !AttachmentNames->isEmpty()) {
+            if (!pv::ConfirmSwitchable(QStringLiteral("All attachment files will be deleted! Close anyway?"),
+                                       settings.CloseNoteWithAttach, [&host](bool ask) {
+                                           host.WriteConfigurationBool(QStringLiteral("CloseNoteWithAttach"), ask);
+                                       }))
+                return false;
+        }
+        // Only a folder that is the sticker's own: an empty or odd ID names none.
+        const QString folder = pv::AttachmentFolder(ID);
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            DeleteFolder(folder);
+    }
+    return true;
+}
+
+// ---- Mouse ----------------------------------------------------------------------------
+
+bool TfrmStick::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        FormMouseDown(static_cast<QMouseEvent *>(event));
+        return true;
+    case QEvent::MouseMove:
+        FormMouseMove(static_cast<QMouseEvent *>(event));
+        return true;
+    case QEvent::MouseButtonRelease:
+        m_dragStart.reset();
+        return true;
+    case QEvent::MouseButtonDblClick:
+        // The labels lie over the window: a double click on them is one on the window.
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            FormDblClick();
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void TfrmStick::mousePressEvent(QMouseEvent *event)
+{
+    FormMouseDown(event);
+}
+
+void TfrmStick::mouseMoveEvent(QMouseEvent *event)
+{
+    FormMouseMove(event);
+}
+
+void TfrmStick::mouseReleaseEvent(QMouseEvent *)
+{
+    m_dragStart.reset();
+}
+
+void TfrmStick::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        FormDblClick();
+}
+
+void TfrmStick::FormMouseDown(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        if (!IsPreview() && PopupMenu1)
+            PopupMenu1->popup(event->globalPosition().toPoint());
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (PosStatus == 2) {
+        SetPosStatus(1);
+        return;
+    }
+    // The drag starts once the mouse moves, so that a double click still arrives.
+    m_dragStart = event->globalPosition().toPoint();
+    m_dragOrigin = pos();
+}
+
+void TfrmStick::FormMouseMove(QMouseEvent *event)
+{
+    if (!m_dragStart || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint now = event->globalPosition().toPoint();
+    if (!m_movingByHand) {
+        if ((now - *m_dragStart).manhattanLength() < QApplication::startDragDistance())
+            return;
+        // The window manager moves the window when it can.
+        if (windowHandle() && windowHandle()->startSystemMove()) {
+            m_dragStart.reset();
+            return;
+        }
+        m_movingByHand = true;
+    }
+    move(m_dragOrigin + (now - *m_dragStart));
+    if (!(event->buttons() & Qt::LeftButton))
+        m_movingByHand = false;
+}
+
+void TfrmStick::FormDblClick()
+{
+    m_dragStart.reset();
+    if (FormStatus == 2) {
+        SetFormStatus(1);
+        return;
+    }
+    SetFormStatus(1);
+    SetEditState(1);
+}
+
+void TfrmStick::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    MoveMessageHandler();
+}
+
+void TfrmStick::MoveMessageHandler()
+{
+    if (AlarmWindow && AlarmWindow->isVisible())
+        AlarmWindow->move(x() - AlarmWindow->width() + (FormStatus == 2 ? pv::RollShiftPixels : 0), y());
+    if (AttachWindow && AttachWindow->isVisible())
+        AttachWindow->move(x(), y() + height());
+}
+
+void TfrmStick::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Memo1 is anchored on all four sides.
+    if (Memo1 && !m_memoMargins.isNull())
+        Memo1->setGeometry(QRect(QPoint(0, 0), size()).marginsRemoved(m_memoMargins));
+}
+
+// ---- Keys -------------------------------------------------------------------------------
+
+void TfrmStick::keyPressEvent(QKeyEvent *event)
+{
+    if (!FormKeyDown(event))
+        QWidget::keyPressEvent(event);
+}
+
+bool TfrmStick::FormKeyDown(QKeyEvent *event)
+{
+    if (!isVisible())
+        return false;
+    const Qt::KeyboardModifiers mods = ModifierSet(event);
+    const int key = event->key();
+    if (mods == Qt::ControlModifier) {
+        switch (key) {
+        case Qt::Key_S:
+            SetPosStatus(PosStatus == 2 ? 1 : 2);
+            return true;
+        case Qt::Key_A:
+            // The alarm window comes with the alarms; the key is taken so the
+            // editor does not select everything.
+            return true;
+        case Qt::Key_R:
+            SetFormStatus(FormStatus == 2 ? 1 : 2);
+            return true;
+        case Qt::Key_E:
+            if (PosStatus != 2) {
+                SetFormStatus(1);
+                SetEditState(1);
+            }
+            return true;
+        case Qt::Key_H:
+            SetVisibleStatus(1);
+            return false; // the editor commits its text too
+        case Qt::Key_T:
+            LiftUp();
+            return true;
+        case Qt::Key_Delete:
+            close();
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (mods == Qt::AltModifier) {
+        if (key == Qt::Key_Space) {
+            PopupMenuAtButton();
+            return true;
+        }
+        if (key == Qt::Key_End)
+            return true; // "Next Note" comes with the note collection
+    }
+    if (key == Qt::Key_F9)
+        return true; // sending comes with the network
+    return false;
+}
+
+void TfrmStick::Memo1KeyDown(QKeyEvent *event, bool &handled)
+{
+    const Qt::KeyboardModifiers mods = ModifierSet(event);
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        handled = true;
+        if (mods == Qt::ControlModifier) {
+            // Ctrl+Enter is the one way to a new line.
+            Memo1->textCursor().insertBlock();
+            Memo1->ensureCursorVisible();
+            return;
+        }
+        SetEditState(0);
+        SetFormStatus(1);
+        SetEditState(0);
+        pv::Host().RefreshManager();
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        handled = true;
+        Memo1->setPlainText(Note());
+        SetEditState(0);
+        Memo1->hide();
+        if (Note().isEmpty())
+            close();
+        else
+            SetFormStatus(1);
+        return;
+    }
+    if (mods.testFlag(Qt::ControlModifier) && key == Qt::Key_H) {
+        handled = true;
+        SetEditState(0);
+        SetVisibleStatus(1);
+    }
+}
+
+void TfrmStick::Memo1Change()
+{
+    const int selStart = Memo1->SelStart();
+    const int lineHeight = QFontMetrics(font()).height();
+    const bool wants = pv::MemoWantsScrollBar(lineHeight, Memo1->document()->blockCount(), Memo1->height());
+    Memo1->setVerticalScrollBarPolicy(wants ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    Memo1->SetSelStart(selStart);
+}
+
+// ---- Editing ----------------------------------------------------------------------------
+
+void TfrmStick::SetEditState(int state)
+{
+    if (state == 0)
+        EndEdit();
+    else if (state == 1)
+        BeginEdit();
+    EditState = quint8(state);
+}
+
+void TfrmStick::BeginEdit()
+{
+    Memo1->show();
+    Memo1->raise();
+    Memo1->clear();
+    QString text = Note();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    Memo1->setPlainText(text);
+    Memo1->SetSelStart(int(Memo1->toPlainText().size()));
+    Memo1->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmStick::EndEdit()
+{
+    const QString text = Memo1->Text();
+    if (text != pv::UneditedMarker)
+        SetNote(text);
+    Memo1->hide();
+    lblDateTime->show();
+    lblNewNote->hide();
+}
+
+// ---- States -----------------------------------------------------------------------------
+
+void TfrmStick::SetFormStatus(int state)
+{
+    Memo1->hide();
+    if (state == 1) {
+        RollDown();
+    } else if (state == 2) {
+        CloseChildWindows(false, true);
+        RollUp();
+    }
+    CloseChildWindows(true, false);
+    FormStatus = quint8(state);
+}
+
+void TfrmStick::RollUp()
+{
+    if (FormStatus == 2)
+        return;
+    const TSettingsRec &settings = pv::Host().StickerSettings();
+    StickerPictures &pictures = StickerPictures::instance();
+    const QImage rolled = settings.MultiColor ? pictures.recoloured(StickerPicture::RollBody, ColorIndex)
+                                              : pictures.original(StickerPicture::RollBody);
+    BodyBitmap = rolled;
+    m_bodyPixmap = QPixmap::fromImage(BodyBitmap);
+    setMask(RegionFromBitmap(BodyBitmap, kWhite));
+    Label1->hide();
+    lblNewNote->hide();
+    lblDateTime->show();
+    if (FormStatus != 0)
+        move(x() - pv::RollShiftPixels, y());
+    SetEditState(0);
+    resize(BodyBitmap.size());
+    ArrangeDecorations(Layout::Rolled);
+    update();
+}
+
+void TfrmStick::RollDown()
+{
+    if (FormStatus == 2) {
+        const TSettingsRec &settings = pv::Host().StickerSettings();
+        StickerPictures &pictures = StickerPictures::instance();
+        BodyBitmap = settings.MultiColor ? pictures.recoloured(StickerPicture::FullBody, ColorIndex)
+                                         : pictures.original(StickerPicture::FullBody);
+        m_bodyPixmap = QPixmap::fromImage(BodyBitmap);
+        setMask(RegionFromBitmap(BodyBitmap, kWhite));
+        Label1->setVisible(PosStatus != 2);
+        move(x() + pv::RollShiftPixels, y());
+        resize(BodyBitmap.size());
+        ArrangeDecorations(Layout::Full);
+        update();
+    }
+    lblNewNote->hide();
+    lblDateTime->show();
+}
+
+void TfrmStick::ArrangeCaptionButtons()
+{
+    const pv::CaptionButtonLefts lefts = pv::ArrangeCaptionButtonLefts(width(), btnClose->width(), btnSlide->width(),
+                                                                       btnTop->width(), btnRoll->width());
+    btnClose->move(lefts.close, btnClose->y());
+    btnSlide->move(lefts.slide, btnSlide->y());
+    btnTop->move(lefts.top, btnTop->y());
+    btnRoll->move(lefts.roll, btnRoll->y());
+}
+
+void TfrmStick::ArrangeDecorations(Layout layout)
+{
+    ArrangeCaptionButtons();
+    Label1->resize(width() - Label1->x() - 5, Label1->height());
+    if (layout == Layout::Rolled) {
+        btnSys->move(16, btnSys->y());
+        AlarmImage->move(AlarmImage->x(), btnRoll->y() + 2);
+        AttachImage->move(btnRoll->x() - AttachImage->width() - 2, AlarmImage->y());
+        AlarmImage->move(AttachImage->x() - AlarmImage->width() - 2, AlarmImage->y());
+    } else {
+        btnSys->move(3, btnSys->y());
+        AlarmImage->move(4, height() - AlarmImage->height() - 3);
+        AttachImage->move(AlarmImage->x() + AlarmImage->width() + 1, AlarmImage->y());
+        lblAlarmTime->move(lblAlarmTime->x(), AlarmImage->y() + 2);
+        lblRemoteIP->move(lblRemoteIP->x(), AlarmImage->y() + 2);
+    }
+    lblDateTime->move(btnSys->x() + btnSys->width() + 4, lblDateTime->y());
+    lblCaption->move(btnSys->x() - 1, lblCaption->y());
+    lblCaption->resize(btnRoll->x() - 2, lblCaption->height());
+}
+
+void TfrmStick::SetPosStatus(int state)
+{
+    Memo1->hide();
+    if (state == 1) {
+        SlideBack();
+    } else if (state == 2) {
+        CloseChildWindows(true, true);
+        SlideOut();
+    }
+    PosStatus = quint8(state);
+}
+
+void TfrmStick::MoveWindowTo(const QRect &r)
+{
+    setGeometry(r);
+    if (isVisible())
+        repaint();
+}
+
+void TfrmStick::SlideOut()
+{
+    if (PosStatus == 2)
+        return;
+    const bool blended = AlphaBlend();
+    SetAlphaBlend(false);
+    lblNewNote->hide();
+    lblDateTime->show();
+    for (pv::StickImage *button : {btnSys, btnRoll, btnTop, btnSlide, btnClose})
+        button->hide();
+    // The hand cursor stays for the whole program until any sticker slides back.
+    SetHandCursor(true);
+    SetEditState(0);
+    SavedLeft = x();
+    const int screenWidth = pv::ScreenSize().width();
+    for (const QRect &step : pv::SlideOutSteps(geometry(), screenWidth))
+        MoveWindowTo(step);
+    setGeometry(screenWidth - pv::SlideStripWidth, y(), pv::SlideStripWidth, BodyBitmap.height());
+    btnSys->show();
+    Label1->hide();
+    update();
+    if (blended)
+        SetAlphaBlend(true);
+}
+
+void TfrmStick::SlideBack()
+{
+    if (PosStatus != 2)
+        return;
+    const bool blended = AlphaBlend();
+    SetAlphaBlend(false);
+    for (pv::StickImage *button : {btnRoll, btnTop, btnSlide, btnClose})
+        button->show();
+    for (const QRect &step : pv::SlideBackSteps(geometry(), SavedLeft, BodyBitmap.width()))
+        MoveWindowTo(step);
+    setGeometry(SavedLeft, y(), BodyBitmap.width(), height());
+    if (FormStatus != 2)
+        Label1->show();
+    SetHandCursor(false);
+    update();
+    if (blended)
+        SetAlphaBlend(true);
+}
+
+void TfrmStick::SetVisibleStatus(int state)
+{
+    if (state == 0) {
+        show();
+        raise();
+    } else if (state == 1) {
+        CloseChildWindows(true, true);
+        pv::Host().HideNoteToTray(this);
+    }
+    VisibleStatus = quint8(state);
+}
+
+void TfrmStick::LiftUp()
+{
+    if (y() == 0)
+        return;
+    const bool blended = AlphaBlend();
+    SetAlphaBlend(false);
+    for (int top : pv::LiftUpSteps(y()))
+        MoveWindowTo(QRect(QPoint(x(), top), size()));
+    if (blended)
+        SetAlphaBlend(true);
+}
+
+void TfrmStick::ToggleOnTop()
+{
+    const bool rolled = FormStatus == 2;
+    if (rolled)
+        SetFormStatus(0);
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, !windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // A new native window: shadow and visibility as before (the mask is kept by Qt).
+    ApplyShadow();
+    if (wasVisible)
+        show();
+    if (rolled)
+        SetFormStatus(2);
+}
+
+void TfrmStick::ToggleTransparent()
+{
+    if (OsLayerByHand)
+        return;
+    SetAlphaBlend(!AlphaBlend());
+    SetAlphaBlendValue(pv::Host().StickerSettings().TransparentValue);
+}
+
+// ---- Caption buttons ------------------------------------------------------------------
+
+void TfrmStick::btnRollClick()
+{
+    SetFormStatus(FormStatus == 2 ? 1 : 2);
+}
+
+void TfrmStick::btnTopClick()
+{
+    LiftUp();
+}
+
+void TfrmStick::btnSlideClick()
+{
+    SetPosStatus(PosStatus == 2 ? 1 : 2);
+    if (FormStatus != 2)
+        SetFormStatus(1);
+}
+
+void TfrmStick::btnCloseClick()
+{
+    close();
+}
+
+// ---- Making stickers --------------------------------------------------------------------
+
+namespace {
+
+// Pictures in the sticker's hue: body (when multi-colour) and buttons.
+int ApplyHue(TfrmStick *sticker, int colorIndex, bool multiColor)
+{
+    if (multiColor) {
+        sticker->SetBodyBitmap(StickerPictures::instance().recoloured(StickerPicture::FullBody, colorIndex));
+        sticker->SetColorIndex(colorIndex);
+    } else {
+        sticker->SetColorIndex(0);
+    }
+    const int hue = pv::ButtonHue(colorIndex, multiColor);
+    sticker->RecolourButtons(hue);
+    return hue;
+}
+
+} // namespace
+
+TfrmStick *NewSticker(QPoint origin)
+{
+    pv::StickerHost &host = pv::Host();
+    const TSettingsRec &settings = host.StickerSettings();
+    auto *sticker = new TfrmStick;
+    const QPoint place = sticker->pos();
+    sticker->SetNote(QString());
+    pv::DrawAnimatedRects(QRect(origin, QSize(0, 0)), sticker->geometry());
+    ApplyHue(sticker, settings.MultiColor ? 5 * pv::Random(52) : 0, settings.MultiColor);
+    if (sticker->ID.isEmpty())
+        sticker->ID = pv::MakeStickerID(sticker->ColorIndex, Now());
+    sticker->move(place);
+    sticker->SetVisibleStatus(0);
+    sticker->activateWindow();
+    host.StickerList().append(sticker);
+    host.StickersChanged();
+    return sticker;
+}
+
+TfrmStick *RestoreSticker(const QString &Note, int FormStatus, int PosStatus, int VisibleStatus, int Left, int Top,
+                          const QString &Created, int ExpIndex, int ColorIndex, const QString &ID, bool AlphaBlend,
+                          const TAlarmRecord &alarm, const QString &RemoteIP, const QString &FromUser)
+{
+    pv::StickerHost &host = pv::Host();
+    const TSettingsRec &settings = host.StickerSettings();
+    auto *sticker = new TfrmStick;
+    const QString note = pv::ExpandLineBreaks(Note);
+
+    int hue = ColorIndex;
+    if (settings.MultiColor && hue == -1)
+        hue = pv::Random(255);
+    ApplyHue(sticker, hue, settings.MultiColor);
+
+    sticker->ID = ID.isEmpty() ? pv::MakeStickerID(sticker->ColorIndex, Now()) : ID;
+    if (!RemoteIP.isEmpty())
+        sticker->SetRemote(RemoteIP, FromUser);
+
+    sticker->AttachmentNames = pv::FolderFileNames(pv::AttachmentFolder(sticker->ID));
+    sticker->AttachImage->setVisible(sticker->AttachmentNames && !sticker->AttachmentNames->isEmpty());
+
+    // Stored states outside their value sets read as the ordinary ones.
+    const int formStatus = FormStatus >= 0 && FormStatus <= 2 ? FormStatus : 1;
+    const int posStatus = PosStatus == 2 ? 2 : 1;
+    const int visibleStatus = VisibleStatus == 1 ? 1 : 0;
+    sticker->SetFormStatus(formStatus);
+    sticker->SetPosStatus(posStatus);
+
+    sticker->SetNote(note);
+    sticker->Memo1->setPlainText(pv::UneditedMarker);
+    sticker->SavedLeft = Left;
+
+    const QSize screen = pv::ScreenSize();
+    sticker->move(sticker->x(), pv::RestoredEdge(Top, screen.height(), sticker->height()));
+    if (posStatus != 2)
+        sticker->move(pv::RestoredEdge(Left, screen.width(), sticker->width()), sticker->y());
+
+    sticker->lblNewNote->hide();
+    if (!Created.isEmpty()) {
+        sticker->lblDateTime->setText(Created);
+        sticker->lblDateTime->adjustSize();
+    }
+    sticker->setWindowTitle(sticker->lblDateTime->text());
+    sticker->lblDateTime->show();
+
+    sticker->SetAlarmEnabled(alarm.AlarmEnabled);
+    sticker->SetAlphaBlend(AlphaBlend && !OsLayerByHand);
+    sticker->SetAlarmTime(alarm.AlarmTime);
+    sticker->ExpiredTime = alarm.ExpiredTime;
+    sticker->NoticeCount = alarm.NoticeCount;
+    sticker->ExpIndex = ExpIndex;
+    sticker->ScreenCenter = alarm.ScreenCenter;
+    sticker->BlinkIcon = alarm.BlinkIcon;
+    sticker->SetSoundFile(alarm.SoundFile);
+    sticker->PlaySound = alarm.PlaySound;
+
+    sticker->SetVisibleStatus(visibleStatus);
+    host.StickerList().append(sticker);
+    return sticker;
+}
+
+namespace pv {
+
+QString StripText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (c.unicode() >= 32)
+            out.append(c);
+    return out;
+}
+
+} // namespace pv

@@ -1,0 +1,287 @@
+#pragma once
+// The sticker window: one note on the desktop. The window object is also the
+// note's record; the note store, the manager, the sender and the alarm
+// scheduler read and write its fields directly.
+#include "platform/DateTime.h"
+#include "sticker/Colour.h"
+#include "sticker/Configuration.h"
+#include "sticker/StickerPictures.h"
+
+#include <QFont>
+#include <QImage>
+#include <QLabel>
+#include <QMargins>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QMenu;
+
+namespace pv {
+
+// An image control: a picture whose background (the colour of its bottom
+// left pixel) is left out. Switching transparency off draws the background
+// too, which is the pressed look of the caption buttons.
+class StickImage : public QLabel
+{
+    Q_OBJECT
+public:
+    StickImage(QWidget *parent, const QString &name);
+
+    // The picture as it is drawn normally and with its background.
+    void SetPictures(const QPixmap &transparent, const QPixmap &opaque);
+    void SetTransparent(bool transparent);
+    bool Transparent() const { return m_transparent; }
+    // The picture shown now.
+    QPixmap Picture() const { return m_transparent ? m_normal : m_opaque; }
+
+signals:
+    void mouseDown(Qt::MouseButton button);
+    void mouseUp(Qt::MouseButton button);
+    // Released over the control after a press on it.
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QPixmap m_normal;
+    QPixmap m_opaque;
+    bool m_transparent = true;
+};
+
+// The note editor: a borderless plain-text memo. The sticker sees each key
+// first (KeyDown returns true when it took the key).
+class StickMemo : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit StickMemo(QWidget *parent);
+    std::function<bool(QKeyEvent *)> KeyDown;
+
+    // The text as its lines joined with CR LF (how the note keeps it).
+    QString Text() const;
+    int LineCount() const;
+    int SelStart() const;
+    void SetSelStart(int position);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+} // namespace pv
+
+class TfrmStick : public QWidget
+{
+    Q_OBJECT
+public:
+    // Makes the window object (every sticker, the settings preview included).
+    explicit TfrmStick(QWidget *parent = nullptr);
+    ~TfrmStick() override;
+
+    // ---- The note's record --------------------------------------------------
+    // The note text, kept as the caption of Label1 (LF or CR LF line breaks).
+    QString Note() const { return m_note; }
+    void SetNote(const QString &note);
+    quint8 FormStatus = 0;    // 0 new, 1 full, 2 rolled up
+    quint8 PosStatus = 0;     // 0 being made, 1 in place, 2 slid
+    quint8 VisibleStatus = 0; // 0 shown, 1 hidden
+    int Left() const { return x(); }
+    int Top() const { return y(); }
+    // The creation text: the caption of lblDateTime, which the window caption equals.
+    QString Created() const;
+    int ColorIndex = 0;
+    QString ID;
+    // Translucency switch and alpha (0..255) of the window.
+    bool AlphaBlend() const { return m_alphaBlend; }
+    void SetAlphaBlend(bool on);
+    int AlphaBlendValue() const { return m_alphaBlendValue; }
+    void SetAlphaBlendValue(int value);
+    bool AlarmEnabled = false;
+    TDateTime AlarmTime = 0;
+    TDateTime ExpiredTime = 0;
+    quint16 NoticeCount = 0;
+    int ExpIndex = 1;
+    bool PlaySound = false;
+    QString SoundFile;
+    bool ScreenCenter = false;
+    bool BlinkIcon = false;
+    // Sender address (caption of lblRemoteIP) and sender text (its hint).
+    QString RemoteIP() const;
+    QString FromUser() const;
+
+    // ---- Working state ------------------------------------------------------
+    quint8 EditState = 0; // 0 the note shows in Label1, 1 it is edited in Memo1
+    int SavedLeft = 0;    // where a slid sticker slides back to
+    quint16 NoticesShown = 0;
+    QPointer<QWidget> AlarmWindow;
+    QPointer<QWidget> AttachWindow;
+    // The sticker's own copy of its body picture (full or rolled, recoloured).
+    QImage BodyBitmap;
+    // Font of the text written upwards along a slid sticker.
+    QFont VerticalFont;
+    // Names of the stored attachment files; none when the folder does not exist.
+    std::optional<QStringList> AttachmentNames;
+    quint8 AttachViewStyle = 2;
+    // Colours derived from the body (window, memo, caption band, menu, small labels).
+    pv::StickerScheme MC;
+    // Hue the button pictures are recoloured to.
+    int ButtonHue = pv::PlainButtonHue;
+
+    // ---- Controls -----------------------------------------------------------
+    QLabel *lblCaption = nullptr;
+    pv::StickImage *btnSys = nullptr;
+    QLabel *lblNewNote = nullptr;
+    QLabel *lblDateTime = nullptr;
+    pv::StickImage *btnRoll = nullptr;
+    pv::StickImage *btnTop = nullptr;
+    pv::StickImage *btnSlide = nullptr;
+    pv::StickImage *btnClose = nullptr;
+    QLabel *Label1 = nullptr;
+    pv::StickMemo *Memo1 = nullptr;
+    pv::StickImage *AlarmImage = nullptr;
+    QLabel *lblAlarmTime = nullptr;
+    pv::StickImage *AttachImage = nullptr;
+    pv::StickImage *imgclipup = nullptr;
+    QLabel *lblRemoteIP = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QAction *miAlarm = nullptr;
+    QAction *miSend = nullptr;
+    QAction *Attach1 = nullptr;
+    QAction *ShowAttachments1 = nullptr;
+    QAction *miEdit = nullptr;
+    QAction *Hide1 = nullptr;
+    QAction *miNext = nullptr;
+    QAction *miSlide = nullptr;
+    QAction *miRollUp = nullptr;
+    QAction *opScreen1 = nullptr;
+    QAction *miStick = nullptr;
+    QAction *miTransparent = nullptr;
+    QAction *Help1 = nullptr;
+    QAction *Close1 = nullptr;
+
+    // ---- Operations ---------------------------------------------------------
+    void SetAlarmEnabled(bool flag);
+    void SetAlarmTime(TDateTime t);
+    void SetSoundFile(const QString &path);
+    void SetRemote(const QString &remoteIP, const QString &fromUser);
+
+    void SetFormStatus(int state);
+    void SetPosStatus(int state);
+    void SetVisibleStatus(int state);
+    void LiftUp();
+    void ToggleOnTop();
+    void ToggleTransparent();
+    void ArrangeCaptionButtons();
+    enum class Layout { Full, Rolled };
+    void ArrangeDecorations(Layout layout);
+
+    // Stores the hue and sets every colour derived from the body picture.
+    void SetColorIndex(int hue);
+    // Recolours the seven button and icon pictures.
+    void RecolourButtons(int hue);
+    // Replaces the body picture: window size, shape and painting follow.
+    void SetBodyBitmap(const QImage &body);
+
+    void SetEditState(int state);
+    // Applies the note font and colour to Label1 and Memo1.
+    void SetNoteFont(const QFont &font, const QColor &colour);
+
+    // The settings dialog's preview sticker (caption "Example").
+    bool IsPreview() const;
+    // Whether the window has been shown once (the first showing ran).
+    bool WasShown() const { return m_firstShowDone; }
+
+    // Handlers, named after their events.
+    void FormShow();
+    // The window's own keys, seen before the editor's; true when it took the key.
+    bool FormKeyDown(QKeyEvent *event);
+    void Memo1KeyDown(QKeyEvent *event, bool &handled);
+    void Memo1Change();
+    void ActivateMessageHandler(bool active);
+    void MoveMessageHandler();
+    void FormMouseDown(QMouseEvent *event);
+    void FormDblClick();
+    void PopupMenu1Popup();
+    // The close handler: false when the sticker stays open.
+    bool FormClose();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void CreatePopupMenu();
+    void PopupMenuAtButton();
+    void BeginEdit();
+    void EndEdit();
+    void RollUp();
+    void RollDown();
+    void SlideOut();
+    void SlideBack();
+    void ApplyOpacity();
+    void ApplyScheme();
+    void ApplyShadow();
+    void CaptionButtonDown(pv::StickImage *button);
+    void CaptionButtonUp(pv::StickImage *button);
+    void btnRollClick();
+    void btnSlideClick();
+    void btnTopClick();
+    void btnCloseClick();
+    void FormMouseMove(QMouseEvent *event);
+    void MoveWindowTo(const QRect &r);
+    void CloseChildWindows(bool alarm, bool attach);
+
+    QString m_note;
+    QPixmap m_bodyPixmap;
+    bool m_alphaBlend = true;
+    int m_alphaBlendValue = 220;
+    bool m_firstShowDone = false;
+    QMargins m_memoMargins;
+    std::optional<QPoint> m_dragStart;
+    QPoint m_dragOrigin;
+    bool m_movingByHand = false;
+};
+
+// Makes and shows an empty sticker zooming from `origin`, adds it to the list
+// and refreshes the tray hint and the manager.
+TfrmStick *NewSticker(QPoint origin);
+
+// Makes a sticker from stored values and adds it to the list; the caller
+// refreshes the tray hint and the manager once all its notes are restored.
+TfrmStick *RestoreSticker(const QString &Note, int FormStatus, int PosStatus, int VisibleStatus, int Left, int Top,
+                          const QString &Created, int ExpIndex, int ColorIndex, const QString &ID, bool AlphaBlend,
+                          const TAlarmRecord &alarm, const QString &RemoteIP, const QString &FromUser);
+
+namespace pv {
+// The files in a folder (names only, sorted), or nothing when the folder
+// does not exist.
+std::optional<QStringList> FolderFileNames(const QString &folder);
+// The caption of the settings preview sticker.
+inline const QString PreviewCaption = QStringLiteral("Example");
+// The marker RestoreSticker leaves in the memo (an edit ending with it
+// leaves the note alone).
+inline const QString UneditedMarker = QStringLiteral("{...}");
+// The text written along a slid sticker: the note without characters below
+// 32 (its lines run together).
+QString StripText(const QString &text);
+} // namespace pv

@@ -1,0 +1,44 @@
+#include "sticker/StickerHost.h"
+
+#include "platform/Globals.h"
+#include "platform/IniFile.h"
+#include "sticker/StickForm.h"
+
+namespace pv {
+
+namespace {
+StickerHost *g_host = nullptr;
+} // namespace
+
+void StandaloneStickerHost::HideNoteToTray(TfrmStick *sticker)
+{
+    if (sticker && sticker->isVisible()) {
+        sticker->hide();
+        StickersChanged();
+    }
+}
+
+void StandaloneStickerHost::WriteConfigurationBool(const QString &key, bool value)
+{
+    IniFile ini(IniPath);
+    ini.WriteBool(ConfigurationSection, key, value);
+    ini.Save();
+}
+
+StandaloneStickerHost &StandaloneHost()
+{
+    static StandaloneStickerHost host;
+    return host;
+}
+
+StickerHost &Host()
+{
+    return g_host ? *g_host : StandaloneHost();
+}
+
+void SetStickerHost(StickerHost *host)
+{
+    g_host = host;
+}
+
+} // namespace pv

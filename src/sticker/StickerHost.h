@@ -1,0 +1,68 @@
+#pragma once
+// What a sticker needs from the program around it: the settings in force,
+// the list of open stickers, the tray and manager refresh, hiding towards the
+// tray, the shutdown flag, the sound player and the one-key configuration
+// writes of "Don't ask again". The main form provides it; without one (the
+// library's own tests, tools) a standalone host with default settings serves.
+#include "sticker/Configuration.h"
+
+#include <QList>
+#include <QString>
+
+class TfrmStick;
+
+namespace pv {
+
+class StickerHost
+{
+public:
+    virtual ~StickerHost() = default;
+
+    virtual TSettingsRec &StickerSettings() = 0;
+    // Every open sticker in creation order (not owning).
+    virtual QList<TfrmStick *> &StickerList() = 0;
+    // The list or a sticker's visibility changed: refresh the tray hint and,
+    // when it is open, the manager's list.
+    virtual void StickersChanged() = 0;
+    // Refreshes the manager's list when the manager window is open.
+    virtual void RefreshManager() {}
+    // Hides the sticker towards the tray (with the zoom animation).
+    virtual void HideNoteToTray(TfrmStick *sticker) = 0;
+    // The program is shutting down: stickers close without their questions.
+    virtual bool IsClosing() const = 0;
+    // Stops whatever sound the program plays.
+    virtual void StopSound() = 0;
+    // Writes one boolean key of the Configuration section at once.
+    virtual void WriteConfigurationBool(const QString &key, bool value) = 0;
+};
+
+// A host that is nobody's main form: default settings (changeable), its own
+// list, hiding without animation, configuration writes to IniPath.
+class StandaloneStickerHost : public StickerHost
+{
+public:
+    TSettingsRec &StickerSettings() override { return Settings; }
+    QList<TfrmStick *> &StickerList() override { return Stickers; }
+    void StickersChanged() override { ++ChangeCount; }
+    void RefreshManager() override { ++ManagerRefreshCount; }
+    void HideNoteToTray(TfrmStick *sticker) override;
+    bool IsClosing() const override { return Closing; }
+    void StopSound() override { ++StopSoundCount; }
+    void WriteConfigurationBool(const QString &key, bool value) override;
+
+    TSettingsRec Settings;
+    QList<TfrmStick *> Stickers;
+    bool Closing = false;
+    int ChangeCount = 0;
+    int ManagerRefreshCount = 0;
+    int StopSoundCount = 0;
+};
+
+// The host in force: the one set last, or a standalone one.
+StickerHost &Host();
+// Sets the host (the main form at its creation); null goes back to the standalone one.
+void SetStickerHost(StickerHost *host);
+// The standalone host, for tests that set up its settings.
+StandaloneStickerHost &StandaloneHost();
+
+} // namespace pv

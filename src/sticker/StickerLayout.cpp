@@ -1,0 +1,157 @@
+#include "sticker/StickerLayout.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <random>
+
+namespace pv {
+
+namespace {
+
+std::mt19937 &Generator()
+{
+    static std::mt19937 generator(std::random_device{}());
+    return generator;
+}
+
+std::function<int(int)> &RandomOverride()
+{
+    static std::function<int(int)> source;
+    return source;
+}
+
+} // namespace
+
+int Random(int n)
+{
+    if (n <= 0)
+        return 0;
+    if (const auto &source = RandomOverride())
+        return qBound(0, source(n), n - 1);
+    return std::uniform_int_distribution<int>(0, n - 1)(Generator());
+}
+
+void SeedRandom(quint32 seed)
+{
+    Generator().seed(seed);
+}
+
+void SetRandomSource(std::function<int(int)> source)
+{
+    RandomOverride() = std::move(source);
+}
+
+QString ExpandLineBreaks(const QString &note)
+{
+    // A line feed cannot form a new "^^", so one pass from the start replaces all.
+    QString text = note;
+    text.replace(QLatin1String("^^"), QLatin1String("\n"));
+    return text;
+}
+
+QString MakeStickerID(int colorIndex, TDateTime moment)
+{
+    return QString::number(colorIndex) + FormatDateTime(QStringLiteral("ddmmyyhhnnss"), moment);
+}
+
+QString CreationCaption(TDateTime moment, const QLocale &locale)
+{
+    return DateToStr(moment, locale) + FormatDateTime(QStringLiteral(" (HH:mm)"), moment);
+}
+
+QString AlarmTimeCaption(TDateTime moment, const QLocale &locale)
+{
+    return DateToStr(moment, locale) + QStringLiteral(" (") + FormatDateTime(QStringLiteral("HH:mm"), moment)
+           + QStringLiteral(")");
+}
+
+QPoint InitialStickerPosition(QSize screen, QSize window, int random100a, int random100b)
+{
+    return QPoint(screen.width() - window.width() - random100a - 5, random100b + 1);
+}
+
+int RestoredEdge(int stored, int screenExtent, int windowExtent)
+{
+    const int room = screenExtent - windowExtent;
+    if (stored == -1)
+        return Random(room);
+    if (stored > room)
+        return room;
+    // Wholly off the screen the note could not be reached any more.
+    if (stored <= -windowExtent)
+        return 0;
+    return stored;
+}
+
+CaptionButtonLefts ArrangeCaptionButtonLefts(int windowWidth, int closeWidth, int slideWidth, int topWidth,
+                                             int rollWidth)
+{
+    CaptionButtonLefts lefts;
+    lefts.close = windowWidth - closeWidth - 3;
+    lefts.slide = lefts.close - slideWidth;
+    lefts.top = lefts.slide - topWidth;
+    lefts.roll = lefts.top - rollWidth;
+    return lefts;
+}
+
+std::vector<QRect> SlideOutSteps(const QRect &from, int screenWidth)
+{
+    std::vector<QRect> steps;
+    int x = from.left();
+    int w = from.width();
+    while (x <= screenWidth - SlideStripWidth) {
+        if (w > SlideStripWidth) {
+            w -= 10;
+            x += 10;
+        } else {
+            w = SlideStripWidth;
+            x += 5;
+        }
+        steps.emplace_back(x, from.top(), w, from.height());
+    }
+    return steps;
+}
+
+std::vector<QRect> SlideBackSteps(const QRect &from, int savedLeft, int bodyWidth)
+{
+    std::vector<QRect> steps;
+    int x = from.left();
+    int w = from.width();
+    while (x >= savedLeft + SlideStripWidth) {
+        x -= SlideStripWidth;
+        if (savedLeft + bodyWidth >= x + SlideStripWidth)
+            w = savedLeft + bodyWidth - x;
+        steps.emplace_back(x, from.top(), w, from.height());
+    }
+    return steps;
+}
+
+std::vector<int> LiftUpSteps(int top)
+{
+    if (top == 0)
+        return {};
+    if (top < 20)
+        return {0};
+    std::vector<int> steps;
+    int y = 20 * (top / 20);
+    do {
+        y -= 20;
+        steps.push_back(y);
+    } while (y != 0);
+    return steps;
+}
+
+bool MemoWantsScrollBar(int lineHeight, int lineCount, int memoHeight)
+{
+    return qint64(lineHeight) * lineCount > memoHeight;
+}
+
+QSize ScreenSize()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        return screen->geometry().size();
+    return QSize(1024, 768);
+}
+
+} // namespace pv

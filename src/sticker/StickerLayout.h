@@ -1,0 +1,92 @@
+#pragma once
+// Arithmetic of the sticker window that needs no window: the random source,
+// placement, identifiers and texts made at creation, the caption-button
+// layout and the steps of the slide and lift movements.
+#include "platform/DateTime.h"
+
+#include <QLocale>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace pv {
+
+// ---- Random numbers -------------------------------------------------------
+
+// Uniform integer 0..n-1 from the program's generator; 0 when n <= 0.
+int Random(int n);
+// Seeds the generator (once at start-up).
+void SeedRandom(quint32 seed);
+// Replaces the generator (tests); an empty function restores the real one.
+// The function gets n > 0 and must return 0..n-1.
+void SetRandomSource(std::function<int(int)> source);
+
+// ---- Texts and identifiers --------------------------------------------------
+
+// Every "^^" of a stored note becomes a line feed.
+QString ExpandLineBreaks(const QString &note);
+// The identifier of a sticker: its ColorIndex in decimal followed by the
+// moment as "ddmmyyhhnnss" (hue 35 on 14 December 2024 17:14:05 gives
+// "35141224171405").
+QString MakeStickerID(int colorIndex, TDateTime moment);
+// Creation text of a new sticker: the short date and " (HH:mm)".
+QString CreationCaption(TDateTime moment, const QLocale &locale = QLocale());
+// Text of lblAlarmTime: the short date, " (", "HH:mm", ")".
+QString AlarmTimeCaption(TDateTime moment, const QLocale &locale = QLocale());
+
+// ---- Placement --------------------------------------------------------------
+
+// Where a freshly made sticker starts: near the top right corner.
+// random100a and random100b are the two Random(100) draws, in that order.
+QPoint InitialStickerPosition(QSize screen, QSize window, int random100a, int random100b);
+
+// The stored top (or left) edge of a restored sticker: -1 asks for a random
+// place wholly on the screen (Random(screen - window)); a value beyond
+// screen - window is pulled back to it; other values stay, negative ones
+// included, except that a window that would lie wholly above (or left of)
+// the screen comes back to 0.
+int RestoredEdge(int stored, int screenExtent, int windowExtent);
+
+// ---- Layout -----------------------------------------------------------------
+
+struct CaptionButtonLefts
+{
+    int close = 0;
+    int slide = 0;
+    int top = 0;
+    int roll = 0;
+};
+// Right-aligned caption buttons: close 3 pixels from the right edge, then
+// slide, top and roll each directly left of the one before.
+CaptionButtonLefts ArrangeCaptionButtonLefts(int windowWidth, int closeWidth, int slideWidth, int topWidth,
+                                             int rollWidth);
+
+// The window moves of sliding out towards the right screen edge, in order,
+// from a sticker at `from` (the final placement at the edge comes after).
+std::vector<QRect> SlideOutSteps(const QRect &from, int screenWidth);
+// The moves of sliding back from the strip at `from` to savedLeft, for a
+// picture of width bodyWidth (the final placement comes after).
+std::vector<QRect> SlideBackSteps(const QRect &from, int savedLeft, int bodyWidth);
+// The tops the window passes when it is lifted to the screen's top edge:
+// empty at 0, a single 0 below 20 (negative tops included), otherwise the
+// multiples of 20 downwards from just under the top (65 gives 40, 20, 0).
+std::vector<int> LiftUpSteps(int top);
+
+// Width of the strip of a slid sticker.
+inline constexpr int SlideStripWidth = 20;
+// How far a rolled sticker sits left of its unrolled place.
+inline constexpr int RollShiftPixels = 13;
+
+// Whether the memo needs a vertical scroll bar: its logical lines are
+// higher than the memo.
+bool MemoWantsScrollBar(int lineHeight, int lineCount, int memoHeight);
+
+// The primary screen's size, which all placement uses.
+QSize ScreenSize();
+
+} // namespace pv
