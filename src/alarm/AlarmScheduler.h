@@ -80,7 +80,8 @@ public:
     // The stickers of the list, first to last.
     virtual std::vector<AlarmStickerKey> StickerKeys() = 0;
     // The sticker a key names, or null once it has been closed. Called again
-    // after every yield; a pointer is never kept across ProcessEvents.
+    // after every yield; the pointer is used only until the next StickerFor or
+    // ProcessEvents, so one reused adapter object may serve every key.
     virtual AlarmSticker *StickerFor(AlarmStickerKey key) = 0;
 
     // The current date-time, read when a notice is counted.
