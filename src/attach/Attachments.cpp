@@ -1,6 +1,7 @@
 #include "attach/Attachments.h"
 
 #include "attach/PackedStream.h"
+#include "platform/DateTime.h"
 #include "platform/Globals.h"
 
 #include <QDate>
@@ -13,37 +14,22 @@
 
 namespace {
 
-// DOS date-time: date in the high 16 bits (years since 1980, month, day),
-// time in the low 16 bits (hour, minute, seconds / 2), local time. Moments
-// outside 1980..2107 are clamped to the nearest one it can hold.
-quint32 toDosDateTime(const QDateTime &moment)
+// The time a stored file carries: the source's, at the two-second precision
+// of a DOS date-time. Moments outside the years a DOS date-time holds
+// (1980..2107) are clamped to its first or last moment, so the stored file
+// still has a time the sender can put on the wire.
+QDateTime dosPrecision(const QDateTime &moment)
 {
-    const QDateTime local = moment.toLocalTime();
-    QDate date = local.date();
-    QTime time = local.time();
-    if (date.year() < 1980) {
-        date = QDate(1980, 1, 1);
-        time = QTime(0, 0, 0);
-    } else if (date.year() > 2107) {
-        date = QDate(2107, 12, 31);
-        time = QTime(23, 59, 58);
-    }
-    const quint32 dosDate = (static_cast<quint32>(date.year() - 1980) << 9)
-        | (static_cast<quint32>(date.month()) << 5) | static_cast<quint32>(date.day());
-    const quint32 dosTime = (static_cast<quint32>(time.hour()) << 11)
-        | (static_cast<quint32>(time.minute()) << 5) | static_cast<quint32>(time.second() / 2);
-    return (dosDate << 16) | dosTime;
-}
-
-QDateTime fromDosDateTime(quint32 value)
-{
-    const quint32 dosDate = value >> 16;
-    const quint32 dosTime = value & 0xFFFF;
-    const QDate date(1980 + static_cast<int>(dosDate >> 9), static_cast<int>((dosDate >> 5) & 0x0F),
-                     static_cast<int>(dosDate & 0x1F));
-    const QTime time(static_cast<int>(dosTime >> 11), static_cast<int>((dosTime >> 5) & 0x3F),
-                     static_cast<int>((dosTime & 0x1F) * 2));
-    return QDateTime(date, time, Qt::LocalTime);
+    QDateTime local = moment.toLocalTime();
+    if (local.date().year() < 1980)
+        local = QDateTime(QDate(1980, 1, 1), QTime(0, 0, 0), Qt::LocalTime);
+    else if (local.date().year() > 2107)
+        local = QDateTime(QDate(2107, 12, 31), QTime(23, 59, 58), Qt::LocalTime);
+    const quint32 fileDate = DateTimeToFileDate(QDateTimeToDateTime(local));
+    TDateTime value = 0;
+    if (fileDate == 0 || !TryFileDateToDateTime(fileDate, &value))
+        return QDateTime();
+    return DateTimeToQDateTime(value);
 }
 
 // Pascal-style quoting: the text in single quotes, inner quotes doubled.
@@ -67,9 +53,9 @@ void copyLastWriteTime(const QString &sourcePath, const QString &targetPath)
     QFile target(targetPath);
     // A stored file without its time is still a good attachment; a failure
     // here is not worth an error box.
-    if (target.open(QIODevice::ReadOnly))
-        target.setFileTime(fromDosDateTime(toDosDateTime(sourceTime)),
-                           QFileDevice::FileModificationTime);
+    const QDateTime stored = dosPrecision(sourceTime);
+    if (stored.isValid() && target.open(QIODevice::ReadOnly))
+        target.setFileTime(stored, QFileDevice::FileModificationTime);
 }
 
 bool addAttachment(const pv::StickerAttachments &sticker, const QString &sourcePath,
