@@ -35,7 +35,6 @@ StickImage::StickImage(QWidget *parent, const QString &name)
 {
     setObjectName(name);
     setCursor(Qt::ArrowCursor);
-    setAttribute(Qt::WA_TranslucentBackground);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
@@ -189,7 +188,6 @@ QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, con
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    label->setAttribute(Qt::WA_TranslucentBackground);
     return label;
 }
 
@@ -216,7 +214,6 @@ void TfrmStick::FormCreate()
     // Controls, lowest first: the caption band lies under everything else.
     const QFont small = SmallFont();
     lblCaption = MakeLabel(this, QStringLiteral("lblCaption"), QStringLiteral(" "), small);
-    lblCaption->setAttribute(Qt::WA_TranslucentBackground, false);
     lblCaption->setAutoFillBackground(true);
     lblCaption->setToolTip(QStringLiteral("Created"));
     lblCaption->setGeometry(2, 2, 154, 16);

@@ -1,0 +1,806 @@
+// The sticker window: making the window object, NewSticker and
+// RestoreSticker step by step, its colours and pictures, editing and the
+// editor's keys, showing, activation and destruction.
+#include "common/WindowUtils.h"
+#include "platform/Globals.h"
+#include "sticker/StickForm.h"
+#include "sticker/StickerHost.h"
+#include "sticker/StickerLayout.h"
+#include "sticker/WindowEffects.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+using pv::StickerPicture;
+using pv::StickerPictures;
+
+// Random draws handed out in order; once used up every draw is 0.
+class ScriptedRandom
+{
+public:
+    void Set(std::initializer_list<int> draws)
+    {
+        m_draws.assign(draws);
+        m_asked.clear();
+        pv::SetRandomSource([this](int n) {
+            m_asked.push_back(n);
+            if (m_draws.empty())
+                return 0;
+            const int v = m_draws.front();
+            m_draws.pop_front();
+            return v;
+        });
+    }
+    const std::vector<int> &Asked() const { return m_asked; }
+
+private:
+    std::deque<int> m_draws;
+    std::vector<int> m_asked;
+};
+
+class StickerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pv::SetStickerHost(nullptr);
+        host().Settings = TSettingsRec();
+        host().Stickers.clear();
+        host().Closing = false;
+        host().ChangeCount = 0;
+        host().ManagerRefreshCount = 0;
+        host().StopSoundCount = 0;
+        pv::SetAnimationsEnabled(false);
+        m_random.Set({});
+        OsLayerByHand = false;
+        OsShadowCapable = true;
+        m_savedDocuments = DocumentsDataFolder;
+        DocumentsDataFolder = m_documents.path() + QLatin1Char('/');
+    }
+
+    void TearDown() override
+    {
+        const QList<TfrmStick *> left = host().Stickers;
+        for (TfrmStick *s : left)
+            delete s;
+        for (TfrmStick *s : m_loose)
+            delete s;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pv::SetRandomSource({});
+        DocumentsDataFolder = m_savedDocuments;
+    }
+
+    static pv::StandaloneStickerHost &host() { return pv::StandaloneHost(); }
+
+    // A window object not made by NewSticker/RestoreSticker, deleted at the end.
+    TfrmStick *Loose()
+    {
+        auto *s = new TfrmStick;
+        m_loose.push_back(s);
+        return s;
+    }
+
+    static void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    TfrmStick *Restore(const QString &note, int form = 1, int pos = 1, int visible = 0, int left = 10, int top = 20,
+                       const QString &created = QStringLiteral("1/2/2024 10:00:00"), int colorIndex = 85,
+                       const QString &id = QStringLiteral("85010224100000"), bool alpha = true,
+                       const TAlarmRecord &alarm = TAlarmRecord(), const QString &ip = QString(),
+                       const QString &from = QString())
+    {
+        return RestoreSticker(note, form, pos, visible, left, top, created, 3, colorIndex, id, alpha, alarm, ip, from);
+    }
+
+    ScriptedRandom m_random;
+    QTemporaryDir m_documents;
+    QString m_savedDocuments;
+    std::vector<TfrmStick *> m_loose;
+};
+
+QSize Screen()
+{
+    return pv::ScreenSize();
+}
+
+// ---- Making the window object ------------------------------------------------------
+
+TEST_F(StickerTest, WindowObjectStartsAsTheDesignSays)
+{
+    m_random.Set({40, 7});
+    TfrmStick *s = Loose();
+
+    EXPECT_EQ(s->size(), QSize(225, 160));
+    EXPECT_EQ(s->BodyBitmap.size(), QSize(225, 160));
+    // Near the top right corner: left draw first, then top.
+    EXPECT_EQ(s->pos(), QPoint(Screen().width() - 225 - 40 - 5, 8));
+    EXPECT_EQ(m_random.Asked(), (std::vector<int>{100, 100}));
+    EXPECT_EQ(s->SavedLeft, s->x());
+
+    EXPECT_EQ(s->FormStatus, 0);
+    EXPECT_EQ(s->PosStatus, 1);
+    EXPECT_EQ(s->VisibleStatus, 0);
+    EXPECT_EQ(s->EditState, 0);
+    EXPECT_EQ(s->ExpIndex, 1);
+    EXPECT_EQ(s->NoticesShown, 0);
+    EXPECT_EQ(s->AttachViewStyle, 2);
+    ASSERT_TRUE(s->AttachmentNames.has_value());
+    EXPECT_TRUE(s->AttachmentNames->isEmpty());
+    EXPECT_TRUE(s->ID.isEmpty());
+    EXPECT_TRUE(s->AlphaBlend());
+    EXPECT_EQ(s->AlphaBlendValue(), 220);
+    EXPECT_TRUE(s->RemoteIP().isEmpty());
+    EXPECT_FALSE(s->AlarmWindow);
+    EXPECT_FALSE(s->AttachWindow);
+
+    // The creation text is today's date and the time, also the window caption.
+    EXPECT_TRUE(s->Created().startsWith(DateToStr(Now())));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(" \\(\\d\\d:\\d\\d\\)$")).match(s->Created()).hasMatch()) << s->Created().toStdString();
+    EXPECT_EQ(s->windowTitle(), s->Created());
+
+    // Controls in their places.
+    EXPECT_EQ(s->btnClose->geometry(), QRect(206, 2, 16, 16));
+    EXPECT_EQ(s->btnSlide->x(), 190);
+    EXPECT_EQ(s->btnTop->x(), 174);
+    EXPECT_EQ(s->btnRoll->x(), 158);
+    EXPECT_EQ(s->btnSys->geometry(), QRect(3, 2, 16, 16));
+    EXPECT_EQ(s->lblCaption->geometry(), QRect(2, 2, 156, 16));
+    EXPECT_EQ(s->Label1->geometry(), QRect(12, 25, 203, 114));
+    EXPECT_EQ(s->Memo1->geometry(), QRect(2, 20, 221, 121));
+    EXPECT_EQ(s->AlarmImage->geometry(), QRect(4, 143, 14, 14));
+    EXPECT_EQ(s->AttachImage->geometry(), QRect(19, 143, 14, 14));
+    EXPECT_EQ(s->imgclipup->geometry(), QRect(109, 156, 7, 4));
+    EXPECT_FALSE(s->Memo1->isVisibleTo(s));
+    EXPECT_TRUE(s->lblNewNote->isVisibleTo(s));
+    EXPECT_EQ(s->lblNewNote->text(), "New note:");
+    EXPECT_FALSE(s->lblDateTime->isVisibleTo(s));
+    EXPECT_FALSE(s->AlarmImage->isVisibleTo(s));
+    EXPECT_FALSE(s->AttachImage->isVisibleTo(s));
+
+    // Window shape: the full picture has no white pixel.
+    EXPECT_EQ(s->mask(), QRegion(0, 0, 225, 160));
+    EXPECT_TRUE(s->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(s->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(s->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+}
+
+TEST_F(StickerTest, ControlsCarryTheirNamesAndTexts)
+{
+    TfrmStick *s = Loose();
+    for (const char *name : {"lblCaption", "btnSys", "lblNewNote", "lblDateTime", "btnRoll", "btnTop", "btnSlide",
+                             "btnClose", "Label1", "Memo1", "AlarmImage", "lblAlarmTime", "AttachImage", "imgclipup",
+                             "lblRemoteIP"})
+        EXPECT_NE(s->findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(s->btnRoll->toolTip(), "Roll Up/Down");
+    EXPECT_EQ(s->btnTop->toolTip(), "Lift Up");
+    EXPECT_EQ(s->btnSlide->toolTip(), "Slide");
+    EXPECT_EQ(s->lblCaption->toolTip(), "Created");
+    EXPECT_EQ(s->lblDateTime->toolTip(), "Created");
+    EXPECT_EQ(s->lblAlarmTime->toolTip(), "Alarm time");
+    EXPECT_EQ(s->lblRemoteIP->toolTip(), "From");
+    EXPECT_EQ(s->miNext->shortcut(), QKeySequence(QStringLiteral("Alt+End")));
+    // The note is plain text: markup shows as it is.
+    s->SetNote(QStringLiteral("<b>x</b>"));
+    EXPECT_EQ(s->Label1->textFormat(), Qt::PlainText);
+}
+
+TEST_F(StickerTest, WindowObjectTakesTheConfiguredNoteFont)
+{
+    host().Settings.Font = pv::NoteFont(QStringLiteral("DejaVu Serif"), 3, 14);
+    host().Settings.FontColor = QColor(10, 20, 30);
+    TfrmStick *s = Loose();
+    EXPECT_EQ(s->Label1->font().family(), "DejaVu Serif");
+    EXPECT_EQ(s->Memo1->font().pointSize(), 14);
+    EXPECT_TRUE(s->Label1->font().bold());
+    EXPECT_EQ(s->Label1->palette().color(QPalette::WindowText), QColor(10, 20, 30));
+    EXPECT_EQ(s->Memo1->palette().color(QPalette::Text), QColor(10, 20, 30));
+    // The small labels keep their own fonts.
+    EXPECT_FALSE(s->lblDateTime->font().italic());
+    EXPECT_FALSE(s->lblDateTime->font().bold());
+    EXPECT_TRUE(s->lblNewNote->font().bold());
+}
+
+TEST_F(StickerTest, LayeredByHandKeepsTheDesignAlphaAndIgnoresTranslucency)
+{
+    OsLayerByHand = true;
+    TfrmStick *s = Loose();
+    EXPECT_FALSE(s->AlphaBlend());
+    EXPECT_NEAR(s->windowOpacity(), 220 / 255.0, 0.01);
+    host().Settings.Transparent = false;
+    s->show();
+    EXPECT_NEAR(s->windowOpacity(), 220 / 255.0, 0.01);
+}
+
+// ---- NewSticker --------------------------------------------------------------------------
+
+TEST_F(StickerTest, NewStickerWithMultiColourTakesAHueInStepsOfFive)
+{
+    // Two draws for the place, then the hue draw (7 x 5 = 35).
+    m_random.Set({10, 20, 7});
+    const TDateTime before = Now();
+    TfrmStick *s = NewSticker(QPoint(700, 600));
+    EXPECT_EQ(m_random.Asked(), (std::vector<int>{100, 100, 52}));
+    EXPECT_EQ(s->ColorIndex, 35);
+    EXPECT_EQ(s->ButtonHue, 35);
+    EXPECT_EQ(s->BodyBitmap, StickerPictures::instance().recoloured(StickerPicture::FullBody, 35));
+    // The identifier is the hue followed by twelve digits of the moment.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^35\\d{12}$")).match(s->ID).hasMatch()) << s->ID.toStdString();
+    const QString a = pv::MakeStickerID(35, before);
+    const QString b = pv::MakeStickerID(35, Now());
+    EXPECT_TRUE(s->ID == a || s->ID == b);
+
+    EXPECT_EQ(s->pos(), QPoint(Screen().width() - 225 - 10 - 5, 21));
+    EXPECT_EQ(s->size(), QSize(225, 160));
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_EQ(s->VisibleStatus, 0);
+    EXPECT_EQ(s->FormStatus, 0);
+    EXPECT_EQ(s->PosStatus, 1);
+    EXPECT_EQ(s->ExpIndex, 1);
+    EXPECT_TRUE(s->Note().isEmpty());
+    // Its first showing opened the editor.
+    EXPECT_EQ(s->EditState, 1);
+    EXPECT_TRUE(s->Memo1->isVisible());
+    EXPECT_TRUE(s->Memo1->toPlainText().isEmpty());
+    EXPECT_TRUE(s->lblNewNote->isVisible());
+    EXPECT_FALSE(s->lblDateTime->isVisible());
+
+    EXPECT_EQ(host().Stickers, QList<TfrmStick *>{s});
+    EXPECT_EQ(host().ChangeCount, 1);
+}
+
+TEST_F(StickerTest, NewStickerWithoutMultiColourKeepsThePictureAndTintsButtons35)
+{
+    host().Settings.MultiColor = false;
+    m_random.Set({0, 0, 50});
+    TfrmStick *s = NewSticker(QPoint(0, 0));
+    EXPECT_EQ(m_random.Asked().size(), 2u) << "no hue is drawn";
+    EXPECT_EQ(s->ColorIndex, 0);
+    EXPECT_EQ(s->ButtonHue, pv::PlainButtonHue);
+    EXPECT_EQ(s->BodyBitmap, StickerPictures::instance().original(StickerPicture::FullBody));
+    EXPECT_TRUE(s->ID.startsWith(QLatin1String("0")));
+    EXPECT_EQ(s->ID.size(), 13);
+    EXPECT_EQ(s->btnClose->Picture().toImage().convertToFormat(QImage::Format_ARGB32),
+              StickerPictures::instance().transparentPixmap(StickerPicture::BtnClose, 35).toImage().convertToFormat(
+                  QImage::Format_ARGB32));
+}
+
+TEST_F(StickerTest, NewStickersAppendInCreationOrder)
+{
+    TfrmStick *a = NewSticker(QPoint());
+    TfrmStick *b = NewSticker(QPoint());
+    EXPECT_EQ(host().Stickers, (QList<TfrmStick *>{a, b}));
+    EXPECT_EQ(host().ChangeCount, 2);
+}
+
+// ---- RestoreSticker ----------------------------------------------------------------------
+
+TEST_F(StickerTest, RestoreTurnsStoredLineBreaksIntoLinesAndLeavesTheMarker)
+{
+    TfrmStick *s = Restore(QStringLiteral("a^^b^^^^c"));
+    EXPECT_EQ(s->Note(), "a\nb\n\nc");
+    EXPECT_EQ(s->Label1->text(), "a\nb\n\nc");
+    EXPECT_EQ(s->Memo1->toPlainText(), "{...}");
+    EXPECT_EQ(s->FormStatus, 1);
+    EXPECT_EQ(s->PosStatus, 1);
+    EXPECT_EQ(s->EditState, 0);
+    EXPECT_FALSE(s->lblNewNote->isVisibleTo(s));
+    EXPECT_TRUE(s->lblDateTime->isVisibleTo(s));
+    EXPECT_EQ(s->Created(), "1/2/2024 10:00:00");
+    EXPECT_EQ(s->windowTitle(), "1/2/2024 10:00:00");
+    EXPECT_EQ(s->ID, "85010224100000");
+    EXPECT_EQ(s->ColorIndex, 85);
+    EXPECT_EQ(s->ExpIndex, 3);
+    EXPECT_EQ(s->pos(), QPoint(10, 20));
+    EXPECT_EQ(s->SavedLeft, 10);
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_EQ(host().Stickers, QList<TfrmStick *>{s});
+    // The caller refreshes the tray and the manager once all notes are back.
+    EXPECT_EQ(host().ChangeCount, 0);
+}
+
+TEST_F(StickerTest, RestoreWithoutCreatedKeepsTheCreationText)
+{
+    TfrmStick *s = Restore(QStringLiteral("x"), 1, 1, 0, 10, 20, QString());
+    EXPECT_TRUE(s->Created().startsWith(DateToStr(Now())));
+    EXPECT_EQ(s->windowTitle(), s->Created());
+    EXPECT_TRUE(s->lblDateTime->isVisibleTo(s));
+}
+
+TEST_F(StickerTest, RestoreRandomPlaceAndHueDrawAfterTheWindowObjectsDraws)
+{
+    // Creation draws left and top, then the hue (Random(255)), then the
+    // restored top and left, in that order.
+    m_random.Set({1, 2, 200, 33, 44});
+    TfrmStick *s = Restore(QStringLiteral("x"), 1, 1, 0, -1, -1, QStringLiteral("c"), -1, QString());
+    const QSize screen = Screen();
+    EXPECT_EQ(m_random.Asked(), (std::vector<int>{100, 100, 255, screen.height() - 160, screen.width() - 225}));
+    EXPECT_EQ(s->ColorIndex, 200);
+    EXPECT_EQ(s->pos(), QPoint(44, 33));
+    // A new identifier from the hue now in force.
+    EXPECT_TRUE(s->ID.startsWith(QLatin1String("200")));
+    EXPECT_EQ(s->ID.size(), 15);
+}
+
+TEST_F(StickerTest, RestorePlacementTable)
+{
+    struct Case
+    {
+        int left, top;
+        QPoint expected;
+    };
+    const QSize screen = Screen();
+    const Case cases[] = {
+        {300, 5000, QPoint(300, screen.height() - 160)},
+        {5000, 40, QPoint(screen.width() - 225, 40)},
+        {-30, -10, QPoint(-30, -10)},
+        {-225, -160, QPoint(0, 0)},
+        {0, 0, QPoint(0, 0)},
+    };
+    for (const Case &c : cases) {
+        TfrmStick *s = Restore(QStringLiteral("x"), 1, 1, 0, c.left, c.top);
+        EXPECT_EQ(s->pos(), c.expected) << c.left << "," << c.top;
+        EXPECT_EQ(s->SavedLeft, c.left);
+    }
+}
+
+TEST_F(StickerTest, RestoreRolledIsPlacedWithTheRolledSize)
+{
+    TfrmStick *s = Restore(QStringLiteral("x"), 2, 1, 0, 100, 5000);
+    EXPECT_EQ(s->FormStatus, 2);
+    EXPECT_EQ(s->size(), QSize(238, 48));
+    EXPECT_EQ(s->y(), Screen().height() - 48);
+    // A restored rolled note was never new: no shift, but the rolled outline.
+    EXPECT_EQ(s->x(), 100);
+    EXPECT_EQ(s->mask(), RegionFromBitmap(s->BodyBitmap, qRgb(255, 255, 255)));
+    EXPECT_FALSE(s->Label1->isVisibleTo(s));
+    EXPECT_EQ(s->btnClose->x(), 219);
+    // The note survived the roll that happened before it was set.
+    EXPECT_EQ(s->Note(), "x");
+}
+
+TEST_F(StickerTest, RestoreSlidShowsTheStripAndRemembersWhereToGoBack)
+{
+    TfrmStick *s = Restore(QStringLiteral("slid"), 1, 2, 0, 300, 50);
+    EXPECT_EQ(s->PosStatus, 2);
+    EXPECT_EQ(s->geometry(), QRect(Screen().width() - 20, 50, 20, 160));
+    EXPECT_EQ(s->SavedLeft, 300);
+    EXPECT_EQ(s->Note(), "slid");
+    s->SetPosStatus(1);
+    EXPECT_EQ(s->geometry(), QRect(300, 50, 225, 160));
+    EXPECT_TRUE(s->Label1->isVisibleTo(s));
+}
+
+TEST_F(StickerTest, RestoreHiddenStaysHiddenAndNotShownYet)
+{
+    TfrmStick *s = Restore(QStringLiteral("x"), 1, 1, 1);
+    EXPECT_EQ(s->VisibleStatus, 1);
+    EXPECT_FALSE(s->isVisible());
+    EXPECT_FALSE(s->WasShown());
+    EXPECT_EQ(host().Stickers.size(), 1);
+}
+
+TEST_F(StickerTest, RestoreWithMultiColourOffUsesHueZeroAndButtons35)
+{
+    host().Settings.MultiColor = false;
+    TfrmStick *s = Restore(QStringLiteral("x"), 1, 1, 0, 10, 20, QStringLiteral("c"), 180, QString());
+    EXPECT_EQ(s->ColorIndex, 0);
+    EXPECT_EQ(s->ButtonHue, 35);
+    EXPECT_EQ(s->BodyBitmap, StickerPictures::instance().original(StickerPicture::FullBody));
+    EXPECT_TRUE(s->ID.startsWith(QLatin1String("0")));
+    EXPECT_EQ(s->ID.size(), 13);
+}
+
+TEST_F(StickerTest, RestoreCarriesTheAlarmAndTheSender)
+{
+    TAlarmRecord alarm;
+    alarm.AlarmEnabled = true;
+    alarm.AlarmTime = EncodeDateTime(QDate(2030, 5, 6), QTime(7, 8));
+    alarm.PlaySound = true;
+    alarm.SoundFile = QStringLiteral("/x/bell.wav");
+    alarm.NoticeCount = 4;
+    alarm.ExpiredTime = 12345.5;
+    alarm.ScreenCenter = true;
+    alarm.BlinkIcon = true;
+    TfrmStick *s = Restore(QStringLiteral("x"), 1, 1, 0, 10, 20, QStringLiteral("c"), 85, QStringLiteral("id1"), false,
+                           alarm, QStringLiteral("10.0.0.7"), QStringLiteral("ann on desk"));
+    EXPECT_TRUE(s->AlarmEnabled);
+    EXPECT_TRUE(s->AlarmImage->isVisibleTo(s));
+    EXPECT_TRUE(s->lblAlarmTime->isVisibleTo(s));
+    EXPECT_EQ(s->AlarmTime, alarm.AlarmTime);
+    EXPECT_EQ(s->lblAlarmTime->text(), pv::AlarmTimeCaption(alarm.AlarmTime));
+    EXPECT_TRUE(s->PlaySound);
+    EXPECT_EQ(s->SoundFile, "/x/bell.wav");
+    EXPECT_EQ(s->NoticeCount, 4);
+    EXPECT_EQ(s->ExpiredTime, 12345.5);
+    EXPECT_TRUE(s->ScreenCenter);
+    EXPECT_TRUE(s->BlinkIcon);
+    EXPECT_EQ(s->RemoteIP(), "10.0.0.7");
+    EXPECT_EQ(s->FromUser(), "ann on desk");
+    EXPECT_TRUE(s->lblRemoteIP->isVisibleTo(s));
+    EXPECT_FALSE(s->AlphaBlend());
+    EXPECT_DOUBLE_EQ(s->windowOpacity(), 1.0);
+}
+
+TEST_F(StickerTest, RestoreShowsTheAttachmentIconOnlyForAFolderWithFiles)
+{
+    const QString id = QStringLiteral("35010124000000");
+    QDir(m_documents.path()).mkpath(id);
+    for (const char *name : {"one.txt", "two.bin"}) {
+        QFile f(m_documents.filePath(id + QLatin1Char('/') + QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    TfrmStick *with = Restore(QStringLiteral("x"), 1, 1, 0, 0, 0, QStringLiteral("c"), 35, id);
+    ASSERT_TRUE(with->AttachmentNames.has_value());
+    EXPECT_EQ(*with->AttachmentNames, (QStringList{"one.txt", "two.bin"}));
+    EXPECT_TRUE(with->AttachImage->isVisibleTo(with));
+
+    QDir(m_documents.path()).mkpath(QStringLiteral("empty"));
+    TfrmStick *empty = Restore(QStringLiteral("x"), 1, 1, 0, 0, 0, QStringLiteral("c"), 35, QStringLiteral("empty"));
+    ASSERT_TRUE(empty->AttachmentNames.has_value());
+    EXPECT_TRUE(empty->AttachmentNames->isEmpty());
+    EXPECT_FALSE(empty->AttachImage->isVisibleTo(empty));
+
+    TfrmStick *none = Restore(QStringLiteral("x"), 1, 1, 0, 0, 0, QStringLiteral("c"), 35, QStringLiteral("missing"));
+    EXPECT_FALSE(none->AttachmentNames.has_value());
+    EXPECT_FALSE(none->AttachImage->isVisibleTo(none));
+}
+
+TEST_F(StickerTest, RestoreReadsStatesOutsideTheirSetsAsTheOrdinaryOnes)
+{
+    TfrmStick *s = Restore(QStringLiteral("x"), 9, 0, 7);
+    EXPECT_EQ(s->FormStatus, 1);
+    EXPECT_EQ(s->PosStatus, 1);
+    EXPECT_EQ(s->VisibleStatus, 0);
+    EXPECT_TRUE(s->isVisible());
+}
+
+TEST_F(StickerTest, RestoredNewNoteOpensItsEditorOnFirstShowing)
+{
+    TfrmStick *s = Restore(QStringLiteral("draft"), 0);
+    EXPECT_EQ(s->FormStatus, 0);
+    EXPECT_EQ(s->EditState, 1);
+    EXPECT_EQ(s->Memo1->toPlainText(), "draft");
+}
+
+// ---- Colours and pictures ------------------------------------------------------------------
+
+TEST_F(StickerTest, SetColorIndexDerivesEveryColourFromTheBody)
+{
+    TfrmStick *s = Loose();
+    s->SetColorIndex(0); // the body keeps its own picture: sample (246, 226, 144)
+    EXPECT_EQ(s->ColorIndex, 0);
+    EXPECT_EQ(s->MC.body, QColor(246, 226, 144));
+    EXPECT_EQ(s->MC.menuColor, QColor(251, 242, 202));
+    EXPECT_EQ(s->MC.iconBarColorStart, QColor(246, 226, 144));
+    EXPECT_EQ(s->MC.iconBarColorStop, QColor(251, 242, 202));
+    EXPECT_EQ(s->MC.selectionColorStart, QColor(246, 226, 144));
+    EXPECT_EQ(s->MC.selectionColorStop, QColor(245, 222, 128));
+    EXPECT_EQ(s->MC.selectionFrameColor, QColor(223, 189, 49));
+    EXPECT_EQ(s->MC.smallLabelColor, QColor(99, 86, 33));
+    EXPECT_EQ(s->palette().color(QPalette::Window), QColor(246, 226, 144));
+    EXPECT_EQ(s->Memo1->palette().color(QPalette::Base), QColor(246, 226, 144));
+    EXPECT_EQ(s->lblCaption->palette().color(QPalette::Window), QColor(246, 226, 144));
+    for (QLabel *label : {s->lblDateTime, s->lblAlarmTime, s->lblRemoteIP})
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(99, 86, 33)) << label->objectName().toStdString();
+    EXPECT_TRUE(s->PopupMenu1->styleSheet().contains(QStringLiteral("#fbf2ca")));
+}
+
+TEST_F(StickerTest, RecolouredStickerTakesItsColoursFromTheRecolouredBody)
+{
+    m_random.Set({0, 0, 17}); // hue 85
+    TfrmStick *s = NewSticker(QPoint());
+    EXPECT_EQ(s->ColorIndex, 85);
+    EXPECT_EQ(s->MC.body, QColor(146, 246, 148));
+    EXPECT_EQ(s->Memo1->palette().color(QPalette::Base), QColor(146, 246, 148));
+    EXPECT_EQ(s->MC, pv::StickerSchemeFor(85, true));
+}
+
+TEST_F(StickerTest, PaintingShowsTheBodyPicture)
+{
+    m_random.Set({0, 0, 17});
+    TfrmStick *s = NewSticker(QPoint());
+    s->SetEditState(0);
+    const QImage shot = s->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(75, 53), QColor(146, 246, 148));
+    EXPECT_EQ(shot.pixelColor(0, 0), s->BodyBitmap.pixelColor(0, 0));
+}
+
+TEST_F(StickerTest, CaptionButtonsShowTheirPressedLookWhileTheButtonIsDown)
+{
+    TfrmStick *s = NewSticker(QPoint());
+    for (pv::StickImage *button : {s->btnRoll, s->btnTop, s->btnSlide, s->btnClose}) {
+        EXPECT_TRUE(button->Transparent());
+        QTest::mousePress(button, Qt::LeftButton, {}, QPoint(8, 8));
+        EXPECT_FALSE(button->Transparent()) << button->objectName().toStdString();
+        // Released outside: no click, the normal look comes back.
+        QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(40, 40));
+        EXPECT_TRUE(button->Transparent());
+    }
+    // The pressed look draws the picture's background.
+    s->btnClose->SetTransparent(false);
+    const QImage pressed = s->btnClose->Picture().toImage();
+    EXPECT_EQ(qAlpha(pressed.pixel(0, 15)), 255);
+    s->btnClose->SetTransparent(true);
+    EXPECT_EQ(qAlpha(s->btnClose->Picture().toImage().pixel(0, 15)), 0);
+    // The menu button has no pressed look.
+    QTest::mousePress(s->btnSys, Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_TRUE(s->btnSys->Transparent());
+    s->PopupMenu1->hide();
+}
+
+// ---- Editing ----------------------------------------------------------------------------
+
+class EditorTest : public StickerTest
+{
+protected:
+    TfrmStick *NewEditing()
+    {
+        TfrmStick *s = NewSticker(QPoint());
+        EXPECT_EQ(s->EditState, 1);
+        return s;
+    }
+};
+
+TEST_F(EditorTest, TypingAndEnterCommitsAndTheNewStickerBecomesFull)
+{
+    TfrmStick *s = NewEditing();
+    QTest::keyClicks(s->Memo1, QStringLiteral("abc"));
+    QTest::keyClick(s->Memo1, Qt::Key_Return);
+    EXPECT_EQ(s->Note(), "abc");
+    EXPECT_EQ(s->Label1->text(), "abc");
+    EXPECT_EQ(s->FormStatus, 1);
+    EXPECT_EQ(s->EditState, 0);
+    EXPECT_FALSE(s->Memo1->isVisible());
+    EXPECT_FALSE(s->lblNewNote->isVisible());
+    EXPECT_TRUE(s->lblDateTime->isVisible());
+    EXPECT_EQ(host().ManagerRefreshCount, 1);
+}
+
+TEST_F(EditorTest, EnterWithModifiersOtherThanCtrlAloneCommits)
+{
+    for (Qt::KeyboardModifiers mods :
+         {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::AltModifier),
+          Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
+        TfrmStick *s = NewEditing();
+        QTest::keyClicks(s->Memo1, QStringLiteral("x"));
+        QTest::keyClick(s->Memo1, Qt::Key_Return, mods);
+        EXPECT_EQ(s->Note(), "x") << int(mods);
+        EXPECT_EQ(s->EditState, 0);
+        EXPECT_EQ(s->FormStatus, 1);
+    }
+    TfrmStick *s = NewEditing();
+    QTest::keyClicks(s->Memo1, QStringLiteral("y"));
+    QTest::keyClick(s->Memo1, Qt::Key_Enter, Qt::KeypadModifier); // the keypad's Enter
+    EXPECT_EQ(s->Note(), "y");
+}
+
+TEST_F(EditorTest, CtrlEnterStartsANewLineAndTheNoteKeepsCrLf)
+{
+    TfrmStick *s = NewEditing();
+    QTest::keyClicks(s->Memo1, QStringLiteral("ab"));
+    QTest::keyClick(s->Memo1, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(s->EditState, 1);
+    EXPECT_TRUE(s->Memo1->isVisible());
+    QTest::keyClicks(s->Memo1, QStringLiteral("cd"));
+    QTest::keyClick(s->Memo1, Qt::Key_Return);
+    EXPECT_EQ(s->Note(), "ab\r\ncd");
+    EXPECT_EQ(s->Label1->text(), "ab\ncd");
+}
+
+TEST_F(EditorTest, EscOnANeverWrittenStickerClosesIt)
+{
+    QPointer<TfrmStick> s = NewEditing();
+    QTest::keyClicks(s->Memo1, QStringLiteral("abc"));
+    QTest::keyClick(s->Memo1, Qt::Key_Escape);
+    FlushDeletes();
+    EXPECT_TRUE(s.isNull());
+    EXPECT_TRUE(host().Stickers.isEmpty());
+    EXPECT_EQ(host().ChangeCount, 2); // made, then gone
+}
+
+TEST_F(EditorTest, EscRevertsToTheLastCommittedText)
+{
+    TfrmStick *s = NewEditing();
+    QTest::keyClicks(s->Memo1, QStringLiteral("first"));
+    QTest::keyClick(s->Memo1, Qt::Key_Return);
+    s->SetEditState(1);
+    EXPECT_EQ(s->Memo1->toPlainText(), "first");
+    QTest::keyClicks(s->Memo1, QStringLiteral(" and more"));
+    QTest::keyClick(s->Memo1, Qt::Key_Escape);
+    FlushDeletes();
+    ASSERT_EQ(host().Stickers.size(), 1);
+    EXPECT_EQ(s->Note(), "first");
+    EXPECT_EQ(s->EditState, 0);
+    EXPECT_EQ(s->FormStatus, 1);
+    EXPECT_FALSE(s->Memo1->isVisible());
+}
+
+TEST_F(EditorTest, CtrlHCommitsAndHidesTheSticker)
+{
+    TfrmStick *s = NewEditing();
+    QTest::keyClicks(s->Memo1, QStringLiteral("keep"));
+    QTest::keyClick(s->Memo1, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(s->Note(), "keep");
+    EXPECT_EQ(s->VisibleStatus, 1);
+    EXPECT_FALSE(s->isVisible());
+    EXPECT_FALSE(s->Memo1->toPlainText().contains(QLatin1Char('h'), Qt::CaseInsensitive));
+}
+
+TEST_F(EditorTest, DeactivationCommitsWhatWasTyped)
+{
+    TfrmStick *s = NewEditing();
+    QTest::keyClicks(s->Memo1, QStringLiteral("typed"));
+    s->ActivateMessageHandler(false);
+    EXPECT_EQ(s->Note(), "typed");
+    EXPECT_EQ(s->EditState, 0);
+    EXPECT_FALSE(s->lblCaption->isVisible());
+    // Committed by deactivation the sticker is still "new" until it is made full.
+    EXPECT_EQ(s->FormStatus, 0);
+    s->ActivateMessageHandler(true);
+    EXPECT_TRUE(s->lblCaption->isVisible());
+}
+
+TEST_F(EditorTest, PreviewStickerIgnoresActivation)
+{
+    TfrmStick *s = Loose();
+    s->setWindowTitle(pv::PreviewCaption);
+    s->SetEditState(1);
+    QTest::keyClicks(s->Memo1, QStringLiteral("p"));
+    s->ActivateMessageHandler(false);
+    EXPECT_EQ(s->EditState, 1);
+    s->ActivateMessageHandler(true);
+    EXPECT_FALSE(s->lblCaption->isVisibleTo(s));
+}
+
+TEST_F(EditorTest, MarkerKeepsARestoredNoteThatWasNeverEdited)
+{
+    TfrmStick *s = Restore(QStringLiteral("stored text"));
+    s->SetFormStatus(2); // rolling up ends an edit that never began
+    EXPECT_EQ(s->Note(), "stored text");
+    s->SetFormStatus(1);
+    s->SetPosStatus(2);
+    EXPECT_EQ(s->Note(), "stored text");
+    s->SetPosStatus(1);
+    // An edit that ends on exactly the marker leaves the note too.
+    s->SetEditState(1);
+    s->Memo1->setPlainText(pv::UneditedMarker);
+    s->SetEditState(0);
+    EXPECT_EQ(s->Note(), "stored text");
+}
+
+TEST_F(EditorTest, DoubleClickStartsAnEditFromTheCommittedText)
+{
+    TfrmStick *s = Restore(QStringLiteral("one^^two"));
+    QTest::mouseDClick(s->Label1, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(s->EditState, 1);
+    EXPECT_EQ(s->Memo1->toPlainText(), "one\ntwo");
+    EXPECT_EQ(s->Memo1->SelStart(), 7);
+    // Double click again during the edit: what was typed is dropped.
+    QTest::keyClicks(s->Memo1, QStringLiteral("XYZ"));
+    s->FormDblClick();
+    EXPECT_EQ(s->Memo1->toPlainText(), "one\ntwo");
+    // On a rolled sticker a double click only rolls it down.
+    s->SetEditState(0);
+    s->SetFormStatus(2);
+    s->FormDblClick();
+    EXPECT_EQ(s->FormStatus, 1);
+    EXPECT_EQ(s->EditState, 0);
+}
+
+TEST_F(EditorTest, ScrollBarComesWithManyLinesWithoutMovingTheCaret)
+{
+    TfrmStick *s = NewEditing();
+    const int lineHeight = QFontMetrics(s->font()).height();
+    const int fitting = s->Memo1->height() / lineHeight;
+    for (int i = 0; i < fitting - 1; ++i) {
+        QTest::keyClicks(s->Memo1, QStringLiteral("l"));
+        QTest::keyClick(s->Memo1, Qt::Key_Return, Qt::ControlModifier);
+    }
+    EXPECT_EQ(s->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    const int caret = s->Memo1->SelStart();
+    QTest::keyClick(s->Memo1, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(s->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(s->Memo1->SelStart(), caret + 1);
+    QTest::keyClick(s->Memo1, Qt::Key_Backspace);
+    EXPECT_EQ(s->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(s->Memo1->SelStart(), caret);
+}
+
+// ---- Showing and destruction -----------------------------------------------------------
+
+TEST_F(StickerTest, FirstShowingAppliesTheTranslucencySettings)
+{
+    host().Settings.Transparent = true;
+    host().Settings.TransparentValue = 150;
+    TfrmStick *a = Restore(QStringLiteral("a"));
+    EXPECT_TRUE(a->AlphaBlend());
+    EXPECT_EQ(a->AlphaBlendValue(), 150);
+    EXPECT_NEAR(a->windowOpacity(), 150 / 255.0, 0.01);
+
+    host().Settings.Transparent = false;
+    TfrmStick *b = Restore(QStringLiteral("b"));
+    EXPECT_FALSE(b->AlphaBlend());
+    EXPECT_DOUBLE_EQ(b->windowOpacity(), 1.0);
+
+    // A hidden note gets them when it is first shown.
+    host().Settings.Transparent = true;
+    TfrmStick *c = Restore(QStringLiteral("c"), 1, 1, 1);
+    host().Settings.TransparentValue = 200;
+    c->SetVisibleStatus(0);
+    EXPECT_EQ(c->AlphaBlendValue(), 200);
+    EXPECT_TRUE(c->AlphaBlend());
+}
+
+TEST_F(StickerTest, DestructionLeavesTheListAndStopsTheSound)
+{
+    TfrmStick *a = Restore(QStringLiteral("a"));
+    TfrmStick *b = Restore(QStringLiteral("b"));
+    b->SetSoundFile(QStringLiteral("/x.wav"));
+    host().ChangeCount = 0;
+    b->close();
+    FlushDeletes();
+    EXPECT_EQ(host().Stickers, QList<TfrmStick *>{a});
+    EXPECT_EQ(host().ChangeCount, 1);
+    EXPECT_EQ(host().StopSoundCount, 1);
+}
+
+TEST_F(StickerTest, DestroyingThePreviewLeavesListAndTrayAlone)
+{
+    TfrmStick *listed = Restore(QStringLiteral("a"));
+    auto *preview = new TfrmStick;
+    preview->setWindowTitle(pv::PreviewCaption);
+    host().Stickers.append(preview); // even if it were listed, it does not remove itself
+    host().ChangeCount = 0;
+    delete preview;
+    EXPECT_EQ(host().ChangeCount, 0);
+    EXPECT_EQ(host().Stickers.size(), 2);
+    host().Stickers.removeAll(preview);
+    EXPECT_EQ(host().Stickers, QList<TfrmStick *>{listed});
+}
+
+TEST_F(StickerTest, ClosingRemovesOnlyTheStickersOwnAttachmentFolder)
+{
+    QDir docs(m_documents.path());
+    docs.mkpath(QStringLiteral("35010124000000"));
+    QFile keep(docs.filePath(QStringLiteral("abook.res")));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    host().Settings.CloseNoteWithAttach = false;
+
+    TfrmStick *s = Restore(QStringLiteral("x"), 1, 1, 0, 0, 0, QStringLiteral("c"), 35, QStringLiteral("35010124000000"));
+    s->close();
+    FlushDeletes();
+    EXPECT_FALSE(docs.exists(QStringLiteral("35010124000000")));
+
+    // A sticker without an identifier names no folder: the data folder stays whole.
+    TfrmStick *preview = Loose();
+    preview->close();
+    EXPECT_TRUE(docs.exists(QStringLiteral("abook.res")));
+}
+
+TEST_F(StickerTest, ClosingWhileTheProgramEndsKeepsTheAttachments)
+{
+    QDir docs(m_documents.path());
+    docs.mkpath(QStringLiteral("id7"));
+    QFile f(docs.filePath(QStringLiteral("id7/a.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    TfrmStick *s = Restore(QStringLiteral("x"), 1, 1, 0, 0, 0, QStringLiteral("c"), 35, QStringLiteral("id7"));
+    host().Closing = true;
+    s->close();
+    FlushDeletes();
+    EXPECT_TRUE(docs.exists(QStringLiteral("id7/a.txt")));
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+// Arithmetic of the sticker window: texts, identifiers, placement, caption
+// buttons and the steps of its movements.
+#include "sticker/StickerLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+TDateTime Moment(int y, int mo, int d, int h, int mi, int s)
+{
+    return EncodeDateTime(QDate(y, mo, d), QTime(h, mi, s));
+}
+
+struct BreakCase
+{
+    const char *stored;
+    const char *note;
+};
+
+TEST(StickerTexts, StoredLineBreaksBecomeLineFeeds)
+{
+    const BreakCase cases[] = {
+        {"a^^b^^^^c", "a\nb\n\nc"}, // four lines: a, b, an empty line, c
+        {"^^^", "\n^"},
+        {"^^^^^", "\n\n^"},
+        {"^", "^"},
+        {"", ""},
+        {"plain", "plain"},
+        {"end^^", "end\n"},
+    };
+    for (const BreakCase &c : cases)
+        EXPECT_EQ(pv::ExpandLineBreaks(QString::fromUtf8(c.stored)), QString::fromUtf8(c.note)) << c.stored;
+}
+
+TEST(StickerTexts, IdentifierIsHueThenDayMonthYearHourMinuteSecond)
+{
+    EXPECT_EQ(pv::MakeStickerID(35, Moment(2024, 12, 14, 17, 14, 5)), "35141224171405");
+    EXPECT_EQ(pv::MakeStickerID(0, Moment(2025, 1, 2, 3, 4, 5)), "0020125030405");
+    EXPECT_EQ(pv::MakeStickerID(255, Moment(2031, 10, 31, 23, 59, 59)), "255311031235959");
+}
+
+TEST(StickerTexts, CreationAndAlarmCaptions)
+{
+    const QLocale british(QLocale::English, QLocale::UnitedKingdom);
+    const TDateTime t = Moment(2024, 12, 14, 17, 4, 5);
+    EXPECT_EQ(pv::CreationCaption(t, british), "14/12/2024 (17:04)");
+    EXPECT_EQ(pv::AlarmTimeCaption(t, british), "14/12/2024 (17:04)");
+    const QLocale american(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(pv::CreationCaption(Moment(2024, 3, 9, 8, 0, 0), american), "3/9/2024 (08:00)");
+}
+
+TEST(StickerRandom, DrawsStayInRangeAndAnEmptyRangeGivesZero)
+{
+    pv::SetRandomSource({});
+    pv::SeedRandom(7);
+    for (int i = 0; i < 200; ++i) {
+        const int r = pv::Random(52);
+        EXPECT_GE(r, 0);
+        EXPECT_LT(r, 52);
+    }
+    EXPECT_EQ(pv::Random(0), 0);
+    EXPECT_EQ(pv::Random(-5), 0);
+    EXPECT_EQ(pv::Random(1), 0);
+}
+
+TEST(StickerRandom, ReplacementSourceIsUsedAndKeptInRange)
+{
+    std::deque<int> draws{3, 99, 1000};
+    pv::SetRandomSource([&](int) {
+        const int v = draws.front();
+        draws.pop_front();
+        return v;
+    });
+    EXPECT_EQ(pv::Random(10), 3);
+    EXPECT_EQ(pv::Random(100), 99);
+    EXPECT_EQ(pv::Random(100), 99); // out of range comes back clamped
+    pv::SetRandomSource({});
+}
+
+TEST(StickerPlacement, NewStickerStartsNearTheTopRightCorner)
+{
+    const QSize screen(1024, 768);
+    const QSize window(225, 160);
+    EXPECT_EQ(pv::InitialStickerPosition(screen, window, 0, 0), QPoint(794, 1));
+    EXPECT_EQ(pv::InitialStickerPosition(screen, window, 99, 99), QPoint(695, 100));
+    EXPECT_EQ(pv::InitialStickerPosition(screen, window, 40, 7), QPoint(754, 8));
+}
+
+struct EdgeCase
+{
+    int stored;
+    int screen;
+    int window;
+    int randomDraw; // what Random returns when asked
+    int expected;
+    int expectedRange; // the n Random must be asked for; 0 when it must not be asked
+};
+
+TEST(StickerPlacement, RestoredEdgeTable)
+{
+    const EdgeCase cases[] = {
+        {-1, 768, 160, 123, 123, 608},  // random, wholly on the screen
+        {-1, 1024, 225, 0, 0, 799},
+        {5000, 768, 160, 0, 608, 0},    // pulled back to screen - window
+        {609, 768, 160, 0, 608, 0},
+        {608, 768, 160, 0, 608, 0},     // just fits: kept
+        {300, 1024, 225, 0, 300, 0},
+        {0, 768, 160, 0, 0, 0},
+        {-30, 768, 160, 0, -30, 0},     // a little off the top stays
+        {-159, 768, 160, 0, -159, 0},   // one row still on the screen
+        {-160, 768, 160, 0, 0, 0},      // wholly above the screen: back to 0
+        {-5000, 1024, 225, 0, 0, 0},
+        {-1, 100, 160, 0, 0, 0},        // screen smaller than the window
+        {50, 100, 160, 0, -60, 0},
+        {5000, 768, 48, 0, 720, 0},     // a rolled sticker uses its rolled height
+    };
+    for (const EdgeCase &c : cases) {
+        int asked = 0;
+        pv::SetRandomSource([&](int n) {
+            asked = n;
+            return c.randomDraw;
+        });
+        EXPECT_EQ(pv::RestoredEdge(c.stored, c.screen, c.window), c.expected)
+            << c.stored << " on " << c.screen << " for " << c.window;
+        EXPECT_EQ(asked, c.expectedRange) << c.stored;
+    }
+    pv::SetRandomSource({});
+}
+
+TEST(StickerLayout, CaptionButtonsAreRightAligned)
+{
+    const pv::CaptionButtonLefts full = pv::ArrangeCaptionButtonLefts(225, 16, 16, 16, 16);
+    EXPECT_EQ(full.close, 206);
+    EXPECT_EQ(full.slide, 190);
+    EXPECT_EQ(full.top, 174);
+    EXPECT_EQ(full.roll, 158);
+    const pv::CaptionButtonLefts rolled = pv::ArrangeCaptionButtonLefts(238, 16, 16, 16, 16);
+    EXPECT_EQ(rolled.close, 219);
+    EXPECT_EQ(rolled.slide, 203);
+    EXPECT_EQ(rolled.top, 187);
+    EXPECT_EQ(rolled.roll, 171);
+    const pv::CaptionButtonLefts mixed = pv::ArrangeCaptionButtonLefts(100, 10, 11, 12, 13);
+    EXPECT_EQ(mixed.close, 87);
+    EXPECT_EQ(mixed.slide, 76);
+    EXPECT_EQ(mixed.top, 64);
+    EXPECT_EQ(mixed.roll, 51);
+}
+
+TEST(StickerMovement, SlideOutNarrowsTenAtATimeThenCreepsToTheEdge)
+{
+    const std::vector<QRect> steps = pv::SlideOutSteps(QRect(100, 50, 225, 160), 1024);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.front(), QRect(110, 50, 215, 160));
+    // Width 225 narrows by ten: ..., 35, 25, then 15 once before settling on 20.
+    std::vector<int> widths;
+    for (const QRect &r : steps)
+        widths.push_back(r.width());
+    const auto fifteen = std::find(widths.begin(), widths.end(), 15);
+    ASSERT_NE(fifteen, widths.end());
+    EXPECT_EQ(*(fifteen - 1), 25);
+    EXPECT_EQ(*(fifteen + 1), 20);
+    EXPECT_EQ(std::count(widths.begin(), widths.end(), 15), 1);
+    // The last step is the first one past screen - 20.
+    EXPECT_GT(steps.back().left(), 1004);
+    EXPECT_LE(steps[steps.size() - 2].left(), 1004);
+    for (const QRect &r : steps) {
+        EXPECT_EQ(r.top(), 50);
+        EXPECT_EQ(r.height(), 160);
+    }
+    // Already at the edge: nothing to animate.
+    EXPECT_TRUE(pv::SlideOutSteps(QRect(1010, 0, 20, 160), 1024).empty());
+}
+
+TEST(StickerMovement, SlideBackTravelsTwentyAtATimeAndWidensPastTheRightEdge)
+{
+    const std::vector<QRect> steps = pv::SlideBackSteps(QRect(1004, 50, 20, 160), 100, 225);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.front(), QRect(984, 50, 20, 160)); // far right: still a strip
+    for (size_t i = 1; i < steps.size(); ++i)
+        EXPECT_EQ(steps[i].left(), steps[i - 1].left() - 20);
+    // The strip starts to widen once it passes the future right edge (325).
+    for (const QRect &r : steps) {
+        if (r.left() + 20 <= 325)
+            EXPECT_EQ(r.left() + r.width(), 325) << r.left();
+        else
+            EXPECT_EQ(r.width(), 20) << r.left();
+    }
+    EXPECT_LT(steps.back().left(), 120);
+    EXPECT_GE(steps.back().left(), 100);
+    EXPECT_TRUE(pv::SlideBackSteps(QRect(110, 0, 20, 160), 100, 225).empty());
+}
+
+TEST(StickerMovement, LiftUpSteps)
+{
+    EXPECT_EQ(pv::LiftUpSteps(65), (std::vector<int>{40, 20, 0}));
+    EXPECT_EQ(pv::LiftUpSteps(60), (std::vector<int>{40, 20, 0}));
+    EXPECT_EQ(pv::LiftUpSteps(40), (std::vector<int>{20, 0}));
+    EXPECT_EQ(pv::LiftUpSteps(20), (std::vector<int>{0}));
+    EXPECT_EQ(pv::LiftUpSteps(19), (std::vector<int>{0}));
+    EXPECT_EQ(pv::LiftUpSteps(10), (std::vector<int>{0}));
+    EXPECT_EQ(pv::LiftUpSteps(-30), (std::vector<int>{0}));
+    EXPECT_TRUE(pv::LiftUpSteps(0).empty());
+}
+
+TEST(StickerLayout, MemoScrollBarWhenTheLinesAreHigherThanTheMemo)
+{
+    EXPECT_FALSE(pv::MemoWantsScrollBar(15, 8, 121));
+    EXPECT_TRUE(pv::MemoWantsScrollBar(15, 9, 121));
+    EXPECT_FALSE(pv::MemoWantsScrollBar(15, 0, 121));
+    EXPECT_FALSE(pv::MemoWantsScrollBar(11, 11, 121)); // exactly full: no bar
+}
+
+} // namespace
