@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "platform/SignalWatcher.h"
 #include "platform/SingleInstance.h"
+#include "sticker/StickerPictures.h"
 
 #include <QApplication>
 
@@ -20,6 +21,7 @@ int RunApplication(int &argc, char **argv)
     pv::SignalWatcher signalWatcher;
 
     QApplication::setApplicationName(QStringLiteral("Pinvale"));
+    QApplication::setWindowIcon(pv::ApplicationIcon());
     // The form is never shown and sticker windows come and go: only the form's
     // close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);

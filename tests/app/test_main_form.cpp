@@ -19,7 +19,8 @@ TEST(MainForm, IsAHiddenFormCaptionedWithTheTitleAndOwnsTrayAndMenu)
     auto *tray = form.findChild<QSystemTrayIcon *>(QStringLiteral("RzTrayIcon1"));
     ASSERT_NE(tray, nullptr);
     EXPECT_EQ(tray, form.RzTrayIcon1);
-    EXPECT_EQ(tray->toolTip(), ProductTitle());
+    // The title, then the note counts (the welcome notes of a first run).
+    EXPECT_TRUE(tray->toolTip().startsWith(ProductTitle()));
     EXPECT_FALSE(tray->icon().isNull());
     EXPECT_EQ(tray->contextMenu(), form.PopupMenu1);
 
@@ -44,11 +45,11 @@ TEST(MainForm, ProgramWideReferenceEndsWithTheForm)
 TEST(MainForm, DefaultHotKeysAreCtrlAltNAndCtrlAltM)
 {
     TfrmStickerMain form;
-    EXPECT_EQ(form.HotKey, Qt::ControlModifier | Qt::AltModifier | Qt::Key_N);
-    EXPECT_EQ(form.ManagerHotKey, Qt::ControlModifier | Qt::AltModifier | Qt::Key_M);
+    EXPECT_EQ(form.Settings.HotKey, Qt::ControlModifier | Qt::AltModifier | Qt::Key_N);
+    EXPECT_EQ(form.Settings.ManagerHotKey, Qt::ControlModifier | Qt::AltModifier | Qt::Key_M);
     // Without X11 nothing is grabbed, silently.
     EXPECT_FALSE(form.HotKeys->IsRegistered(HotKeyNewNote));
-    EXPECT_FALSE(form.RegisterGlobalHotKey(HotKeyManager, form.ManagerHotKey));
+    EXPECT_FALSE(form.RegisterGlobalHotKey(HotKeyManager, form.Settings.ManagerHotKey));
 }
 
 struct EndCase {
