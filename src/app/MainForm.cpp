@@ -1,5 +1,7 @@
 #include "app/MainForm.h"
 
+#include "app/Collection.h"
+
 #include "platform/Autostart.h"
 #include "platform/DataFolders.h"
 #include "platform/DateTime.h"
@@ -28,12 +30,6 @@
 TfrmStickerMain *frmStickerMain = nullptr;
 
 namespace pv {
-
-QPoint TrayZoomPoint()
-{
-    const QSize screen = ScreenSize();
-    return QPoint(screen.width() - 100, screen.height());
-}
 
 QString StartupHintText(QKeyCombination newNoteShortcut)
 {
@@ -265,25 +261,21 @@ void TfrmStickerMain::ShowError(const QString &message)
 
 QString TfrmStickerMain::BuildTrayHint() const
 {
-    if (Closing)
-        return QString();
     int shown = 0;
     int hidden = 0;
     for (const TfrmStick *sticker : Stickers)
         (sticker->isVisible() ? shown : hidden)++;
-    QString hint = ProductTitle();
-    if (shown > 0)
-        hint += QStringLiteral("\nshown notes : ") + QString::number(shown);
-    if (hidden > 0)
-        hint += QStringLiteral("\nhidden notes: ") + QString::number(hidden);
-    return hint;
+    return pv::BuildTrayHint(ProductTitle(), shown, hidden, Closing);
 }
 
 void TfrmStickerMain::RefreshTrayHint()
 {
     if (Closing || !RzTrayIcon1)
         return;
-    RzTrayIcon1->setToolTip(BuildTrayHint());
+    // A tool tip breaks lines at the line feed alone.
+    QString hint = BuildTrayHint();
+    hint.remove(QLatin1Char('\r'));
+    RzTrayIcon1->setToolTip(hint);
 }
 
 void TfrmStickerMain::StickersChanged()
@@ -298,7 +290,7 @@ void TfrmStickerMain::HideNoteToTray(TfrmStick *sticker)
         return;
     const QRect from = sticker->geometry();
     sticker->hide();
-    pv::DrawAnimatedRects(from, QRect(pv::TrayZoomPoint(), QSize(0, 0)));
+    pv::DrawAnimatedRects(from, QRect(pv::TrayPoint(pv::ScreenSize()), QSize(0, 0)));
     StickersChanged();
 }
 
@@ -311,7 +303,7 @@ void TfrmStickerMain::WMHotKey(int id)
 {
     switch (id) {
     case HotKeyNewNote:
-        NewSticker(pv::TrayZoomPoint());
+        NewSticker(pv::TrayPoint(pv::ScreenSize()));
         break;
     case HotKeyManager:
         HotKeyManagerPressed();
@@ -328,7 +320,7 @@ void TfrmStickerMain::HotKeyManagerPressed()
 
 void TfrmStickerMain::RzTrayIcon1LButtonDblClick()
 {
-    NewSticker(pv::TrayZoomPoint());
+    NewSticker(pv::TrayPoint(pv::ScreenSize()));
 }
 
 void TfrmStickerMain::Timer2Timer()

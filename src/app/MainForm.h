@@ -54,7 +54,7 @@ public:
 
     // Puts the current hint on the tray icon (not while closing).
     void RefreshTrayHint();
-    // The tray hint for the stickers now open.
+    // The tray hint for the stickers now open (the title and the counts).
     QString BuildTrayHint() const;
 
     QSystemTrayIcon *RzTrayIcon1 = nullptr;
@@ -135,9 +135,6 @@ private:
 extern TfrmStickerMain *frmStickerMain;
 
 namespace pv {
-
-// Point the zoom animations of new notes start from: it stands for the tray.
-QPoint TrayZoomPoint();
 
 // The start-up hint's text, quoting the new-note shortcut.
 QString StartupHintText(QKeyCombination newNoteShortcut);

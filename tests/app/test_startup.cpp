@@ -151,7 +151,6 @@ TEST_F(StartUp, NewNoteHotKeyAndTrayDoubleClickMakeStickersNearTheTopRight)
     // Hiding one counts it as hidden.
     form.Stickers[0]->SetVisibleStatus(1);
     EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 1\nhidden notes: 1");
-    EXPECT_EQ(pv::TrayZoomPoint(), QPoint(screen.width() - 100, screen.height()));
 }
 
 TEST_F(StartUp, ApplySettingsReblendsOnlyWhenTranslucencyChanged)
