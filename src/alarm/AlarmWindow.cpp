@@ -177,6 +177,26 @@ private:
     std::function<bool(QKeyEvent *)> m_keyDown;
 };
 
+// Tab leaves the pickers for the next control instead of walking through
+// their day, month and year sections (the arrow keys still do that).
+class DatePicker : public QDateEdit
+{
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QAbstractSpinBox::focusNextPrevChild(next); }
+};
+
+class TimePicker : public QDateTimeEdit
+{
+public:
+    using QDateTimeEdit::QDateTimeEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QAbstractSpinBox::focusNextPrevChild(next); }
+};
+
 // Switches a window's stay-on-top hint; Qt makes a new native window for it,
 // so a shown window is shown again (at the same place).
 void SwitchStayOnTop(QWidget *window, bool onTop)
@@ -247,7 +267,7 @@ void TfrmAlarm::FormCreate()
 
     cbAlarmEnabled = MakeCheckBox(this, "cbAlarmEnabled", QStringLiteral("Enabled"), QRect(10, 27, 120, 19));
 
-    dtp1 = new QDateEdit(this);
+    dtp1 = new DatePicker(this);
     dtp1->setObjectName(QStringLiteral("dtp1"));
     dtp1->setCalendarPopup(true);
     dtp1->setDisplayFormat(ShortDateFormat());
@@ -256,7 +276,7 @@ void TfrmAlarm::FormCreate()
     Label1 = MakeLabel(this, "Label1", QStringLiteral("Time:"), QRect(118, 50, 32, 22));
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    dtp2 = new QDateTimeEdit(this);
+    dtp2 = new TimePicker(this);
     dtp2->setObjectName(QStringLiteral("dtp2"));
     dtp2->setDisplayFormat(QStringLiteral("HH:mm"));
     dtp2->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
@@ -323,8 +343,10 @@ void TfrmAlarm::FormCreate()
     connect(cbSound, &QCheckBox::clicked, this, &TfrmAlarm::cbSoundClick);
     // Typing and a file chosen with "..." alike.
     connect(edSoundFile, &QLineEdit::textChanged, this, &TfrmAlarm::edSoundFileChange);
+    // The time picker shows no date, so only the date picker moves its date.
+    // (Setting the time picker's date from its own change signal would run
+    // into the day range it keeps for a time-only format.)
     connect(dtp1, &QDateEdit::dateChanged, this, &TfrmAlarm::dtpChange);
-    connect(dtp2, &QDateTimeEdit::dateTimeChanged, this, &TfrmAlarm::dtpChange);
     connect(btnSelectSound, &QToolButton::clicked, this, &TfrmAlarm::btnSelectSoundClick);
     connect(btnTest, &QToolButton::clicked, this, &TfrmAlarm::btnTestClick);
     connect(btnOk, &QPushButton::clicked, this, &TfrmAlarm::btnOkClick);
@@ -477,7 +499,7 @@ void TfrmAlarm::dtpChange()
 
 TDateTime TfrmAlarm::AlarmPickerTime() const
 {
-    return QDateTimeToDateTime(dtp2->dateTime());
+    return pv::CombinePickers(EncodeDateTime(dtp1->date()), QDateTimeToDateTime(dtp2->dateTime()));
 }
 
 bool TfrmAlarm::StickerStayOnTop() const
@@ -524,7 +546,10 @@ void TfrmAlarm::btnSelectSoundClick()
         }
     } restore;
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
-        restore = {this, true, true, StickerStayOnTop()};
+        restore.window = this;
+        restore.ownOnTop = true;
+        restore.stickerOnTop = StickerStayOnTop();
+        restore.active = true;
         SetStickerStayOnTop(false);
         SetOwnStayOnTop(false);
     }

@@ -165,8 +165,7 @@ public:
     // (the sticker's move handler).
     void FollowSticker();
 
-    // The time picker's date-time: dtp2's time of day on dtp2's date, which
-    // follows dtp1.
+    // The time picker's date-time: its time of day on the date picker's date.
     TDateTime AlarmPickerTime() const;
 
     // The sticker's window, or null when it is gone or the window was never opened.
