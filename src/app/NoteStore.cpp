@@ -2,14 +2,24 @@
 
 #include "platform/IniFile.h"
 
-#include <QSet>
+#include <QHash>
+
+#include <memory>
+#include <vector>
 
 namespace pv {
 
 namespace {
 
-// Field names of a note group; each key is the name followed by the note's number.
-constexpr const char *GroupFields[] = {
+// Fields of a note group in the order they are written; each key is the
+// field name followed by the note's number.
+enum Field
+{
+    FNote, FFormStatus, FPosStatus, FVisibleStatus, FLeft, FTop, FCreated, FColorIndex, FID,
+    FAlphaBlend, FAlarmEnabled, FRemoteIP, FFromUser, FAlarmTime, FExpiredTime, FNoticeCount,
+    FExpIndex, FPlaySound, FSoundFile, FScreenCenter, FBlinkIcon, FieldCount
+};
+constexpr const char *FieldNames[FieldCount] = {
     "Note", "FormStatus", "PosStatus", "VisibleStatus", "Left", "Top", "Created",
     "ColorIndex", "ID", "AlphaBlend", "AlarmEnabled", "RemoteIP", "FromUser",
     "AlarmTime", "ExpiredTime", "NoticeCount", "ExpIndex", "PlaySound", "SoundFile",
@@ -24,78 +34,110 @@ public:
         : m_suffix(QString::number(index))
     {
     }
-    QString operator()(const char *field) const { return QLatin1String(field) + m_suffix; }
+    QString operator()(Field field) const { return QLatin1String(FieldNames[field]) + m_suffix; }
 
 private:
     QString m_suffix;
 };
 
-// Numbers of the groups that have at least one key, found from the key
-// names the way a read finds them: a known field name, any case, followed by
-// a decimal number without leading zeros.
-QSet<int> presentGroups(const IniFile &ini, int below)
+// The values of one group as they stand in the file (already cut to the
+// longest value a read hands back); a field without a key stays absent.
+struct RawGroup
 {
-    QSet<QString> fields;
-    for (const char *field : GroupFields)
-        fields.insert(QString::fromLatin1(field).toCaseFolded());
+    QString values[FieldCount];
+    bool present[FieldCount] = {};
 
-    QSet<int> present;
-    const QStringList keys = ini.ReadSection(NoteStoreSection);
-    for (const QString &key : keys) {
-        qsizetype digits = key.size();
-        while (digits > 0 && key[digits - 1] >= u'0' && key[digits - 1] <= u'9')
-            --digits;
-        const qsizetype length = key.size() - digits;
-        if (length == 0 || length > 9) // longer numbers lie beyond any group read
-            continue;
-        if (length > 1 && key[digits] == u'0')
-            continue;
-        if (!fields.contains(key.left(digits).toCaseFolded()))
-            continue;
-        const int index = key.mid(digits).toInt();
-        if (index < below)
-            present.insert(index);
+    QString string(Field f) const { return present[f] ? values[f] : QString(); }
+    int integer(Field f, int defaultValue) const
+    {
+        int value = 0;
+        return present[f] && IniFile::ParseInteger(values[f], &value) ? value : defaultValue;
     }
-    return present;
+    bool boolean(Field f, bool defaultValue) const { return integer(f, defaultValue ? 1 : 0) != 0; }
+};
+
+// Parsing a date-time under the locale's rules is by far the dearest part of
+// a read, and many notes share a value (every alarm without a time limit
+// stores the same zero date), so each distinct text is parsed once per read.
+class DateTimeReader
+{
+public:
+    explicit DateTimeReader(const QLocale &locale)
+        : m_locale(locale)
+    {
+    }
+    TDateTime operator()(const RawGroup &g, Field f)
+    {
+        if (!g.present[f] || g.values[f].isEmpty())
+            return 0;
+        const auto it = m_parsed.constFind(g.values[f]);
+        if (it != m_parsed.constEnd())
+            return *it;
+        const TDateTime value = StrToDateTimeDef(g.values[f], 0, m_locale);
+        m_parsed.insert(g.values[f], value);
+        return value;
+    }
+
+private:
+    QLocale m_locale;
+    QHash<QString, TDateTime> m_parsed;
+};
+
+// Splits a key into field and note number the way a read of "<field><n>"
+// finds it: the field name in any case, then the number in decimal without
+// leading zeros. False for keys that belong to no group below count.
+bool parseKey(QStringView key, int count, Field *field, int *index)
+{
+    qsizetype digits = key.size();
+    while (digits > 0 && key[digits - 1] >= u'0' && key[digits - 1] <= u'9')
+        --digits;
+    const qsizetype length = key.size() - digits;
+    if (length == 0 || length > 9) // longer numbers lie beyond any group read
+        return false;
+    if (length > 1 && key[digits] == u'0')
+        return false;
+    const int number = key.mid(digits).toInt();
+    if (number >= count)
+        return false;
+    const QStringView name = key.left(digits);
+    for (int f = 0; f < FieldCount; ++f) {
+        if (name.compare(QLatin1String(FieldNames[f]), Qt::CaseInsensitive) == 0) {
+            *field = Field(f);
+            *index = number;
+            return true;
+        }
+    }
+    return false;
 }
 
-TDateTime readDateTime(const IniFile &ini, const QString &key, const QLocale &locale)
+StoredNote noteFromGroup(const RawGroup &g, DateTimeReader &readDateTime)
 {
-    const QString text = ini.ReadString(NoteStoreSection, key, QString());
-    return text.isEmpty() ? 0 : StrToDateTimeDef(text, 0, locale);
-}
-
-StoredNote readGroup(const IniFile &ini, int index, const QLocale &locale)
-{
-    const GroupKeys key(index);
-    const QString section = NoteStoreSection;
     StoredNote n;
     StoredAlarm &a = n.Alarm;
-
-    a.AlarmEnabled = ini.ReadBool(section, key("AlarmEnabled"), false);
-    a.PlaySound = ini.ReadBool(section, key("PlaySound"), false);
-    a.SoundFile = ini.ReadString(section, key("SoundFile"), QString());
+    a.AlarmEnabled = g.boolean(FAlarmEnabled, false);
+    a.PlaySound = g.boolean(FPlaySound, false);
+    a.SoundFile = g.string(FSoundFile);
     if (a.AlarmEnabled) {
-        a.AlarmTime = readDateTime(ini, key("AlarmTime"), locale);
-        a.ExpiredTime = readDateTime(ini, key("ExpiredTime"), locale);
-        a.NoticeCount = static_cast<quint16>(ini.ReadInteger(section, key("NoticeCount"), 0));
+        a.AlarmTime = readDateTime(g, FAlarmTime);
+        a.ExpiredTime = readDateTime(g, FExpiredTime);
+        a.NoticeCount = static_cast<quint16>(g.integer(FNoticeCount, 0));
     }
-    a.BlinkIcon = ini.ReadBool(section, key("BlinkIcon"), false);
-    a.ScreenCenter = ini.ReadBool(section, key("ScreenCenter"), false);
+    a.BlinkIcon = g.boolean(FBlinkIcon, false);
+    a.ScreenCenter = g.boolean(FScreenCenter, false);
 
-    n.VisibleStatus = ini.ReadInteger(section, key("VisibleStatus"), 0);
-    n.Left = ini.ReadInteger(section, key("Left"), -1);
-    n.Top = ini.ReadInteger(section, key("Top"), -1);
-    n.Created = ini.ReadString(section, key("Created"), QString());
-    n.ExpIndex = ini.ReadInteger(section, key("ExpIndex"), 0);
-    n.ColorIndex = ini.ReadInteger(section, key("ColorIndex"), 0);
-    n.ID = ini.ReadString(section, key("ID"), QString());
-    n.AlphaBlend = ini.ReadBool(section, key("AlphaBlend"), true);
-    n.RemoteIP = ini.ReadString(section, key("RemoteIP"), QString());
-    n.FromUser = ini.ReadString(section, key("FromUser"), QString());
-    n.PosStatus = ini.ReadInteger(section, key("PosStatus"), 1);
-    n.FormStatus = ini.ReadInteger(section, key("FormStatus"), 1);
-    n.Note = StoredTextToNote(ini.ReadString(section, key("Note"), QString()));
+    n.VisibleStatus = g.integer(FVisibleStatus, 0);
+    n.Left = g.integer(FLeft, -1);
+    n.Top = g.integer(FTop, -1);
+    n.Created = g.string(FCreated);
+    n.ExpIndex = g.integer(FExpIndex, 0);
+    n.ColorIndex = g.integer(FColorIndex, 0);
+    n.ID = g.string(FID);
+    n.AlphaBlend = g.boolean(FAlphaBlend, true);
+    n.RemoteIP = g.string(FRemoteIP);
+    n.FromUser = g.string(FFromUser);
+    n.PosStatus = g.integer(FPosStatus, 1);
+    n.FormStatus = g.integer(FFormStatus, 1);
+    n.Note = StoredTextToNote(g.string(FNote));
     return n;
 }
 
@@ -105,31 +147,31 @@ void writeGroup(IniFile &ini, int index, const StoredNote &n, const QLocale &loc
     const QString section = NoteStoreSection;
     const StoredAlarm &a = n.Alarm;
 
-    ini.WriteString(section, key("Note"), NoteToStoredText(n.Note));
-    ini.WriteInteger(section, key("FormStatus"), n.FormStatus == 0 ? 1 : n.FormStatus);
-    ini.WriteInteger(section, key("PosStatus"), n.PosStatus);
-    ini.WriteInteger(section, key("VisibleStatus"), n.VisibleStatus);
-    ini.WriteInteger(section, key("Left"), n.Left);
-    ini.WriteInteger(section, key("Top"), n.Top);
-    ini.WriteString(section, key("Created"), n.Created);
-    ini.WriteInteger(section, key("ColorIndex"), n.ColorIndex);
-    ini.WriteString(section, key("ID"), n.ID);
-    ini.WriteBool(section, key("AlphaBlend"), n.AlphaBlend);
-    ini.WriteBool(section, key("AlarmEnabled"), a.AlarmEnabled);
+    ini.WriteString(section, key(FNote), NoteToStoredText(n.Note));
+    ini.WriteInteger(section, key(FFormStatus), n.FormStatus == 0 ? 1 : n.FormStatus);
+    ini.WriteInteger(section, key(FPosStatus), n.PosStatus);
+    ini.WriteInteger(section, key(FVisibleStatus), n.VisibleStatus);
+    ini.WriteInteger(section, key(FLeft), n.Left);
+    ini.WriteInteger(section, key(FTop), n.Top);
+    ini.WriteString(section, key(FCreated), n.Created);
+    ini.WriteInteger(section, key(FColorIndex), n.ColorIndex);
+    ini.WriteString(section, key(FID), n.ID);
+    ini.WriteBool(section, key(FAlphaBlend), n.AlphaBlend);
+    ini.WriteBool(section, key(FAlarmEnabled), a.AlarmEnabled);
     if (!n.RemoteIP.isEmpty()) {
-        ini.WriteString(section, key("RemoteIP"), n.RemoteIP);
-        ini.WriteString(section, key("FromUser"), n.FromUser);
+        ini.WriteString(section, key(FRemoteIP), n.RemoteIP);
+        ini.WriteString(section, key(FFromUser), n.FromUser);
     }
     if (a.AlarmEnabled) {
-        ini.WriteString(section, key("AlarmTime"), DateTimeToStr(a.AlarmTime, locale));
-        ini.WriteString(section, key("ExpiredTime"), DateTimeToStr(a.ExpiredTime, locale));
-        ini.WriteInteger(section, key("NoticeCount"), a.NoticeCount);
-        ini.WriteInteger(section, key("ExpIndex"), n.ExpIndex);
+        ini.WriteString(section, key(FAlarmTime), DateTimeToStr(a.AlarmTime, locale));
+        ini.WriteString(section, key(FExpiredTime), DateTimeToStr(a.ExpiredTime, locale));
+        ini.WriteInteger(section, key(FNoticeCount), a.NoticeCount);
+        ini.WriteInteger(section, key(FExpIndex), n.ExpIndex);
     }
-    ini.WriteBool(section, key("PlaySound"), a.PlaySound);
-    ini.WriteString(section, key("SoundFile"), a.SoundFile);
-    ini.WriteBool(section, key("ScreenCenter"), a.ScreenCenter);
-    ini.WriteBool(section, key("BlinkIcon"), a.BlinkIcon);
+    ini.WriteBool(section, key(FPlaySound), a.PlaySound);
+    ini.WriteString(section, key(FSoundFile), a.SoundFile);
+    ini.WriteBool(section, key(FScreenCenter), a.ScreenCenter);
+    ini.WriteBool(section, key(FBlinkIcon), a.BlinkIcon);
 }
 
 } // namespace
@@ -173,13 +215,31 @@ QList<StoredNote> ReadNoteStore(const IniFile &ini, const QLocale &locale)
     if (count > MaxStoredNotes)
         count = MaxStoredNotes;
 
-    const QSet<int> present = presentGroups(ini, count);
+    // One pass over the section instead of a lookup per key: a store of a
+    // thousand notes has over twenty thousand keys. As with single reads the
+    // first line of a key answers.
+    std::vector<std::unique_ptr<RawGroup>> groups(count);
+    const QList<std::pair<QString, QString>> values = ini.ReadSectionValues(NoteStoreSection);
+    for (const auto &[key, value] : values) {
+        Field field;
+        int index;
+        if (!parseKey(key, count, &field, &index))
+            continue;
+        std::unique_ptr<RawGroup> &group = groups[index];
+        if (!group)
+            group = std::make_unique<RawGroup>();
+        if (!group->present[field]) {
+            group->values[field] = value;
+            group->present[field] = true;
+        }
+    }
+
+    DateTimeReader readDateTime(locale);
     QList<StoredNote> notes;
-    notes.reserve(qMin(count, int(present.size()) + MaxEmptyStoredNotes));
     int empty = 0;
     for (int i = 0; i < count; ++i) {
-        if (present.contains(i)) {
-            notes.append(readGroup(ini, i, locale));
+        if (groups[i]) {
+            notes.append(noteFromGroup(*groups[i], readDateTime));
         } else if (empty < MaxEmptyStoredNotes) {
             // Nothing of this note was written: it comes back empty, at a random place.
             notes.append(StoredNote{});

@@ -276,6 +276,20 @@ TEST_F(NoteStoreFile, MissingKeysReadAsTheirDefaults)
     EXPECT_EQ(back[0].ExpIndex, 0);
 }
 
+TEST_F(NoteStoreFile, KeysAreFoundInAnyCaseAndTheFirstLineAnswers)
+{
+    writeFile("[Configuration]\nwincount=2\n[WINLIST]\nNOTE0=first\nnote0=second\nformstatus0=2\n Top1 = 9 \n"
+              "Left01=5\nNotes1=x\n[Winlist]\nTop0=5\n");
+    const QList<StoredNote> back = load();
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(back[0].Note, "first");
+    EXPECT_EQ(back[0].FormStatus, 2);
+    EXPECT_EQ(back[0].Top, -1); // a second section of the same name is not read
+    EXPECT_EQ(back[1].Top, 9);
+    EXPECT_EQ(back[1].Left, -1);
+    EXPECT_EQ(back[1].Note, "");
+}
+
 TEST_F(NoteStoreFile, AlarmTimesAndCountAreReadOnlyWithAnEnabledAlarm)
 {
     writeFile("[Configuration]\nwincount=3\n[Winlist]\n"
