@@ -1,0 +1,168 @@
+// Sticker windows on a real X desktop: the welcome notes of the first start,
+// a new note from the hot key, typing into it, and Esc on an empty new note.
+#include "DesktopTest.h"
+
+#include <QColor>
+
+#include <algorithm>
+#include <climits>
+
+#include <csignal>
+
+using namespace pv::e2e;
+
+namespace {
+
+const QSize kStickerSize(225, 160);
+const QRect kScreen(0, 0, 1024, 768);
+
+class StickerWindows : public DesktopTest
+{
+protected:
+    // The program's visible windows of a sticker's size (the tray icon and the
+    // zoom outline are other sizes), with their places.
+    QList<std::pair<quint32, QRect>> Stickers(const StickerProgram &program)
+    {
+        QList<std::pair<quint32, QRect>> found;
+        for (quint32 window : desktop().WindowsOfPid(program.Pid(), true)) {
+            const std::optional<QRect> g = desktop().WindowGeometry(window);
+            if (g && g->size() == kStickerSize)
+                found.append({window, *g});
+        }
+        return found;
+    }
+
+    bool WaitForStickerCount(const StickerProgram &program, int count, int timeoutMs = 20000)
+    {
+        return WaitUntil([&] { return Stickers(program).size() == count; }, timeoutMs, 100);
+    }
+
+    // Dark pixels of the note text (the configured colour is a dark purple on
+    // the light paper) inside `area` of the screen.
+    static QList<QPoint> Ink(const QImage &screen, const QRect &area)
+    {
+        QList<QPoint> ink;
+        const QRect inside = area.intersected(screen.rect());
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QColor c = screen.pixelColor(x, y);
+                if (c.lightness() < 110 && c.blue() > c.green())
+                    ink.append(QPoint(x, y));
+            }
+        }
+        return ink;
+    }
+
+    static int LeftmostInk(const QImage &screen, const QRect &sticker)
+    {
+        // The text rows below the caption bar, left part of the note.
+        const QList<QPoint> ink = Ink(screen, QRect(sticker.left() + 1, sticker.top() + 21, 60, 24));
+        int left = INT_MAX;
+        for (const QPoint &p : ink)
+            left = qMin(left, p.x() - sticker.left());
+        return ink.isEmpty() ? -1 : left;
+    }
+};
+
+} // namespace
+
+TEST_F(StickerWindows, FirstStartShowsTheThreeWelcomeStickersInTheirColours)
+{
+    ASSERT_FALSE(desktop().ReadStickerIni().has_value()) << "the first start needs no sticker.ini";
+    StickerProgram &program = StartSticker();
+    ASSERT_TRUE(program.WaitUntilReady());
+    ASSERT_TRUE(WaitForStickerCount(program, 3)) << "found " << Stickers(program).size() << " stickers";
+
+    QList<int> hues;
+    const QImage screen = desktop().Grab();
+    ASSERT_FALSE(screen.isNull());
+    for (const auto &[window, geometry] : Stickers(program)) {
+        EXPECT_TRUE(kScreen.contains(geometry)) << "sticker outside the screen at " << geometry.x() << ","
+                                               << geometry.y();
+        // An empty patch of paper below the text shows the note's hue.
+        hues.append(screen.pixelColor(geometry.topLeft() + QPoint(40, 132)).hslHue());
+    }
+    // Hues 180, 85 and 5 of the 254-step wheel, in degrees.
+    std::sort(hues.begin(), hues.end());
+    ASSERT_EQ(hues.size(), 3);
+    EXPECT_NEAR(hues[0], 5 * 360 / 254, 6);
+    EXPECT_NEAR(hues[1], 85 * 360 / 254, 6);
+    EXPECT_NEAR(hues[2], 180 * 360 / 254, 6);
+    EXPECT_TRUE(program.EndWith(SIGTERM));
+}
+
+TEST_F(StickerWindows, HotKeyMakesANewStickerNearTheTopRightReadyForTyping)
+{
+    StickerProgram &program = StartSticker();
+    ASSERT_TRUE(program.WaitUntilReady());
+    ASSERT_TRUE(WaitForStickerCount(program, 3));
+    const auto before = Stickers(program);
+
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+alt+n")));
+    ASSERT_TRUE(WaitForStickerCount(program, 4)) << "no fourth sticker after the hot key";
+    QRect fresh;
+    for (const auto &[window, geometry] : Stickers(program)) {
+        bool old = false;
+        for (const auto &[w, g] : before)
+            old = old || w == window;
+        if (!old)
+            fresh = geometry;
+    }
+    ASSERT_FALSE(fresh.isNull());
+    // Near the top right corner: left = 1024 - 225 - (0..99) - 5, top = 1..100.
+    EXPECT_GE(fresh.left(), 1024 - 225 - 99 - 5);
+    EXPECT_LE(fresh.left(), 1024 - 225 - 5);
+    EXPECT_GE(fresh.top(), 1);
+    EXPECT_LE(fresh.top(), 100);
+
+    // The caret waits in the editor: typed text shows at the editor's left
+    // margin; Enter commits it into the note, which starts further right.
+    ASSERT_TRUE(desktop().RunTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                              QStringLiteral("60"), QStringLiteral("abc")}));
+    int editing = -1;
+    EXPECT_TRUE(WaitUntil([&] {
+        editing = LeftmostInk(desktop().Grab(), fresh);
+        return editing >= 0 && editing < 11;
+    }, 20000, 200)) << "typed text did not show in the editor (leftmost ink " << editing << ")";
+
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("Return")));
+    int committed = -1;
+    EXPECT_TRUE(WaitUntil([&] {
+        committed = LeftmostInk(desktop().Grab(), fresh);
+        return committed >= 11;
+    }, 20000, 200)) << "the note did not take the text (leftmost ink " << committed << ")";
+    EXPECT_GE(Ink(desktop().Grab(), fresh.adjusted(12, 24, -10, -30)).size(), 20) << "abc is not on the note";
+    EXPECT_EQ(Stickers(program).size(), 4);
+    EXPECT_TRUE(program.EndWith(SIGTERM));
+}
+
+TEST_F(StickerWindows, EscOnAnEmptyNewStickerClosesIt)
+{
+    StickerProgram &program = StartSticker();
+    ASSERT_TRUE(program.WaitUntilReady());
+    ASSERT_TRUE(WaitForStickerCount(program, 3));
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+alt+n")));
+    ASSERT_TRUE(WaitForStickerCount(program, 4));
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("Escape")));
+    EXPECT_TRUE(WaitForStickerCount(program, 3)) << "the empty new sticker stayed";
+    EXPECT_TRUE(program.Process().IsRunning());
+    EXPECT_TRUE(program.EndWith(SIGTERM));
+}
+
+TEST_F(StickerWindows, TrayDoubleClickMakesANewSticker)
+{
+    StickerProgram &program = StartSticker();
+    ASSERT_TRUE(program.WaitUntilReady());
+    ASSERT_TRUE(WaitForStickerCount(program, 3));
+    const QList<quint32> icons = desktop().TrayIconsOf(program.Pid());
+    ASSERT_EQ(icons.size(), 1);
+    const std::optional<QRect> icon = desktop().WindowGeometry(icons[0]);
+    ASSERT_TRUE(icon.has_value());
+    ASSERT_TRUE(desktop().RunTool(QStringLiteral("xdotool"),
+                                  {QStringLiteral("mousemove"), QString::number(icon->center().x()),
+                                   QString::number(icon->center().y()), QStringLiteral("click"),
+                                   QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                                   QStringLiteral("80"), QStringLiteral("1")}));
+    EXPECT_TRUE(WaitForStickerCount(program, 4)) << "no new sticker after a double click on the tray icon";
+    EXPECT_TRUE(program.EndWith(SIGTERM));
+}
