@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QWindow>
@@ -111,13 +112,12 @@ QFont WindowFont(bool bold)
 }
 
 // The test button's glyph: a loudspeaker with two sound waves.
-QIcon SpeakerGlyph()
+QPixmap SpeakerPixmap(const QColor &ink)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(48, 48, 48);
     QPainterPath body;
     body.moveTo(2, 6);
     body.lineTo(5, 6);
@@ -134,7 +134,15 @@ QIcon SpeakerGlyph()
     painter.drawArc(QRectF(7.5, 5, 4, 6), -50 * 16, 100 * 16);
     painter.drawArc(QRectF(7.5, 2.5, 7, 11), -55 * 16, 110 * 16);
     painter.end();
-    return QIcon(pixmap);
+    return pixmap;
+}
+
+QIcon SpeakerGlyph()
+{
+    QIcon icon;
+    icon.addPixmap(SpeakerPixmap(QColor(48, 48, 48)), QIcon::Normal);
+    icon.addPixmap(SpeakerPixmap(QColor(48, 48, 48, 90)), QIcon::Disabled);
+    return icon;
 }
 
 QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
@@ -207,6 +215,16 @@ void SwitchStayOnTop(QWidget *window, bool onTop)
     window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     if (visible)
         window->show();
+}
+
+void SetStickerStayOnTop(const pv::AlarmStickerLink &sticker, bool onTop)
+{
+    if (!sticker.Window)
+        return;
+    if (sticker.SetStayOnTop)
+        sticker.SetStayOnTop(onTop);
+    else
+        SwitchStayOnTop(sticker.Window, onTop);
 }
 
 } // namespace
@@ -324,6 +342,9 @@ void TfrmAlarm::FormCreate()
     bntCancel = new QPushButton(QStringLiteral("Cancel"), this);
     bntCancel->setObjectName(QStringLiteral("bntCancel"));
     bntCancel->setGeometry(113, 199, 72, 23);
+    // Enter presses the focused button, as in a dialog.
+    btnOk->setAutoDefault(true);
+    bntCancel->setAutoDefault(true);
 
     setTabOrder(cbAlarmEnabled, dtp1);
     setTabOrder(dtp1, dtp2);
@@ -509,58 +530,32 @@ bool TfrmAlarm::StickerStayOnTop() const
     return m_link.Window && m_link.Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
-void TfrmAlarm::SetStickerStayOnTop(bool onTop)
-{
-    if (!m_link.Window)
-        return;
-    if (m_link.SetStayOnTop)
-        m_link.SetStayOnTop(onTop);
-    else
-        SwitchStayOnTop(m_link.Window, onTop);
-}
-
-void TfrmAlarm::SetOwnStayOnTop(bool onTop)
-{
-    SwitchStayOnTop(this, onTop);
-}
-
 void TfrmAlarm::btnSelectSoundClick()
 {
-    // A stay-on-top window would hide the dialog: both this window and its
-    // sticker are normal windows while it is open, and get their style back
-    // however the dialog ends.
-    struct StyleRestore
-    {
-        TfrmAlarm *window = nullptr;
-        bool active = false;
-        bool ownOnTop = false;
-        bool stickerOnTop = false;
-        ~StyleRestore()
-        {
-            if (!active)
-                return;
-            window->SetStickerStayOnTop(stickerOnTop);
-            window->SetOwnStayOnTop(ownOnTop);
-            window->raise();
-            window->activateWindow();
+    // A stay-on-top window would hide the dialog: this window and its sticker
+    // are normal windows while it is open and get their style back however
+    // it ends, also when the sticker closed this window in the meantime.
+    const QPointer<TfrmAlarm> self(this);
+    const pv::AlarmStickerLink sticker = m_link;
+    const bool lowered = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    const bool stickerOnTop = lowered && StickerStayOnTop();
+    const auto restore = qScopeGuard([&] {
+        if (!lowered)
+            return;
+        SetStickerStayOnTop(sticker, stickerOnTop);
+        if (self) {
+            SwitchStayOnTop(self, true);
+            self->raise();
+            self->activateWindow();
         }
-    } restore;
-    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
-        restore.window = this;
-        restore.ownOnTop = true;
-        restore.stickerOnTop = StickerStayOnTop();
-        restore.active = true;
-        SetStickerStayOnTop(false);
-        SetOwnStayOnTop(false);
+    });
+    if (lowered) {
+        SetStickerStayOnTop(sticker, false);
+        SwitchStayOnTop(this, false);
     }
 
-    const QPointer<TfrmAlarm> self(this);
     const QString chosen = ServiceChooseFile(this, pv::SoundDialogTitle, pv::SoundDialogFilter);
-    if (!self) {
-        restore.active = false; // closed while the dialog was open
-        return;
-    }
-    if (!chosen.isEmpty())
+    if (self && !chosen.isEmpty())
         edSoundFile->setText(chosen);
 }
 

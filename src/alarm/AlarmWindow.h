@@ -195,8 +195,6 @@ private:
     bool TitleMouseEvent(QMouseEvent *event);
     bool CloseImageMouseEvent(QEvent *event);
     bool StickerStayOnTop() const;
-    void SetStickerStayOnTop(bool onTop);
-    void SetOwnStayOnTop(bool onTop);
     pv::AlarmWindowValues Values() const;
 
     pv::AlarmStickerLink m_link;

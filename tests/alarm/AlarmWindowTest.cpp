@@ -701,6 +701,17 @@ TEST_F(AlarmWindowTest, CancelEscAndCloseImageSaveNothing)
     }
 }
 
+TEST_F(AlarmWindowTest, EnterPressesTheFocusedButton)
+{
+    FakeSticker sticker;
+    sticker.fields = kArmedNoSound;
+    TfrmAlarm *w = sticker.Open();
+    QTest::keyClick(w->btnOk, Qt::Key_Return);
+    FlushDeletes();
+    EXPECT_TRUE(sticker.alarm.isNull());
+    EXPECT_EQ(sticker.calls.size(), 4u);
+}
+
 TEST_F(AlarmWindowTest, CloseImageShowsThePressedLook)
 {
     FakeSticker sticker;
@@ -875,6 +886,26 @@ TEST_F(AlarmWindowTest, ChooserUsesTheStickersOwnStyleSwitch)
     w->btnSelectSound->click();
     EXPECT_EQ(switches, (std::vector<bool>{false, false}));
     EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(AlarmWindowTest, StickerStyleComesBackWhenTheWindowClosesDuringTheDialog)
+{
+    FakeSticker sticker;
+    sticker.fields = kArmedSound;
+    TfrmAlarm *w = sticker.Open();
+    // The sticker closes its alarm window while the dialog is open (a roll
+    // down by the alarm scheduler, for one), and the window is freed.
+    onDialog = [&] {
+        w->close();
+        FlushDeletes();
+    };
+    chosenFile = "/s/late.wav";
+    w->btnSelectSound->click();
+    EXPECT_TRUE(sticker.alarm.isNull());
+    EXPECT_EQ(sticker.closedCount, 1);
+    EXPECT_TRUE(sticker.window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(sticker.window->isVisible());
+    EXPECT_TRUE(sticker.calls.empty());
 }
 
 TEST_F(AlarmWindowTest, TestButtonPlaysOnlyAnExistingFile)
