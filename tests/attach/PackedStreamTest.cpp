@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -291,6 +292,49 @@ TEST(PackedStream, DestinationThatRefusesBytesFails)
     plain.open(QIODevice::ReadOnly);
     EXPECT_FALSE(CompressStream(plain, readOnly, &error));
     EXPECT_EQ(error, pv::StreamError::WriteFailed);
+}
+
+// A socket-like device: bytes come in order and cannot be read from the end.
+class SequentialBuffer : public QIODevice {
+public:
+    void setData(const QByteArray &data) { data_ = data; }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return data_.size() - at_ + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = qMin(max, data_.size() - at_);
+        memcpy(out, data_.constData() + at_, static_cast<size_t>(n));
+        at_ += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray data_;
+    qint64 at_ = 0;
+};
+
+TEST(PackedStream, SequentialSourcePacksButCannotBeUnpacked)
+{
+    SequentialBuffer plain;
+    plain.setData("abc");
+    plain.open(QIODevice::ReadOnly);
+    QBuffer packed;
+    packed.open(QIODevice::ReadWrite);
+    ASSERT_TRUE(CompressStream(plain, packed));
+    EXPECT_EQ(packed.data(), pv::PackBytes("abc"));
+
+    SequentialBuffer source;
+    source.setData(packed.data());
+    source.open(QIODevice::ReadOnly);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    pv::StreamError error = pv::StreamError::None;
+    EXPECT_FALSE(DecompressStream(source, out, &error));
+    EXPECT_EQ(error, pv::StreamError::NotSeekable);
+    EXPECT_TRUE(out.data().isEmpty());
 }
 
 // ---- compressed text ----
