@@ -177,6 +177,16 @@ void SetHandCursor(bool hand)
     }
 }
 
+// The sticker menu's images, decoded once for all stickers.
+QIcon MenuIcon(int index)
+{
+    static QHash<int, QIcon> icons;
+    auto it = icons.find(index);
+    if (it == icons.end())
+        it = icons.insert(index, pv::StickerMenuImage(index));
+    return *it;
+}
+
 Qt::KeyboardModifiers ModifierSet(const QKeyEvent *event)
 {
     return event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -389,7 +399,7 @@ void TfrmStick::CreatePopupMenu()
             action->setShortcutVisibleInContextMenu(true);
         }
         if (image >= 0)
-            action->setIcon(pv::StickerMenuImage(image));
+            action->setIcon(MenuIcon(image));
         return action;
     };
     auto separator = [this](const char *name) { PopupMenu1->addSeparator()->setObjectName(QString::fromLatin1(name)); };
@@ -432,12 +442,31 @@ void TfrmStick::CreatePopupMenu()
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TfrmStick::PopupMenu1Popup);
 }
 
+void TfrmStick::StyleMenu()
+{
+    if (m_menuStyled)
+        return;
+    m_menuStyled = true;
+    // The menu in the sticker's colours: background, selection gradient and frame.
+    PopupMenu1->setStyleSheet(
+        QStringLiteral("QMenu { background: %1; border: 1px solid %5; padding: 2px; }"
+                       "QMenu::item { padding: 3px 22px 3px 26px; color: black; }"
+                       "QMenu::item:disabled { color: %6; }"
+                       "QMenu::item:selected { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2,"
+                       " stop:1 %3); border: 1px solid %4; }"
+                       "QMenu::separator { height: 1px; background: %5; margin: 3px 4px 3px 26px; }"
+                       "QMenu::icon { padding-left: 4px; }")
+            .arg(MC.menuColor.name(), MC.selectionColorStart.name(), MC.selectionColorStop.name(),
+                 MC.selectionFrameColor.name(), MC.iconBarColorStart.name(), MC.smallLabelColor.name()));
+}
+
 void TfrmStick::PopupMenu1Popup()
 {
+    StyleMenu();
     miEdit->setEnabled(PosStatus != 2 && EditState != 1);
     const bool onTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
     miStick->setText(onTop ? QStringLiteral("Normal") : QStringLiteral("On Top"));
-    miStick->setIcon(pv::StickerMenuImage(onTop ? 3 : 4));
+    miStick->setIcon(MenuIcon(onTop ? 3 : 4));
     miTransparent->setEnabled(OsShadowCapable);
     miTransparent->setChecked(AlphaBlend() && OsShadowCapable);
     // The alarm window, the attachment windows, sending and going to the
@@ -584,17 +613,8 @@ void TfrmStick::ApplyScheme()
         label->setPalette(p);
     }
 
-    // The menu in the sticker's colours: background, selection gradient and frame.
-    PopupMenu1->setStyleSheet(
-        QStringLiteral("QMenu { background: %1; border: 1px solid %5; padding: 2px; }"
-                       "QMenu::item { padding: 3px 22px 3px 26px; color: black; }"
-                       "QMenu::item:disabled { color: %6; }"
-                       "QMenu::item:selected { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2,"
-                       " stop:1 %3); border: 1px solid %4; }"
-                       "QMenu::separator { height: 1px; background: %5; margin: 3px 4px 3px 26px; }"
-                       "QMenu::icon { padding-left: 4px; }")
-            .arg(MC.menuColor.name(), MC.selectionColorStart.name(), MC.selectionColorStop.name(),
-                 MC.selectionFrameColor.name(), MC.iconBarColorStart.name(), MC.smallLabelColor.name()));
+    // The menu takes the colours when it next opens (style sheets are costly).
+    m_menuStyled = false;
 }
 
 void TfrmStick::RecolourButtons(int hue)

@@ -240,6 +240,7 @@ private:
     void SlideBack();
     void ApplyOpacity();
     void ApplyScheme();
+    void StyleMenu();
     void ApplyShadow();
     void CaptionButtonDown(pv::StickImage *button);
     void CaptionButtonUp(pv::StickImage *button);
@@ -257,6 +258,7 @@ private:
     int m_alphaBlendValue = 220;
     bool m_firstShowDone = false;
     QMargins m_memoMargins;
+    bool m_menuStyled = false;
     std::optional<QPoint> m_dragStart;
     QPoint m_dragOrigin;
     bool m_movingByHand = false;

@@ -493,6 +493,7 @@ TEST_F(StickerTest, SetColorIndexDerivesEveryColourFromTheBody)
     EXPECT_EQ(s->lblCaption->palette().color(QPalette::Window), QColor(246, 226, 144));
     for (QLabel *label : {s->lblDateTime, s->lblAlarmTime, s->lblRemoteIP})
         EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(99, 86, 33)) << label->objectName().toStdString();
+    s->PopupMenu1Popup();
     EXPECT_TRUE(s->PopupMenu1->styleSheet().contains(QStringLiteral("#fbf2ca")));
 }
 
