@@ -451,13 +451,13 @@ void TfrmStick::StyleMenu()
     PopupMenu1->setStyleSheet(
         QStringLiteral("QMenu { background: %1; border: 1px solid %5; padding: 2px; }"
                        "QMenu::item { padding: 3px 22px 3px 26px; color: black; }"
-                       "QMenu::item:disabled { color: %6; }"
+                       "QMenu::item:disabled { color: #8c8c8c; }"
                        "QMenu::item:selected { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2,"
                        " stop:1 %3); border: 1px solid %4; }"
                        "QMenu::separator { height: 1px; background: %5; margin: 3px 4px 3px 26px; }"
                        "QMenu::icon { padding-left: 4px; }")
             .arg(MC.menuColor.name(), MC.selectionColorStart.name(), MC.selectionColorStop.name(),
-                 MC.selectionFrameColor.name(), MC.iconBarColorStart.name(), MC.smallLabelColor.name()));
+                 MC.selectionFrameColor.name(), MC.iconBarColorStart.name()));
 }
 
 void TfrmStick::PopupMenu1Popup()

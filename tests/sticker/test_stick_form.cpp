@@ -805,3 +805,58 @@ TEST_F(StickerTest, ClosingWhileTheProgramEndsKeepsTheAttachments)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StickerStrip, TextAlongTheStripDropsControlCharacters)
+{
+    EXPECT_EQ(pv::StripText(QStringLiteral("ab\r\ncd")), "abcd");
+    EXPECT_EQ(pv::StripText(QStringLiteral("a\tb\x01")), "ab");
+    EXPECT_EQ(pv::StripText(QStringLiteral("\n\n")), "");
+    EXPECT_EQ(pv::StripText(QStringLiteral("plain text")), "plain text");
+}
+
+class SlidStripTest : public StickerTest
+{
+protected:
+    // Rows of the strip that hold text pixels (darker than the paper).
+    static QList<int> InkRows(const QImage &strip)
+    {
+        QList<int> rows;
+        for (int y = 0; y < strip.height(); ++y)
+            for (int x = 0; x < strip.width(); ++x)
+                if (strip.pixelColor(x, y).lightness() < 150) {
+                    rows.append(y);
+                    break;
+                }
+        return rows;
+    }
+};
+
+TEST_F(SlidStripTest, SlidStickerWritesItsTextUpwardsAboveTheBottomEdge)
+{
+    TfrmStick *s = Restore(QStringLiteral("ab^^cd"), 1, 2, 0, 100, 50);
+    ASSERT_EQ(s->width(), 20);
+    QImage strip = s->grab().toImage();
+    // Leave out the menu button at the top.
+    QList<int> rows = InkRows(strip.copy(0, 22, 20, strip.height() - 22));
+    ASSERT_FALSE(rows.isEmpty()) << "no text along the strip";
+    EXPECT_LE(rows.last() + 22, s->height() - 6);
+    EXPECT_GE(rows.last() + 22, s->height() - 6 - 3);
+    const int plainBottom = rows.last();
+
+    // With the alarm icon the text starts 19 pixels above the edge.
+    s->SetAlarmEnabled(true);
+    strip = s->grab().toImage();
+    rows = InkRows(strip.copy(0, 22, 20, s->height() - 22 - 20));
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.last(), plainBottom - 13);
+
+    // A rolled strip shows no text: below the caption bar only its picture.
+    TfrmStick *rolled = Restore(QStringLiteral("ab"), 2, 2, 0, 100, 50);
+    ASSERT_EQ(rolled->size(), QSize(20, 48));
+    const QImage roll = rolled->grab().toImage().copy(0, 20, 20, 28).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(roll, rolled->BodyBitmap.copy(0, 20, 20, 28).convertToFormat(QImage::Format_RGB32));
+}
+
+} // namespace
