@@ -1,5 +1,6 @@
 #include "sticker/StickForm.h"
 
+#include "alarm/AlarmWindow.h"
 #include "attach/Attachments.h"
 #include "common/ConfirmDialog.h"
 #include "common/Help.h"
@@ -298,6 +299,8 @@ void TfrmStick::FormCreate()
     connect(btnSlide, &pv::StickImage::clicked, this, &TfrmStick::btnSlideClick);
     connect(btnClose, &pv::StickImage::clicked, this, &TfrmStick::btnCloseClick);
     connect(btnSys, &pv::StickImage::mouseDown, this, [this] { PopupMenuAtButton(); });
+    connect(AlarmImage, &pv::StickImage::clicked, this, &TfrmStick::OpenAlarmWindow);
+    connect(AttachImage, &pv::StickImage::clicked, this, &TfrmStick::ShowAttachments);
     for (QLabel *label : {lblCaption, Label1, lblNewNote, lblAlarmTime, lblDateTime, lblRemoteIP})
         label->installEventFilter(this);
 
@@ -427,6 +430,11 @@ void TfrmStick::CreatePopupMenu()
     separator("N1");
     Close1 = add("Close1", QStringLiteral("Close"), QStringLiteral("Ctrl+Del"), 2);
 
+    connect(miAlarm, &QAction::triggered, this, &TfrmStick::OpenAlarmWindow);
+    connect(miSend, &QAction::triggered, this, &TfrmStick::SendSticker);
+    connect(Attach1, &QAction::triggered, this, &TfrmStick::Attach1Click);
+    connect(ShowAttachments1, &QAction::triggered, this, &TfrmStick::ShowAttachments);
+    connect(miNext, &QAction::triggered, this, [this] { pv::Host().ShowNextNote(this); });
     connect(miEdit, &QAction::triggered, this, [this] {
         SetFormStatus(1);
         SetEditState(1);
@@ -463,19 +471,27 @@ void TfrmStick::StyleMenu()
 void TfrmStick::PopupMenu1Popup()
 {
     StyleMenu();
-    miEdit->setEnabled(PosStatus != 2 && EditState != 1);
-    const bool onTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    miStick->setText(onTop ? QStringLiteral("Normal") : QStringLiteral("On Top"));
-    miStick->setIcon(MenuIcon(onTop ? 3 : 4));
-    miTransparent->setEnabled(OsShadowCapable);
-    miTransparent->setChecked(AlphaBlend() && OsShadowCapable);
-    // The alarm window, the attachment windows, sending and going to the
-    // next note come with their own windows; until then they stay greyed.
-    miAlarm->setEnabled(false);
-    miSend->setEnabled(false);
-    Attach1->setEnabled(false);
-    ShowAttachments1->setEnabled(false);
-    miNext->setEnabled(false);
+    pv::StickerHost &host = pv::Host();
+    const pv::StickerWindowOpeners &windows = pv::StickerWindows();
+    pv::StickerMenuInputs in;
+    in.slid = PosStatus == 2;
+    in.editing = EditState == 1;
+    in.stayOnTop = StayOnTop();
+    in.alphaBlend = AlphaBlend();
+    in.osShadowCapable = OsShadowCapable;
+    in.stickerCount = int(host.StickerList().size());
+    in.networkEnabled = host.StickerSettings().NetworkEnabled;
+    in.sendAvailable = bool(windows.RunSendDialog);
+    in.attachmentsAvailable = bool(windows.OpenAttachments);
+    const pv::StickerMenuEnabling e = pv::StickerMenuEnablingFor(in);
+    miEdit->setEnabled(e.edit);
+    miStick->setText(e.stickCaption);
+    miStick->setIcon(MenuIcon(e.stickImage));
+    miTransparent->setEnabled(e.transparentEnabled);
+    miTransparent->setChecked(e.transparentChecked);
+    miNext->setEnabled(e.next);
+    miSend->setEnabled(e.send);
+    ShowAttachments1->setEnabled(e.showAttachments);
 }
 
 void TfrmStick::PopupMenuAtButton()
@@ -490,6 +506,15 @@ void TfrmStick::FormDestroy()
     pv::StickerHost &host = pv::Host();
     if (!IsPreview())
         host.StickerList().removeAll(this);
+    // The hand cursor marks slid stickers: it goes with the last of them,
+    // not only when one slides back.
+    if (PosStatus == 2) {
+        bool otherSlid = false;
+        for (const TfrmStick *sticker : host.StickerList())
+            otherSlid = otherSlid || (sticker != this && sticker->PosStatus == 2);
+        if (!otherSlid)
+            SetHandCursor(false);
+    }
     if (!SoundFile.isEmpty())
         host.StopSound();
     if (!IsPreview())
@@ -783,7 +808,7 @@ bool TfrmStick::eventFilter(QObject *watched, QEvent *event)
         FormMouseMove(static_cast<QMouseEvent *>(event));
         return true;
     case QEvent::MouseButtonRelease:
-        m_dragStart.reset();
+        EndDrag();
         return true;
     case QEvent::MouseButtonDblClick:
         // The labels lie over the window: a double click on them is one on the window.
@@ -807,7 +832,13 @@ void TfrmStick::mouseMoveEvent(QMouseEvent *event)
 
 void TfrmStick::mouseReleaseEvent(QMouseEvent *)
 {
+    EndDrag();
+}
+
+void TfrmStick::EndDrag()
+{
     m_dragStart.reset();
+    m_movingByHand = false;
 }
 
 void TfrmStick::mouseDoubleClickEvent(QMouseEvent *event)
@@ -832,6 +863,7 @@ void TfrmStick::FormMouseDown(QMouseEvent *event)
     // The drag starts once the mouse moves, so that a double click still arrives.
     m_dragStart = event->globalPosition().toPoint();
     m_dragOrigin = pos();
+    m_movingByHand = false;
 }
 
 void TfrmStick::FormMouseMove(QMouseEvent *event)
@@ -850,8 +882,6 @@ void TfrmStick::FormMouseMove(QMouseEvent *event)
         m_movingByHand = true;
     }
     move(m_dragOrigin + (now - *m_dragStart));
-    if (!(event->buttons() & Qt::LeftButton))
-        m_movingByHand = false;
 }
 
 void TfrmStick::FormDblClick()
@@ -873,7 +903,9 @@ void TfrmStick::moveEvent(QMoveEvent *event)
 
 void TfrmStick::MoveMessageHandler()
 {
-    if (AlarmWindow && AlarmWindow->isVisible())
+    if (auto *alarm = qobject_cast<TfrmAlarm *>(AlarmWindow.data()))
+        alarm->FollowSticker();
+    else if (AlarmWindow && AlarmWindow->isVisible())
         AlarmWindow->move(x() - AlarmWindow->width() + (FormStatus == 2 ? pv::RollShiftPixels : 0), y());
     if (AttachWindow && AttachWindow->isVisible())
         AttachWindow->move(x(), y() + height());
@@ -899,49 +931,47 @@ bool TfrmStick::FormKeyDown(QKeyEvent *event)
 {
     if (!isVisible())
         return false;
-    const Qt::KeyboardModifiers mods = ModifierSet(event);
-    const int key = event->key();
-    if (mods == Qt::ControlModifier) {
-        switch (key) {
-        case Qt::Key_S:
-            SetPosStatus(PosStatus == 2 ? 1 : 2);
-            return true;
-        case Qt::Key_A:
-            // The alarm window comes with the alarms; the key is taken so the
-            // editor does not select everything.
-            return true;
-        case Qt::Key_R:
-            SetFormStatus(FormStatus == 2 ? 1 : 2);
-            return true;
-        case Qt::Key_E:
-            if (PosStatus != 2) {
-                SetFormStatus(1);
-                SetEditState(1);
-            }
-            return true;
-        case Qt::Key_H:
-            SetVisibleStatus(1);
-            return false; // the editor commits its text too
-        case Qt::Key_T:
-            LiftUp();
-            return true;
-        case Qt::Key_Delete:
-            close();
-            return true;
-        default:
-            return false;
+    using Command = pv::StickerKeyCommand;
+    switch (pv::StickerKeyCommandFor(event->key(), event->modifiers())) {
+    case Command::None:
+        return false;
+    case Command::Slide:
+        SetPosStatus(PosStatus == 2 ? 1 : 2);
+        return true;
+    case Command::Alarm:
+        OpenAlarmWindow();
+        return true;
+    case Command::RollUpDown:
+        SetFormStatus(FormStatus == 2 ? 1 : 2);
+        return true;
+    case Command::Edit:
+        if (PosStatus != 2) {
+            SetFormStatus(1);
+            SetEditState(1);
         }
+        return true;
+    case Command::Hide:
+        SetVisibleStatus(1);
+        return false; // the editor commits its text too
+    case Command::LiftUp:
+        LiftUp();
+        return true;
+    case Command::Close:
+        close();
+        return true;
+    case Command::Menu:
+        PopupMenuAtButton();
+        return true;
+    case Command::NextNote:
+        pv::Host().ShowNextNote(this);
+        return true;
+    case Command::Send:
+        SendSticker();
+        return true;
+    case Command::Help:
+        CallHtmlHelp(this, HelpFilePath(), HH_HELP_CONTEXT, pv::StickerHelpTopic);
+        return true;
     }
-    if (mods == Qt::AltModifier) {
-        if (key == Qt::Key_Space) {
-            PopupMenuAtButton();
-            return true;
-        }
-        if (key == Qt::Key_End)
-            return true; // "Next Note" comes with the note collection
-    }
-    if (key == Qt::Key_F9)
-        return true; // sending comes with the network
     return false;
 }
 
@@ -1146,10 +1176,9 @@ void TfrmStick::SlideOut()
     const int screenWidth = pv::ScreenSize().width();
     for (const QRect &step : pv::SlideOutSteps(geometry(), screenWidth))
         MoveWindowTo(step);
-    setGeometry(screenWidth - pv::SlideStripWidth, y(), pv::SlideStripWidth, BodyBitmap.height());
     btnSys->show();
     Label1->hide();
-    update();
+    MoveWindowTo(pv::SlidOutGeometry(y(), screenWidth, BodyBitmap.height()));
     if (blended)
         SetAlphaBlend(true);
 }
@@ -1164,11 +1193,10 @@ void TfrmStick::SlideBack()
         button->show();
     for (const QRect &step : pv::SlideBackSteps(geometry(), SavedLeft, BodyBitmap.width()))
         MoveWindowTo(step);
-    setGeometry(SavedLeft, y(), BodyBitmap.width(), height());
     if (FormStatus != 2)
         Label1->show();
     SetHandCursor(false);
-    update();
+    MoveWindowTo(pv::SlidBackGeometry(y(), SavedLeft, BodyBitmap.width(), height()));
     if (blended)
         SetAlphaBlend(true);
 }
@@ -1202,14 +1230,28 @@ void TfrmStick::ToggleOnTop()
     const bool rolled = FormStatus == 2;
     if (rolled)
         SetFormStatus(0);
-    const bool wasVisible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, !windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    // A new native window: shadow and visibility as before (the mask is kept by Qt).
-    ApplyShadow();
-    if (wasVisible)
-        show();
+    SetStayOnTop(!StayOnTop());
     if (rolled)
         SetFormStatus(2);
+}
+
+bool TfrmStick::StayOnTop() const
+{
+    return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void TfrmStick::SetStayOnTop(bool on)
+{
+    if (StayOnTop() == on)
+        return;
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    // A new native window: Qt puts the mask back; shadow, opacity and
+    // visibility are set again here.
+    ApplyShadow();
+    ApplyOpacity();
+    if (wasVisible)
+        show();
 }
 
 void TfrmStick::ToggleTransparent()
@@ -1218,6 +1260,129 @@ void TfrmStick::ToggleTransparent()
         return;
     SetAlphaBlend(!AlphaBlend());
     SetAlphaBlendValue(pv::Host().StickerSettings().TransparentValue);
+}
+
+// ---- Commands -----------------------------------------------------------------------------
+
+void TfrmStick::OpenAlarmWindow()
+{
+    if (AlarmWindow) {
+        AlarmWindow->raise();
+        AlarmWindow->activateWindow();
+        return;
+    }
+    // The alarm window reads and writes the sticker's fields through these;
+    // it calls them only while the sticker exists.
+    QPointer<TfrmStick> self(this);
+    pv::AlarmStickerLink link;
+    link.Window = this;
+    link.RolledUp = [self] { return self && self->FormStatus == 2; };
+    link.Scheme = MC;
+    link.ButtonHue = ButtonHue;
+    link.ReadAlarm = [self] {
+        pv::AlarmFields f;
+        if (!self)
+            return f;
+        f.AlarmEnabled = self->AlarmEnabled;
+        f.AlarmTime = self->AlarmTime;
+        f.PlaySound = self->PlaySound;
+        f.SoundFile = self->SoundFile;
+        f.ScreenCenter = self->ScreenCenter;
+        f.BlinkIcon = self->BlinkIcon;
+        f.ExpIndex = self->ExpIndex;
+        f.End.NoticeCount = self->NoticeCount;
+        f.End.ExpiredTime = self->ExpiredTime;
+        f.End.NoticesShown = self->NoticesShown;
+        return f;
+    };
+    link.SetAlarmEnabled = [self](bool on) {
+        if (self)
+            self->SetAlarmEnabled(on);
+    };
+    link.SetAlarmTime = [self](TDateTime t) {
+        if (self)
+            self->SetAlarmTime(t);
+    };
+    link.SetSoundFile = [self](const QString &file) {
+        if (self)
+            self->SetSoundFile(file);
+    };
+    link.StoreAlarmFields = [self](const pv::AlarmFields &f) {
+        if (!self)
+            return;
+        self->PlaySound = f.PlaySound;
+        self->ScreenCenter = f.ScreenCenter;
+        self->BlinkIcon = f.BlinkIcon;
+        self->ExpIndex = f.ExpIndex;
+        self->NoticeCount = f.End.NoticeCount;
+        self->ExpiredTime = f.End.ExpiredTime;
+        self->NoticesShown = f.End.NoticesShown;
+    };
+    link.Closed = [self] {
+        if (self)
+            self->AlarmWindow = nullptr;
+    };
+    link.StayOnTop = [self] { return self && self->StayOnTop(); };
+    link.SetStayOnTop = [self](bool on) {
+        if (self)
+            self->SetStayOnTop(on);
+    };
+    AlarmWindow = ShowAlarmSettings(std::move(link));
+}
+
+void TfrmStick::ShowAttachments()
+{
+    const pv::StickerWindowOpeners &windows = pv::StickerWindows();
+    if (!windows.OpenAttachments)
+        return; // no attachments window in this program yet
+    if (FormStatus == 2)
+        SetFormStatus(1);
+    if (!AttachWindow)
+        AttachWindow = windows.OpenAttachments(this);
+    else
+        AttachWindow->show();
+    if (!AttachWindow)
+        return;
+    AttachWindow->raise();
+    imgclipup->show();
+    AttachImage->hide();
+}
+
+void TfrmStick::SendSticker()
+{
+    if (!pv::Host().StickerSettings().NetworkEnabled)
+        return;
+    if (const auto &run = pv::StickerWindows().RunSendDialog)
+        run(this);
+}
+
+void TfrmStick::Attach1Click()
+{
+    // A sticker without an identifier (the settings preview) has no folder.
+    const QString folder = pv::AttachmentFolder(ID);
+    if (folder.isEmpty())
+        return;
+    const QStringList files = pv::Host().ChooseAttachFiles(this);
+    if (files.isEmpty())
+        return;
+    if (!AttachmentNames)
+        AttachmentNames = QStringList();
+    QPointer<TfrmStick> self(this);
+    for (const QString &file : files) {
+        const pv::StickerAttachments store{folder, *AttachmentNames, [this] { UpdateAttachIcon(); }};
+        const bool stored = AddAttachment(store, file);
+        // A question or error box may have let the sticker close meanwhile.
+        if (!self)
+            return;
+        const pv::StickerWindowOpeners &windows = pv::StickerWindows();
+        if (stored && AttachWindow && windows.AttachmentAdded)
+            windows.AttachmentAdded(AttachWindow, file);
+    }
+}
+
+void TfrmStick::UpdateAttachIcon()
+{
+    AttachImage->setVisible(AttachmentNames && !AttachmentNames->isEmpty() && !AttachWindow);
 }
 
 // ---- Caption buttons ------------------------------------------------------------------
@@ -1345,6 +1510,12 @@ TfrmStick *RestoreSticker(const QString &Note, int FormStatus, int PosStatus, in
 }
 
 namespace pv {
+
+StickerWindowOpeners &StickerWindows()
+{
+    static StickerWindowOpeners openers;
+    return openers;
+}
 
 QString StripText(const QString &text)
 {

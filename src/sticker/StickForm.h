@@ -5,6 +5,7 @@
 #include "platform/DateTime.h"
 #include "sticker/Colour.h"
 #include "sticker/Configuration.h"
+#include "sticker/StickerCommands.h"
 #include "sticker/StickerPictures.h"
 
 #include <QFont>
@@ -179,6 +180,22 @@ public:
     void LiftUp();
     void ToggleOnTop();
     void ToggleTransparent();
+    // The form style: stay-on-top or normal. Switching keeps the outline,
+    // the translucency and whether the window shows.
+    bool StayOnTop() const;
+    void SetStayOnTop(bool on);
+
+    // Commands of the menu, keys and icons.
+    // Brings the open alarm window to the top, or opens one for this sticker.
+    void OpenAlarmWindow();
+    // Opens (or shows again) the attachments window under the sticker.
+    void ShowAttachments();
+    // Runs the send dialog for this sticker (only with networking on).
+    void SendSticker();
+    // "Attach...": stores the chosen files in the sticker's attachment folder.
+    void Attach1Click();
+    // The attachment icon shows while there are attachments and their window is closed.
+    void UpdateAttachIcon();
     void ArrangeCaptionButtons();
     enum class Layout { Full, Rolled };
     void ArrangeDecorations(Layout layout);
@@ -249,6 +266,7 @@ private:
     void btnTopClick();
     void btnCloseClick();
     void FormMouseMove(QMouseEvent *event);
+    void EndDrag();
     void MoveWindowTo(const QRect &r);
     void CloseChildWindows(bool alarm, bool attach);
 
@@ -267,6 +285,25 @@ private:
 // Makes and shows an empty sticker zooming from `origin`, adds it to the list
 // and refreshes the tray hint and the manager.
 TfrmStick *NewSticker(QPoint origin);
+
+namespace pv {
+// Windows of other parts of the program that a sticker opens. A member left
+// empty means that window is not part of the program yet: its menu item
+// stays greyed, and its key, icon and command do nothing.
+struct StickerWindowOpeners
+{
+    // Makes and shows the attachments window of the sticker (the sticker
+    // keeps it as AttachWindow).
+    std::function<QWidget *(TfrmStick *sticker)> OpenAttachments;
+    // A file was stored while the sticker's attachments window is open: the
+    // window lists it.
+    std::function<void(QWidget *attachWindow, const QString &file)> AttachmentAdded;
+    // Runs the send dialog for the sticker, modally.
+    std::function<void(TfrmStick *sticker)> RunSendDialog;
+};
+// The openers in force; the parts that own those windows fill them in.
+StickerWindowOpeners &StickerWindows();
+} // namespace pv
 
 // Makes a sticker from stored values and adds it to the list; the caller
 // refreshes the tray hint and the manager once all its notes are restored.

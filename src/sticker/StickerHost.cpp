@@ -4,6 +4,8 @@
 #include "platform/IniFile.h"
 #include "sticker/StickForm.h"
 
+#include <QFileDialog>
+
 namespace pv {
 
 namespace {
@@ -23,6 +25,17 @@ void StandaloneStickerHost::WriteConfigurationBool(const QString &key, bool valu
     IniFile ini(IniPath);
     ini.WriteBool(ConfigurationSection, key, value);
     ini.Save();
+}
+
+QStringList StickerHost::ChooseAttachFiles(QWidget *parent)
+{
+    // "*" rather than "*.*": on Linux many files have no extension.
+    return QFileDialog::getOpenFileNames(parent, AttachDialogTitle, QString(), AttachDialogFilter);
+}
+
+QStringList StandaloneStickerHost::ChooseAttachFiles(QWidget *parent)
+{
+    return AttachFiles ? AttachFiles() : StickerHost::ChooseAttachFiles(parent);
 }
 
 StandaloneStickerHost &StandaloneHost()

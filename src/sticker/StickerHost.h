@@ -8,10 +8,18 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
+
+class QWidget;
 class TfrmStick;
 
 namespace pv {
+
+// Texts of the open dialog of "Attach...".
+inline const QString AttachDialogTitle = QStringLiteral("Add files");
+inline const QString AttachDialogFilter = QStringLiteral("All files (*)");
 
 class StickerHost
 {
@@ -34,6 +42,12 @@ public:
     virtual void StopSound() = 0;
     // Writes one boolean key of the Configuration section at once.
     virtual void WriteConfigurationBool(const QString &key, bool value) = 0;
+    // Brings the next shown sticker after this one to the top ("Next Note").
+    // The main form does it over its list; a host without one does nothing.
+    virtual void ShowNextNote(TfrmStick *sticker) { (void)sticker; }
+    // The files to attach, from the shared open dialog ("Add files", any file,
+    // several at once, each must exist); empty when the user cancels.
+    virtual QStringList ChooseAttachFiles(QWidget *parent);
 };
 
 // A host that is nobody's main form: default settings (changeable), its own
@@ -49,6 +63,9 @@ public:
     bool IsClosing() const override { return Closing; }
     void StopSound() override { ++StopSoundCount; }
     void WriteConfigurationBool(const QString &key, bool value) override;
+    void ShowNextNote(TfrmStick *sticker) override { NextNoteCalls.append(sticker); }
+    // The scripted dialog when set, otherwise the real one.
+    QStringList ChooseAttachFiles(QWidget *parent) override;
 
     TSettingsRec Settings;
     QList<TfrmStick *> Stickers;
@@ -56,6 +73,8 @@ public:
     int ChangeCount = 0;
     int ManagerRefreshCount = 0;
     int StopSoundCount = 0;
+    QList<TfrmStick *> NextNoteCalls;
+    std::function<QStringList()> AttachFiles;
 };
 
 // The host in force: the one set last, or a standalone one.

@@ -127,6 +127,16 @@ std::vector<QRect> SlideBackSteps(const QRect &from, int savedLeft, int bodyWidt
     return steps;
 }
 
+QRect SlidOutGeometry(int top, int screenWidth, int bodyHeight)
+{
+    return QRect(screenWidth - SlideStripWidth, top, SlideStripWidth, bodyHeight);
+}
+
+QRect SlidBackGeometry(int top, int savedLeft, int bodyWidth, int height)
+{
+    return QRect(savedLeft, top, bodyWidth, height);
+}
+
 std::vector<int> LiftUpSteps(int top)
 {
     if (top == 0)

@@ -72,6 +72,13 @@ std::vector<QRect> SlideOutSteps(const QRect &from, int screenWidth);
 // The moves of sliding back from the strip at `from` to savedLeft, for a
 // picture of width bodyWidth (the final placement comes after).
 std::vector<QRect> SlideBackSteps(const QRect &from, int savedLeft, int bodyWidth);
+// Where sliding out ends: the strip at the right screen edge, 20 pixels
+// wide and as high as the body picture (a sticker at left 100 on a
+// 1,024-pixel screen ends at left 1,004).
+QRect SlidOutGeometry(int top, int screenWidth, int bodyHeight);
+// Where sliding back ends: at savedLeft, as wide as the body picture, with
+// the height the window has.
+QRect SlidBackGeometry(int top, int savedLeft, int bodyWidth, int height);
 // The tops the window passes when it is lifted to the screen's top edge:
 // empty at 0, a single 0 below 20 (negative tops included), otherwise the
 // multiples of 20 downwards from just under the top (65 gives 40, 20, 0).

@@ -192,6 +192,32 @@ TEST(StickerMovement, SlideBackTravelsTwentyAtATimeAndWidensPastTheRightEdge)
     EXPECT_TRUE(pv::SlideBackSteps(QRect(110, 0, 20, 160), 100, 225).empty());
 }
 
+TEST(StickerMovement, FullStickerAtLeft100On1024SlidesTo1004AndBack)
+{
+    const QRect sticker(100, 50, 225, 160);
+    const std::vector<QRect> out = pv::SlideOutSteps(sticker, 1024);
+    // 20 steps of ten narrow it to 25 at left 300, one step to 15, then
+    // 20 wide in steps of five until the left edge passes 1,004.
+    ASSERT_EQ(out.size(), 20u + 1u + 139u);
+    EXPECT_EQ(out[19], QRect(300, 50, 25, 160));
+    EXPECT_EQ(out[20], QRect(310, 50, 15, 160));
+    EXPECT_EQ(out[21], QRect(315, 50, 20, 160));
+    EXPECT_EQ(out.back(), QRect(1005, 50, 20, 160));
+    const QRect strip = pv::SlidOutGeometry(50, 1024, 160);
+    EXPECT_EQ(strip, QRect(1004, 50, 20, 160));
+
+    const std::vector<QRect> back = pv::SlideBackSteps(strip, 100, 225);
+    // 20 pixels per step from 1,004: 984, 964, ..., 104.
+    ASSERT_EQ(back.size(), 45u);
+    EXPECT_EQ(back.front(), QRect(984, 50, 20, 160));
+    EXPECT_EQ(back.back(), QRect(104, 50, 221, 160));
+    EXPECT_EQ(pv::SlidBackGeometry(50, 100, 225, 160), sticker);
+
+    // A rolled sticker: a 20x48 strip that comes back 238 wide.
+    EXPECT_EQ(pv::SlidOutGeometry(50, 1024, 48), QRect(1004, 50, 20, 48));
+    EXPECT_EQ(pv::SlidBackGeometry(50, 87, 238, 48), QRect(87, 50, 238, 48));
+}
+
 TEST(StickerMovement, LiftUpSteps)
 {
     EXPECT_EQ(pv::LiftUpSteps(65), (std::vector<int>{40, 20, 0}));
