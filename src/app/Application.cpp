@@ -17,8 +17,18 @@ int RunApplication(int &argc, char **argv)
         return 0;
 
     // Watch the signals before anything is shown, so that an early SIGTERM
-    // still ends the program through the orderly path.
+    // still ends the program through the orderly path. The form loads its
+    // notes while it is being made and lets events run meanwhile: a signal
+    // then already reaches it (it defers the end until the notes are in); one
+    // that comes before the form exists is handed over once it does.
     pv::SignalWatcher signalWatcher;
+    int earlySignal = -1;
+    QObject::connect(&signalWatcher, &pv::SignalWatcher::terminationRequested, &app, [&earlySignal](int signal) {
+        if (frmStickerMain)
+            frmStickerMain->WMEndSession(signal);
+        else
+            earlySignal = signal;
+    });
 
     QApplication::setApplicationName(QStringLiteral("Pinvale"));
     QApplication::setWindowIcon(pv::ApplicationIcon());
@@ -30,9 +40,9 @@ int RunApplication(int &argc, char **argv)
     form.SetSingleInstance(&instance);
     QObject::connect(&instance, &pv::SingleInstance::comeForwardRequested, &form,
                      &TfrmStickerMain::ComeForward);
-    QObject::connect(&signalWatcher, &pv::SignalWatcher::terminationRequested, &form,
-                     &TfrmStickerMain::WMEndSession);
-    QObject::connect(&form, &TfrmStickerMain::programEnded, &app, [] { QCoreApplication::exit(0); },
-                     Qt::QueuedConnection);
+    QObject::connect(&form, &TfrmStickerMain::programEnded, &app,
+                     [](int exitStatus) { QCoreApplication::exit(exitStatus); }, Qt::QueuedConnection);
+    if (earlySignal >= 0)
+        form.WMEndSession(earlySignal);
     return app.exec();
 }

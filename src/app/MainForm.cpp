@@ -1,7 +1,15 @@
 #include "app/MainForm.h"
 
 #include "app/Collection.h"
+#include "app/NoteStore.h"
 
+#include "common/AboutBox.h"
+#include "BuildInfo.h"
+#include "common/ConfirmDialog.h"
+#include "common/Help.h"
+#include "common/OsInfo.h"
+#include "common/Utils.h"
+#include "common/VersionInfo.h"
 #include "platform/Autostart.h"
 #include "platform/DataFolders.h"
 #include "platform/DateTime.h"
@@ -18,14 +26,20 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QtDebug>
+
+#include <csignal>
 
 TfrmStickerMain *frmStickerMain = nullptr;
 
@@ -51,7 +65,65 @@ QList<WelcomeNote> WelcomeNotes(const QString &title)
     };
 }
 
+StoredNote StoredNoteOf(const TfrmStick &s)
+{
+    StoredNote n;
+    n.Note = s.Note();
+    n.FormStatus = s.FormStatus;
+    n.PosStatus = s.PosStatus;
+    n.VisibleStatus = s.VisibleStatus;
+    n.Left = s.PosStatus == 2 ? s.SavedLeft : s.Left();
+    n.Top = s.Top();
+    n.Created = s.Created();
+    n.ColorIndex = s.ColorIndex;
+    n.ID = s.ID;
+    n.AlphaBlend = s.AlphaBlend();
+    n.Alarm.AlarmEnabled = s.AlarmEnabled;
+    n.Alarm.AlarmTime = s.AlarmTime;
+    n.Alarm.PlaySound = s.PlaySound;
+    n.Alarm.SoundFile = s.SoundFile;
+    n.Alarm.NoticeCount = s.NoticeCount;
+    n.Alarm.ExpiredTime = s.ExpiredTime;
+    n.Alarm.ScreenCenter = s.ScreenCenter;
+    n.Alarm.BlinkIcon = s.BlinkIcon;
+    n.ExpIndex = s.ExpIndex;
+    n.RemoteIP = s.RemoteIP();
+    n.FromUser = s.FromUser();
+    return n;
+}
+
+QString BugReportSubject(const QString &title, const QString &fileVersion, int osMajor, int osMinor)
+{
+    return title + QStringLiteral(" (version %1/%2.%3) bug report").arg(fileVersion).arg(osMajor).arg(osMinor);
+}
+
 } // namespace pv
+
+namespace {
+
+TAlarmRecord AlarmRecordOf(const pv::StoredAlarm &a)
+{
+    TAlarmRecord r;
+    r.AlarmEnabled = a.AlarmEnabled;
+    r.PlaySound = a.PlaySound;
+    r.SoundFile = a.SoundFile;
+    r.AlarmTime = a.AlarmTime;
+    r.ExpiredTime = a.ExpiredTime;
+    r.NoticeCount = a.NoticeCount;
+    r.BlinkIcon = a.BlinkIcon;
+    r.ScreenCenter = a.ScreenCenter;
+    return r;
+}
+
+// Hint text for the tray icon: the tool tip breaks lines at the line feed
+// alone, and draws the carriage return that follows as a blank.
+QString TrayToolTip(QString hint)
+{
+    hint.remove(QLatin1Char('\r'));
+    return hint;
+}
+
+} // namespace
 
 TfrmStickerMain::TfrmStickerMain(QWidget *parent)
     : QWidget(parent)
@@ -89,12 +161,11 @@ void TfrmStickerMain::FormCreate()
     Stickers.clear();
     pv::SetStickerHost(this);
     Player = new pv::SoundPlayer(this);
+    VersionInfo1 = new TVersionInfo(this);
+    VersionInfo1->setObjectName(QStringLiteral("VersionInfo1"));
+    VersionInfo1->SetFileName(QCoreApplication::applicationFilePath());
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Exit1 = PopupMenu1->addAction(QStringLiteral("Exit"));
-    Exit1->setObjectName(QStringLiteral("Exit1"));
-    connect(Exit1, &QAction::triggered, this, &TfrmStickerMain::Exit1Click);
+    CreateTrayMenu();
 
     RzTrayIcon1 = new QSystemTrayIcon(NoteIcon(), this);
     RzTrayIcon1->setObjectName(QStringLiteral("RzTrayIcon1"));
@@ -104,6 +175,7 @@ void TfrmStickerMain::FormCreate()
         if (reason == QSystemTrayIcon::DoubleClick)
             RzTrayIcon1LButtonDblClick();
     });
+    connect(RzTrayIcon1, &QSystemTrayIcon::messageClicked, this, &TfrmStickerMain::RzTrayIcon1BalloonHintClick);
     RzTrayIcon1->show();
 
     HotKeys = new pv::GlobalHotKeys(this);
@@ -127,11 +199,63 @@ void TfrmStickerMain::FormCreate()
     if (FirstRun)
         CreateWelcomeNotes();
 
-    // The saved notes and the address book load here once their parts exist.
+    LoadNotes();
+
+    // The address book loads here once the network part exists.
 
     // The desktop session ending saves like a signal does: no exit question.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager &) { WMEndSession(); });
+            [this](QSessionManager &) { WMEndSession(0); });
+}
+
+void TfrmStickerMain::CreateTrayMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    connect(PopupMenu1, &QMenu::aboutToShow, this, &TfrmStickerMain::PopupMenu1Popup);
+
+    auto item = [this](const QString &name, const QString &caption, int image, void (TfrmStickerMain::*handler)()) {
+        QAction *action = PopupMenu1->addAction(caption);
+        action->setObjectName(name);
+        if (image >= 0)
+            action->setIcon(pv::MenuImage(image));
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    auto separator = [this](const QString &name) {
+        QAction *action = PopupMenu1->addSeparator();
+        action->setObjectName(name);
+        return action;
+    };
+
+    miAbout = item(QStringLiteral("miAbout"), QStringLiteral("About..."), -1, &TfrmStickerMain::miAboutClick);
+    N1 = separator(QStringLiteral("N1"));
+    miNewSticker =
+        item(QStringLiteral("miNewSticker"), QStringLiteral("New Note..."), 0, &TfrmStickerMain::miNewStickerClick);
+    miManager = item(QStringLiteral("miManager"), QStringLiteral("Manager..."), 17, &TfrmStickerMain::miManagerClick);
+    Settings1 = item(QStringLiteral("Settings1"), QStringLiteral("Settings..."), 4, &TfrmStickerMain::Settings1Click);
+    Help1 = item(QStringLiteral("Help1"), QStringLiteral("Help..."), 18, &TfrmStickerMain::Help1Click);
+    N3 = separator(QStringLiteral("N3"));
+    miShowHidden =
+        item(QStringLiteral("miShowHidden"), QStringLiteral("Show Hidden"), -1, &TfrmStickerMain::miShowHiddenClick);
+    miHideAll = item(QStringLiteral("miHideAll"), QStringLiteral("Hide All"), -1, &TfrmStickerMain::miHideAllClick);
+    N4 = separator(QStringLiteral("N4"));
+    miCloseAll =
+        item(QStringLiteral("miCloseAll"), QStringLiteral("Close All..."), -1, &TfrmStickerMain::miCloseAllClick);
+    N2 = separator(QStringLiteral("N2"));
+    Exit1 = item(QStringLiteral("Exit1"), QStringLiteral("Exit"), 23, &TfrmStickerMain::Exit1Click);
+
+    // The manager and settings windows do not exist yet: their items stay
+    // greyed until they do.
+    miManager->setEnabled(false);
+    Settings1->setEnabled(false);
+
+    // The shortcuts are only shown: the global hot keys do the work, and the
+    // form that would own them is never shown.
+    for (QAction *action : {miNewSticker, miManager}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+    }
 }
 
 void TfrmStickerMain::ReadConfigurationSection()
@@ -242,12 +366,17 @@ bool TfrmStickerMain::SaveConfiguration()
     return true;
 }
 
-void TfrmStickerMain::WriteConfigurationBool(const QString &key, bool value)
+bool TfrmStickerMain::WriteConfigurationKey(const QString &key, bool value, QString *error)
 {
     IniFile ini(IniPath);
     ini.WriteBool(pv::ConfigurationSection, key, value);
+    return ini.Save(error);
+}
+
+void TfrmStickerMain::WriteConfigurationBool(const QString &key, bool value)
+{
     QString error;
-    if (!ini.Save(&error))
+    if (!WriteConfigurationKey(key, value, &error))
         ShowError(error);
 }
 
@@ -258,6 +387,92 @@ void TfrmStickerMain::ShowError(const QString &message)
     else
         QMessageBox::critical(nullptr, ProductTitle(), message);
 }
+
+// ---- Note store ------------------------------------------------------------------
+
+QList<QPointer<TfrmStick>> TfrmStickerMain::StickerSnapshot() const
+{
+    QList<QPointer<TfrmStick>> snapshot;
+    snapshot.reserve(Stickers.size());
+    for (TfrmStick *sticker : Stickers)
+        snapshot.append(sticker);
+    return snapshot;
+}
+
+bool TfrmStickerMain::SaveNotes(bool closeAll)
+{
+    if (m_savingNotes)
+        return false;
+    m_savingNotes = true;
+
+    // Taken once: a setting changed or a sticker made while events run
+    // below does not change this save.
+    const bool autoSave = Settings.AutoSave;
+    const QList<QPointer<TfrmStick>> snapshot = autoSave ? StickerSnapshot() : QList<QPointer<TfrmStick>>();
+    QList<pv::StoredNote> notes;
+    notes.reserve(snapshot.size());
+    for (const QPointer<TfrmStick> &sticker : snapshot) {
+        // A sticker destroyed while events ran is left out; the groups stay
+        // consecutive and wincount matches them.
+        if (!sticker)
+            continue;
+        notes.append(pv::StoredNoteOf(*sticker));
+        QCoreApplication::processEvents();
+    }
+
+    QString error;
+    const bool saved = pv::SaveNoteStore(IniPath, notes, autoSave, &error);
+    if (saved && closeAll && autoSave) {
+        // Each only asks for its removal; the list shrinks later, as they are destroyed.
+        for (const QPointer<TfrmStick> &sticker : snapshot) {
+            if (sticker)
+                sticker->close();
+        }
+    }
+    m_savingNotes = false;
+
+    if (!saved) {
+        if (EndingSession)
+            qWarning().noquote() << error; // nobody may be there to answer a message box
+        else
+            ShowError(error);
+    }
+    RunPendingClose();
+    return saved;
+}
+
+void TfrmStickerMain::LoadNotes()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_loadingNotes = true;
+    const QList<pv::StoredNote> notes = pv::LoadNoteStore(IniPath);
+    for (const pv::StoredNote &n : notes) {
+        LoadAlarm = AlarmRecordOf(n.Alarm);
+        // The store hands back real line breaks; nothing is left for the sticker's own "^^" conversion.
+        RestoreSticker(n.Note, n.FormStatus, n.PosStatus, n.VisibleStatus, n.Left, n.Top, n.Created, n.ExpIndex,
+                       n.ColorIndex, n.ID, n.AlphaBlend, LoadAlarm, n.RemoteIP, n.FromUser);
+        QCoreApplication::processEvents();
+    }
+    LoadAlarm = TAlarmRecord();
+    m_loadingNotes = false;
+    RefreshManager();
+    RefreshTrayHint();
+    QGuiApplication::restoreOverrideCursor();
+    RunPendingClose();
+}
+
+void TfrmStickerMain::RunPendingClose()
+{
+    if (!m_closePending || m_loadingNotes || m_savingNotes)
+        return;
+    m_closePending = false;
+    QTimer::singleShot(0, this, [this] {
+        if (!m_ended)
+            close();
+    });
+}
+
+// ---- All stickers at once ------------------------------------------------------------
 
 QString TfrmStickerMain::BuildTrayHint() const
 {
@@ -272,16 +487,106 @@ void TfrmStickerMain::RefreshTrayHint()
 {
     if (Closing || !RzTrayIcon1)
         return;
-    // A tool tip breaks lines at the line feed alone.
-    QString hint = BuildTrayHint();
-    hint.remove(QLatin1Char('\r'));
-    RzTrayIcon1->setToolTip(hint);
+    RzTrayIcon1->setToolTip(TrayToolTip(BuildTrayHint()));
 }
 
 void TfrmStickerMain::StickersChanged()
 {
     RefreshTrayHint();
     RefreshManager();
+}
+
+QList<pv::StickerView> TfrmStickerMain::StickerViews() const
+{
+    // Every arrangement puts stickers in place and unrolled first, so each
+    // counts with the size and close button of the full picture.
+    const QSize full = pv::StickerPictures::instance().original(pv::StickerPicture::FullBody).size();
+    QList<pv::StickerView> views;
+    views.reserve(Stickers.size());
+    for (const TfrmStick *s : Stickers) {
+        pv::StickerView view;
+        view.shown = s->isVisible();
+        view.width = full.width();
+        view.height = full.height();
+        view.closeButtonLeft = pv::ArrangeCaptionButtonLefts(full.width(), s->btnClose->width(), s->btnSlide->width(),
+                                                             s->btnTop->width(), s->btnRoll->width())
+                                   .close;
+        views.append(view);
+    }
+    return views;
+}
+
+void TfrmStickerMain::ShowHiddenNotes()
+{
+    for (const QPointer<TfrmStick> &sticker : StickerSnapshot()) {
+        if (!sticker || sticker->isVisible())
+            continue;
+        sticker->SetPosStatus(1);
+        sticker->SetFormStatus(1);
+        sticker->SetVisibleStatus(0);
+    }
+    RefreshTrayHint();
+    // The manager's list is refreshed and the manager activated here once it exists.
+    RefreshManager();
+}
+
+void TfrmStickerMain::HideAllNotes()
+{
+    for (const QPointer<TfrmStick> &sticker : StickerSnapshot()) {
+        // One destroyed while events ran is simply gone.
+        if (!sticker || !sticker->isVisible())
+            continue;
+        sticker->hide();
+        // Already hidden: no zoom towards the tray.
+        sticker->SetVisibleStatus(1);
+        QCoreApplication::processEvents();
+    }
+    RefreshTrayHint();
+    RefreshManager();
+}
+
+void TfrmStickerMain::CloseAllNotes()
+{
+    pv::ConfirmAnswer answer = pv::ConfirmAnswer::Yes;
+    bool dontAskAgain = false;
+    if (Settings.CloseAllNotesConfirm) {
+        const bool questionOpen = frmConfirm != nullptr;
+        if (AskConfirmation(QStringLiteral("Close all notes! Are you sure?"), dontAskAgain))
+            answer = pv::ConfirmAnswer::Yes;
+        else
+            answer = questionOpen ? pv::ConfirmAnswer::NotShown : pv::ConfirmAnswer::No;
+    }
+    const pv::CloseAllDecision decision = pv::DecideCloseAll(Settings.CloseAllNotesConfirm, answer, dontAskAgain);
+    if (!decision.closeNotes)
+        return;
+    if (decision.newConfirmSetting) {
+        QString error;
+        if (!WriteConfigurationKey(QStringLiteral("CloseAllNotesConfirm"), *decision.newConfirmSetting, &error)) {
+            ShowError(error);
+            return;
+        }
+    }
+
+    // Each sticker runs its own close logic and may refuse; the others still close.
+    const QList<QPointer<TfrmStick>> snapshot = StickerSnapshot();
+    for (int i : pv::CloseAllOrder(int(snapshot.size()))) {
+        if (snapshot[i])
+            snapshot[i]->close();
+    }
+    if (decision.newConfirmSetting)
+        Settings.CloseAllNotesConfirm = *decision.newConfirmSetting;
+    RefreshTrayHint();
+    RefreshManager();
+}
+
+void TfrmStickerMain::ShowNextNote(TfrmStick *sticker)
+{
+    const int next = pv::NextNoteIndex(StickerViews(), int(Stickers.indexOf(sticker)));
+    if (next < 0)
+        return;
+    TfrmStick *target = Stickers[next];
+    target->raise();
+    target->activateWindow();
 }
 
 void TfrmStickerMain::HideNoteToTray(TfrmStick *sticker)
@@ -294,9 +599,107 @@ void TfrmStickerMain::HideNoteToTray(TfrmStick *sticker)
     StickersChanged();
 }
 
-void TfrmStickerMain::StopSound()
+void TfrmStickerMain::ArrangeNotes(Arrangement arrange)
 {
-    Player->Stop();
+    const QList<QPointer<TfrmStick>> snapshot = StickerSnapshot();
+    const pv::Placements placed = arrange(pv::ScreenSize(), StickerViews());
+    for (qsizetype i = 0; i < snapshot.size() && i < placed.size(); ++i) {
+        TfrmStick *sticker = snapshot[i];
+        if (!sticker || !placed[i])
+            continue;
+        sticker->SetPosStatus(1);
+        sticker->SetFormStatus(1);
+        sticker->move(*placed[i]);
+        sticker->raise();
+    }
+    // The manager window is made the active window here once it exists.
+}
+
+void TfrmStickerMain::CascadeNotes()
+{
+    ArrangeNotes(&pv::CascadeNotes);
+}
+
+void TfrmStickerMain::TileTopAndBottom()
+{
+    ArrangeNotes(&pv::TileTopAndBottom);
+}
+
+void TfrmStickerMain::TileSideBySide()
+{
+    ArrangeNotes(&pv::TileSideBySide);
+}
+
+TfrmStick *TfrmStickerMain::FindStickerByID(const QString &id) const
+{
+    for (TfrmStick *sticker : Stickers) {
+        if (sticker->ID == id)
+            return sticker;
+    }
+    return nullptr;
+}
+
+// ---- Tray icon and menu --------------------------------------------------------------
+
+void TfrmStickerMain::PopupMenu1Popup()
+{
+    int shown = 0;
+    int hidden = 0;
+    for (const TfrmStick *sticker : Stickers)
+        (sticker->isVisible() ? shown : hidden)++;
+    const pv::TrayMenuEnabling enabling = pv::TrayMenuEnablingFor(shown, hidden);
+    miCloseAll->setEnabled(enabling.closeAll);
+    miShowHidden->setEnabled(enabling.showHidden);
+    miHideAll->setEnabled(enabling.hideAll);
+}
+
+void TfrmStickerMain::RzTrayIcon1LButtonDblClick()
+{
+    NewSticker(pv::TrayPoint(pv::ScreenSize()));
+}
+
+void TfrmStickerMain::RzTrayIcon1BalloonHintClick()
+{
+    if (PendingBalloonNoteId.isEmpty())
+        return;
+    TfrmStick *sticker = FindStickerByID(PendingBalloonNoteId);
+    PendingBalloonNoteId.clear();
+    if (!sticker)
+        return;
+    sticker->SetVisibleStatus(0);
+    sticker->SetPosStatus(1);
+    sticker->SetFormStatus(1);
+    sticker->raise();
+}
+
+void TfrmStickerMain::miAboutClick()
+{
+    ShowAboutBox();
+}
+
+void TfrmStickerMain::miNewStickerClick()
+{
+    NewSticker(pv::TrayPoint(pv::ScreenSize()));
+}
+
+void TfrmStickerMain::miManagerClick()
+{
+    // Opens the manager window once it exists; the item stays greyed until then.
+}
+
+void TfrmStickerMain::Settings1Click()
+{
+    // Opens the settings dialog once it exists; the item stays greyed until then.
+}
+
+void TfrmStickerMain::Help1Click()
+{
+    CallHtmlHelp(this, HelpFilePath(), HH_HELP_CONTEXT, pv::kMainHelpTopic);
+}
+
+void TfrmStickerMain::HelpRequest()
+{
+    Help1Click();
 }
 
 void TfrmStickerMain::WMHotKey(int id)
@@ -318,11 +721,6 @@ void TfrmStickerMain::HotKeyManagerPressed()
     // Opens the manager window once it exists.
 }
 
-void TfrmStickerMain::RzTrayIcon1LButtonDblClick()
-{
-    NewSticker(pv::TrayPoint(pv::ScreenSize()));
-}
-
 void TfrmStickerMain::Timer2Timer()
 {
     Timer2->stop();
@@ -340,33 +738,125 @@ void TfrmStickerMain::ComeForward()
     }
 }
 
+// ---- Services ---------------------------------------------------------------------------
+
+void TfrmStickerMain::SendBugReport()
+{
+    const pv::KernelVersion kernel = pv::CurrentKernelVersion();
+    OpenMailTo(QStringLiteral(PV_SUPPORT_ADDRESS),
+               pv::BugReportSubject(ProductTitle(), VersionInfo1->FileVersion(), kernel.major, kernel.minor));
+}
+
+void TfrmStickerMain::PlaySoundFile(const QString &fileName)
+{
+    Player->Play(fileName);
+}
+
+void TfrmStickerMain::StopSound()
+{
+    Player->Stop();
+}
+
+std::optional<QStringList> TfrmStickerMain::ListFolderFiles(const QString &folder) const
+{
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return std::nullopt;
+    // An unreadable folder lists nothing.
+    return dir.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+}
+
+// ---- Shutdown ------------------------------------------------------------------------------
+
 void TfrmStickerMain::Exit1Click()
 {
     close();
 }
 
-void TfrmStickerMain::WMEndSession()
+void TfrmStickerMain::WMEndSession(int signal)
 {
     EndingSession = true;
+    m_endingSignal = signal;
+    // Nobody will answer an open question: it is answered No, and whatever
+    // asked it gives way. An exit question that is open goes on as a save
+    // without asking.
+    if (frmConfirm)
+        frmConfirm->reject();
+    if (m_inFormClose)
+        return;
     close();
 }
 
 void TfrmStickerMain::closeEvent(QCloseEvent *event)
 {
-    bool closeAllowed = true;
+    if (m_ended) {
+        event->accept();
+        return;
+    }
+    bool closeAllowed = false;
     FormClose(closeAllowed);
     if (!closeAllowed) {
         event->ignore();
         return;
     }
+    m_ended = true;
     event->accept();
-    emit programEnded();
+    emit programEnded(ExitStatus);
 }
 
 void TfrmStickerMain::FormClose(bool &closeAllowed)
 {
-    // The exit question (skipped when EndingSession is set), saving the notes and
-    // stopping the server join here as those parts arrive.
+    closeAllowed = false;
+    if (m_loadingNotes || m_savingNotes || m_inFormClose) {
+        // Ending in the middle of a load or save would store half the notes:
+        // the close runs once it is done.
+        m_closePending = true;
+        return;
+    }
+    m_inFormClose = true;
+    const auto done = qScopeGuard([this] { m_inFormClose = false; });
+
+    if (!EndingSession && Settings.ExitProc) {
+        bool dontAskAgain = false;
+        const bool yes = AskConfirmation(QStringLiteral("Exit ") + ProductTitle() + QLatin1Char('?'), dontAskAgain);
+        // The session may have ended while the question was open: then it
+        // was answered No for the user and the exit goes on.
+        if (!yes && !EndingSession)
+            return;
+        if (yes) {
+            Settings.ExitProc = !dontAskAgain;
+            QString error;
+            if (!WriteConfigurationKey(QStringLiteral("ExitProc"), Settings.ExitProc, &error)) {
+                ShowError(error);
+                return;
+            }
+        }
+    }
+
+    // The manager window closes here once it exists.
+
     Closing = true;
+    if (!SaveNotes(true)) {
+        // The previous store is still complete on disk. The user's exit does
+        // not complete, so nothing in memory is lost. A hang-up keeps the
+        // program running for the same reason and says so in a balloon; an
+        // explicit order to stop (SIGTERM, SIGINT, the session's end) is
+        // obeyed, with status 1.
+        if (!EndingSession || m_endingSignal == SIGHUP) {
+            if (EndingSession && RzTrayIcon1)
+                RzTrayIcon1->showMessage(ProductTitle(),
+                                         QStringLiteral("Unable to write to %1").arg(IniPath),
+                                         QSystemTrayIcon::Warning, 10000);
+            Closing = false;
+            EndingSession = false;
+            m_endingSignal = 0;
+            RefreshTrayHint();
+            return;
+        }
+        ExitStatus = 1;
+    }
+
+    // The receiving server stops here once it exists.
+
     closeAllowed = true;
 }

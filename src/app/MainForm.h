@@ -2,16 +2,21 @@
 // The hidden main form: reads the settings at start, owns the tray icon, its
 // menu, the global hot keys and the list of open stickers, makes the welcome
 // notes of the first run, and runs the orderly end of the program.
+#include "app/Collection.h"
+#include "app/NoteStore.h"
 #include "sticker/Configuration.h"
 #include "sticker/StickerHost.h"
 
 #include <QKeyCombination>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QCloseEvent;
@@ -19,6 +24,7 @@ class QMenu;
 class QSystemTrayIcon;
 class QTimer;
 class TfrmStick;
+class TVersionInfo;
 
 namespace pv {
 class GlobalHotKeys;
@@ -52,18 +58,62 @@ public:
     // failure the error box shows and false comes back.
     bool SaveConfiguration();
 
+    // ---- Note store ---------------------------------------------------------
+    // Writes every open sticker into the store (only wincount = 0 when
+    // AutoSave is off), letting events run after each one. With closeAll, a
+    // successful save then closes every sticker (not with AutoSave off). A
+    // failed write is reported ("Unable to write to <file>"), closes nothing,
+    // leaves the previous store complete on disk and returns false; so does a
+    // save asked for while another one runs.
+    bool SaveNotes(bool closeAll);
+    // Makes a sticker of every stored note, in stored order.
+    void LoadNotes();
+
+    // ---- All stickers at once -------------------------------------------------
     // Puts the current hint on the tray icon (not while closing).
     void RefreshTrayHint();
     // The tray hint for the stickers now open (the title and the counts).
     QString BuildTrayHint() const;
+    void ShowHiddenNotes();
+    void HideAllNotes();
+    // Asks first when CloseAllNotesConfirm is on; each sticker still runs its
+    // own close logic and may refuse.
+    void CloseAllNotes();
+    // Brings the next shown sticker after this one to the top.
+    void ShowNextNote(TfrmStick *sticker);
+    void CascadeNotes();
+    void TileTopAndBottom();
+    void TileSideBySide();
+    // The first listed sticker with exactly this ID, or null.
+    TfrmStick *FindStickerByID(const QString &id) const;
 
+    // ---- Services ---------------------------------------------------------------
+    // Opens a new mail to the support address with the bug-report subject.
+    void SendBugReport();
+    // Starts playing a WAV file and returns at once; a new sound replaces the old.
+    void PlaySoundFile(const QString &fileName);
+    // The plain files of a folder (names only, in the order the file system
+    // lists them, hidden ones included, no folders); none when it does not exist.
+    std::optional<QStringList> ListFolderFiles(const QString &folder) const;
+
+    // ---- Components ---------------------------------------------------------------
     QSystemTrayIcon *RzTrayIcon1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
-    QAction *Exit1 = nullptr;
-    // Tray menu items that show the hot keys; set when the menu has them.
+    QAction *miAbout = nullptr;
+    QAction *N1 = nullptr;
     QAction *miNewSticker = nullptr;
     QAction *miManager = nullptr;
+    QAction *Settings1 = nullptr;
+    QAction *Help1 = nullptr;
+    QAction *N3 = nullptr;
+    QAction *miShowHidden = nullptr;
+    QAction *miHideAll = nullptr;
+    QAction *N4 = nullptr;
+    QAction *miCloseAll = nullptr;
+    QAction *N2 = nullptr;
+    QAction *Exit1 = nullptr;
     QTimer *Timer2 = nullptr;
+    TVersionInfo *VersionInfo1 = nullptr;
     pv::GlobalHotKeys *HotKeys = nullptr;
     pv::SingleInstance *Instance = nullptr;
     pv::SoundPlayer *Player = nullptr;
@@ -88,6 +138,9 @@ public:
     bool Closing = false;
     // Set when the session (or a termination signal) ends the program: no exit question.
     bool EndingSession = false;
+    // Status the program ends with: 0, or 1 when a termination request
+    // ended it although its notes could not be saved.
+    int ExitStatus = 0;
 
     // The generated tray picture.
     static QIcon NoteIcon();
@@ -103,17 +156,32 @@ public:
 
 public slots:
     void WMHotKey(int id);
-    void WMEndSession();
-    void Exit1Click();
+    // The session ends or a termination signal came (0 = the session
+    // manager): save without asking and end. Any open question is answered No.
+    void WMEndSession(int signal = 0);
     // Another copy was started: this one is asked to show itself.
     void ComeForward();
     // The start-up hint balloon, once, half a second after start.
     void Timer2Timer();
+
+    // Tray icon and menu.
+    void PopupMenu1Popup();
     void RzTrayIcon1LButtonDblClick();
+    void RzTrayIcon1BalloonHintClick();
+    void miAboutClick();
+    void miNewStickerClick();
+    void miManagerClick();
+    void Settings1Click();
+    void Help1Click();
+    void HelpRequest();
+    void miShowHiddenClick() { ShowHiddenNotes(); }
+    void miHideAllClick() { HideAllNotes(); }
+    void miCloseAllClick() { CloseAllNotes(); }
+    void Exit1Click();
 
 signals:
-    // The form closed for good: the event loop should end with status 0.
-    void programEnded();
+    // The form closed for good: the event loop should end with this status.
+    void programEnded(int exitStatus);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -125,10 +193,28 @@ private:
     void FormDestroy();
     void ReadConfigurationSection();
     void CreateWelcomeNotes();
+    void CreateTrayMenu();
     void SetMenuShortCuts();
     void ShowError(const QString &message);
+    // Writes one boolean Configuration key; false (with the message) on failure.
+    bool WriteConfigurationKey(const QString &key, bool value, QString *error);
+    // A close that came while notes were loading or saving runs once they are done.
+    void RunPendingClose();
+    // The collection operations' view of the listed stickers.
+    QList<pv::StickerView> StickerViews() const;
+    QList<QPointer<TfrmStick>> StickerSnapshot() const;
+    using Arrangement = QList<std::optional<QPoint>> (*)(QSize, const QList<pv::StickerView> &);
+    void ArrangeNotes(Arrangement arrange);
 
     void HotKeyManagerPressed();
+
+    bool m_loadingNotes = false;
+    bool m_savingNotes = false;
+    bool m_inFormClose = false;
+    bool m_closePending = false;
+    bool m_ended = false;
+    // The signal that asked the program to end (0: the session manager).
+    int m_endingSignal = 0;
 };
 
 // The program-wide reference to the main form; null when there is none.
@@ -148,5 +234,12 @@ struct WelcomeNote
 };
 // The three welcome notes, in the order they are made.
 QList<WelcomeNote> WelcomeNotes(const QString &title);
+
+// What the store keeps of a sticker: a slid one with the left edge it had
+// before sliding.
+StoredNote StoredNoteOf(const TfrmStick &sticker);
+
+// The bug report's subject: "<title> (version <file version>/<major>.<minor>) bug report".
+QString BugReportSubject(const QString &title, const QString &fileVersion, int osMajor, int osMinor);
 
 } // namespace pv

@@ -1,15 +1,38 @@
 #include "app/MainForm.h"
 
+#include "platform/DataFolders.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/Globals.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <gtest/gtest.h>
 
-TEST(MainForm, IsAHiddenFormCaptionedWithTheTitleAndOwnsTrayAndMenu)
+namespace {
+
+// Every test starts as a first run: no sticker.ini.
+class MainForm : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ChooseDataFolders();
+        QFile::remove(IniPath);
+    }
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QFile::remove(IniPath);
+    }
+};
+
+} // namespace
+
+TEST_F(MainForm, IsAHiddenFormCaptionedWithTheTitleAndOwnsTrayAndMenu)
 {
     TfrmStickerMain form;
     EXPECT_EQ(frmStickerMain, &form);
@@ -26,14 +49,13 @@ TEST(MainForm, IsAHiddenFormCaptionedWithTheTitleAndOwnsTrayAndMenu)
 
     auto *menu = form.findChild<QMenu *>(QStringLiteral("PopupMenu1"));
     ASSERT_NE(menu, nullptr);
-    QStringList captions;
-    for (QAction *action : menu->actions())
-        captions << action->text();
-    EXPECT_EQ(captions, QStringList{QStringLiteral("Exit")});
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().last(), form.Exit1);
+    EXPECT_EQ(form.Exit1->text(), QStringLiteral("Exit"));
     EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("Exit1")), form.Exit1);
 }
 
-TEST(MainForm, ProgramWideReferenceEndsWithTheForm)
+TEST_F(MainForm, ProgramWideReferenceEndsWithTheForm)
 {
     {
         TfrmStickerMain form;
@@ -42,7 +64,7 @@ TEST(MainForm, ProgramWideReferenceEndsWithTheForm)
     EXPECT_EQ(frmStickerMain, nullptr);
 }
 
-TEST(MainForm, DefaultHotKeysAreCtrlAltNAndCtrlAltM)
+TEST_F(MainForm, DefaultHotKeysAreCtrlAltNAndCtrlAltM)
 {
     TfrmStickerMain form;
     EXPECT_EQ(form.Settings.HotKey, Qt::ControlModifier | Qt::AltModifier | Qt::Key_N);
@@ -63,22 +85,27 @@ void PrintTo(const EndCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class MainFormEnds : public ::testing::TestWithParam<EndCase>
+class MainFormEnds : public MainForm, public ::testing::WithParamInterface<EndCase>
 {
 };
 
 TEST_P(MainFormEnds, ClosesForGoodAndSetsTheFlags)
 {
     TfrmStickerMain form;
+    form.Settings.ExitProc = false; // the question has tests of its own
     QSignalSpy ended(&form, &TfrmStickerMain::programEnded);
     EXPECT_FALSE(form.Closing);
     EXPECT_FALSE(form.EndingSession);
 
     GetParam().end(form);
 
-    EXPECT_EQ(ended.count(), 1);
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended[0][0].toInt(), 0);
     EXPECT_TRUE(form.Closing);
     EXPECT_EQ(form.EndingSession, GetParam().endingSession);
+    // A second close after the end changes nothing.
+    form.close();
+    EXPECT_EQ(ended.count(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"CloseRequest", [](TfrmStickerMain &f) { f.close(); }, false}),
     [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
 
-TEST(MainForm, UnknownHotKeyIdsAreIgnored)
+TEST_F(MainForm, UnknownHotKeyIdsAreIgnored)
 {
     TfrmStickerMain form;
     QSignalSpy ended(&form, &TfrmStickerMain::programEnded);

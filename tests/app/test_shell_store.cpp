@@ -1,0 +1,485 @@
+// The main form's note store and the orderly end of the program: saving and
+// loading the open stickers, AutoSave off, stickers destroyed during a save,
+// failed saves that keep the old store, the exit question and the ends that
+// skip it (session end, termination signals).
+#include "ShellTestSupport.h"
+
+#include "attach/Attachments.h"
+#include "platform/DateTime.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+
+using namespace pv::test;
+
+namespace {
+
+class ShellStore : public ShellTest
+{
+};
+
+TAlarmRecord PendingAlarm()
+{
+    TAlarmRecord alarm;
+    alarm.AlarmEnabled = true;
+    // Whole seconds: the store keeps date-times to the second.
+    alarm.AlarmTime = EncodeDateTime(QDate::currentDate().addDays(3), QTime(9, 30, 0));
+    alarm.ExpiredTime = EncodeDateTime(QDate::currentDate().addDays(4), QTime(18, 0, 0));
+    alarm.NoticeCount = 5;
+    alarm.PlaySound = true;
+    alarm.SoundFile = QStringLiteral("/usr/share/sounds/ring.wav");
+    alarm.BlinkIcon = true;
+    alarm.ScreenCenter = true;
+    return alarm;
+}
+
+TEST_F(ShellStore, EveryStickerComesBackAsItWasSaved)
+{
+    QList<pv::StoredNote> saved;
+    {
+        TfrmStickerMain form;
+        ASSERT_TRUE(form.Stickers.isEmpty());
+        Restore(QStringLiteral("first line\nsecond line"), 20, 30);
+        TfrmStick *slid = Restore(QStringLiteral("slid"), 300, 40);
+        slid->SetPosStatus(2);
+        Restore(QStringLiteral("rolled, hidden, alarm"), 50, 60, /*visible*/ 1, /*form*/ 2, 1, PendingAlarm());
+        Restore(QStringLiteral("from afar"), 70, 80, 0, 1, 1, TAlarmRecord(), QStringLiteral("10.0.0.7"),
+                QStringLiteral("anna on desk7"));
+        TfrmStick *fresh = NewSticker(QPoint(0, 0)); // still new: FormStatus 0
+        ASSERT_EQ(fresh->FormStatus, 0);
+        fresh->SetNote(QStringLiteral("typed x^^y"));
+        ASSERT_EQ(form.Stickers.size(), 5);
+        for (TfrmStick *s : form.Stickers)
+            saved << pv::StoredNoteOf(*s);
+
+        EXPECT_TRUE(form.SaveNotes(false));
+        // "Save All" keeps the notes open.
+        DeleteLaterNow();
+        EXPECT_EQ(form.Stickers.size(), 5);
+    }
+
+    const IniFile ini = Store();
+    EXPECT_EQ(ini.ReadString("Configuration", "wincount", ""), "5");
+    EXPECT_EQ(ini.ReadString("Winlist", "Note0", ""), "first line^^second line");
+    EXPECT_EQ(ini.ReadString("Winlist", "PosStatus1", ""), "2");
+    EXPECT_EQ(ini.ReadString("Winlist", "Left1", ""), "300") << "a slid note keeps its place before sliding";
+    EXPECT_EQ(ini.ReadString("Winlist", "FormStatus2", ""), "2");
+    EXPECT_EQ(ini.ReadString("Winlist", "VisibleStatus2", ""), "1");
+    EXPECT_TRUE(ini.ValueExists("Winlist", "AlarmTime2"));
+    EXPECT_FALSE(ini.ValueExists("Winlist", "AlarmTime3"));
+    EXPECT_EQ(ini.ReadString("Winlist", "RemoteIP3", ""), "10.0.0.7");
+    EXPECT_EQ(ini.ReadString("Winlist", "FromUser3", ""), "anna on desk7");
+    EXPECT_FALSE(ini.ValueExists("Winlist", "RemoteIP0"));
+    EXPECT_EQ(ini.ReadString("Winlist", "FormStatus4", ""), "1") << "a new note is stored as a full one";
+
+    TfrmStickerMain again;
+    ASSERT_EQ(again.Stickers.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        pv::StoredNote expected = saved[i];
+        if (expected.FormStatus == 0)
+            expected.FormStatus = 1;
+        if (i == 4)
+            expected.Note = QStringLiteral("typed x\ny"); // "^^" typed by hand comes back as a line break
+        if (!expected.Alarm.AlarmEnabled)
+            expected.ExpIndex = 0; // kept only with an alarm
+        EXPECT_EQ(pv::StoredNoteOf(*again.Stickers[i]), expected) << "note " << i;
+    }
+    TfrmStick *slid = again.Stickers[1];
+    EXPECT_EQ(slid->PosStatus, 2);
+    EXPECT_EQ(slid->SavedLeft, 300);
+    EXPECT_FALSE(again.Stickers[2]->isVisible());
+    EXPECT_TRUE(again.Stickers[0]->isVisible());
+    EXPECT_EQ(again.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 4\nhidden notes: 1");
+}
+
+TEST_F(ShellStore, AutoSaveOffEmptiesTheStoreAndClosesNothing)
+{
+    {
+        TfrmStickerMain form;
+        Restore(QStringLiteral("one"));
+        Restore(QStringLiteral("two"));
+        ASSERT_TRUE(form.SaveNotes(false));
+    }
+    TfrmStickerMain form;
+    ASSERT_EQ(form.Stickers.size(), 2);
+    form.Settings.AutoSave = false;
+    QuestionCounter questions;
+    EXPECT_TRUE(form.SaveNotes(true));
+    DeleteLaterNow();
+    EXPECT_EQ(form.Stickers.size(), 2) << "no sticker closes when nothing is stored";
+    EXPECT_TRUE(form.Stickers[0]->isVisible());
+    const IniFile ini = Store();
+    EXPECT_EQ(ini.ReadString("Configuration", "wincount", ""), "0");
+    EXPECT_FALSE(ini.SectionExists("Winlist"));
+    EXPECT_EQ(questions.count, 0);
+}
+
+TEST_F(ShellStore, StickerDestroyedWhileTheSaveRunsIsLeftOut)
+{
+    TfrmStickerMain form;
+    Restore(QStringLiteral("zero"));
+    QPointer<TfrmStick> doomed = Restore(QStringLiteral("one"));
+    Restore(QStringLiteral("two"));
+    // Runs while the save lets events through after the first note.
+    QTimer::singleShot(0, [doomed] { delete doomed.data(); });
+    EXPECT_TRUE(form.SaveNotes(false));
+    EXPECT_TRUE(doomed.isNull());
+
+    const IniFile ini = Store();
+    EXPECT_EQ(ini.ReadInteger("Configuration", "wincount", -1), 2);
+    EXPECT_EQ(ini.ReadString("Winlist", "Note0", ""), "zero");
+    EXPECT_EQ(ini.ReadString("Winlist", "Note1", ""), "two");
+    EXPECT_FALSE(ini.ValueExists("Winlist", "Note2"));
+}
+
+TEST_F(ShellStore, StickerMadeWhileTheSaveRunsWaitsForTheNextSave)
+{
+    TfrmStickerMain form;
+    Restore(QStringLiteral("zero"));
+    Restore(QStringLiteral("one"));
+    QTimer::singleShot(0, [] { Restore(QStringLiteral("late")); });
+    EXPECT_TRUE(form.SaveNotes(false));
+    EXPECT_EQ(form.Stickers.size(), 3);
+    EXPECT_EQ(Store().ReadInteger("Configuration", "wincount", -1), 2);
+}
+
+TEST_F(ShellStore, FailedSaveReportsTheFileKeepsTheOldStoreAndClosesNothing)
+{
+    TfrmStickerMain form;
+    QStringList errors;
+    form.ErrorBox = [&](const QString &message) { errors << message; };
+    Restore(QStringLiteral("kept"));
+    ASSERT_TRUE(form.SaveNotes(false));
+    const QByteArray before = ReadFile(IniPath);
+    Restore(QString(500, u'x'));
+
+    bool saved = true;
+    {
+        FileSizeLimit full(64);
+        ASSERT_TRUE(full.Active());
+        saved = form.SaveNotes(true);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(errors, QStringList{"Unable to write to " + IniPath});
+    EXPECT_EQ(ReadFile(IniPath), before) << "the previous store must stay complete";
+    DeleteLaterNow();
+    EXPECT_EQ(form.Stickers.size(), 2);
+    EXPECT_TRUE(form.Stickers[1]->isVisible());
+    EXPECT_EQ(QDir(UserDataFolder).entryList(QDir::Files), QStringList{"sticker.ini"}) << "no temporary file left";
+}
+
+// ---- Exit ---------------------------------------------------------------------------
+
+enum class Asked { NotAsked, Yes, No };
+
+struct ExitCase
+{
+    const char *name;
+    bool exitProc;
+    Asked reply;
+    bool dontAskAgain;
+    bool ends;
+    const char *exitProcInFile; // nullptr: not written
+};
+
+void PrintTo(const ExitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ExitQuestion : public ShellStore, public ::testing::WithParamInterface<ExitCase>
+{
+};
+
+TEST_P(ExitQuestion, AsksWhenSwitchedOnAndEndsWithoutTheStickersOwnQuestions)
+{
+    const ExitCase &c = GetParam();
+    TfrmStickerMain form;
+    form.Settings.ExitProc = c.exitProc;
+    QSignalSpy ended(&form, &TfrmStickerMain::programEnded);
+
+    // One note with an alarm still to come and one with attachments: closing
+    // either asks on its own, but not while the program ends.
+    QPointer<TfrmStick> alarmed = Restore(QStringLiteral("alarm"), 10, 10, 0, 1, 1, PendingAlarm());
+    QPointer<TfrmStick> attached = Restore(QStringLiteral("files"));
+    const QString folder = pv::AttachmentFolder(attached->ID);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteFile(folder + QStringLiteral("/a.txt"), "packed");
+    attached->AttachmentNames = QStringList{QStringLiteral("a.txt")};
+    form.Settings.CloseNoteWithAlarm = true;
+    form.Settings.CloseNoteWithAttach = true;
+
+    QString question;
+    if (c.reply != Asked::NotAsked)
+        Answer(c.reply == Asked::Yes ? Reply::Yes : Reply::No, c.dontAskAgain, &question);
+    std::unique_ptr<QuestionCounter> others;
+    if (c.reply == Asked::NotAsked)
+        others = std::make_unique<QuestionCounter>();
+
+    form.Exit1->trigger();
+    DeleteLaterNow();
+
+    if (c.reply != Asked::NotAsked) {
+        EXPECT_EQ(question, "Exit Pinvale?");
+    }
+    if (others) {
+        EXPECT_EQ(others->count, 0) << "no question at all";
+    }
+
+    const IniFile ini = Store();
+    if (c.exitProcInFile) {
+        EXPECT_EQ(ini.ReadString("Configuration", "ExitProc", "missing"), c.exitProcInFile);
+    } else {
+        EXPECT_FALSE(ini.ValueExists("Configuration", "ExitProc"));
+    }
+
+    if (c.ends) {
+        ASSERT_EQ(ended.count(), 1);
+        EXPECT_EQ(ended[0][0].toInt(), 0);
+        EXPECT_TRUE(form.Closing);
+        EXPECT_EQ(form.BuildTrayHint(), QString());
+        EXPECT_EQ(ini.ReadInteger("Configuration", "wincount", -1), 2);
+        EXPECT_TRUE(alarmed.isNull());
+        EXPECT_TRUE(attached.isNull());
+        EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/a.txt"))) << "attachments stay when the program ends";
+    } else {
+        EXPECT_EQ(ended.count(), 0);
+        EXPECT_FALSE(form.Closing);
+        EXPECT_FALSE(ini.ValueExists("Configuration", "wincount")) << "a refused exit saves nothing";
+        EXPECT_FALSE(alarmed.isNull());
+        EXPECT_FALSE(attached.isNull());
+        EXPECT_TRUE(alarmed->isVisible());
+    }
+    QDir(folder).removeRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ExitQuestion,
+    ::testing::Values(ExitCase{"RefusedWithDontAskAgainTicked", true, Asked::No, true, false, nullptr},
+                      ExitCase{"Yes", true, Asked::Yes, false, true, "1"},
+                      ExitCase{"YesDontAskAgain", true, Asked::Yes, true, true, "0"},
+                      ExitCase{"SwitchedOff", false, Asked::NotAsked, false, true, nullptr}),
+    [](const ::testing::TestParamInfo<ExitCase> &info) { return std::string(info.param.name); });
+
+TEST_F(ShellStore, DontAskAgainSwitchesTheQuestionOffForTheNextStart)
+{
+    {
+        TfrmStickerMain form;
+        Answer(Reply::Yes, true);
+        form.Exit1->trigger();
+        ASSERT_TRUE(form.Closing);
+    }
+    TfrmStickerMain next;
+    EXPECT_FALSE(next.Settings.ExitProc);
+    QuestionCounter questions;
+    QSignalSpy ended(&next, &TfrmStickerMain::programEnded);
+    next.Exit1->trigger();
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(questions.count, 0);
+}
+
+struct EndCase
+{
+    const char *name;
+    int signal; // 0: the session manager
+};
+
+void PrintTo(const EndCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SessionEnd : public ShellStore, public ::testing::WithParamInterface<EndCase>
+{
+};
+
+TEST_P(SessionEnd, SavesWithoutAskingEvenWithTheQuestionOn)
+{
+    TfrmStickerMain form;
+    ASSERT_TRUE(form.Settings.ExitProc);
+    Restore(QStringLiteral("saved at logout"), 10, 10, 0, 1, 1, PendingAlarm());
+    QSignalSpy ended(&form, &TfrmStickerMain::programEnded);
+    QuestionCounter questions;
+    form.WMEndSession(GetParam().signal);
+    DeleteLaterNow();
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended[0][0].toInt(), 0);
+    EXPECT_EQ(questions.count, 0);
+    EXPECT_TRUE(form.EndingSession);
+    EXPECT_TRUE(form.Stickers.isEmpty());
+    const IniFile ini = Store();
+    EXPECT_EQ(ini.ReadString("Winlist", "Note0", ""), "saved at logout");
+    EXPECT_FALSE(ini.ValueExists("Configuration", "ExitProc"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SessionEnd,
+                         ::testing::Values(EndCase{"SessionManager", 0}, EndCase{"SIGTERM", SIGTERM},
+                                           EndCase{"SIGHUP", SIGHUP}, EndCase{"SIGINT", SIGINT}),
+                         [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
+
+TEST_F(ShellStore, FailedSaveOnExitShowsTheErrorAndKeepsTheProgramRunning)
+{
+    TfrmStickerMain form;
+    form.Settings.ExitProc = false;
+    QStringList errors;
+    form.ErrorBox = [&](const QString &message) { errors << message; };
+    Restore(QStringLiteral("old"));
+    ASSERT_TRUE(form.SaveNotes(false));
+    const QByteArray before = ReadFile(IniPath);
+    QPointer<TfrmStick> added = Restore(QString(300, u'n'));
+    form.RefreshTrayHint();
+    QSignalSpy ended(&form, &TfrmStickerMain::programEnded);
+
+    {
+        FileSizeLimit full(64);
+        ASSERT_TRUE(full.Active());
+        form.Exit1->trigger();
+    }
+    DeleteLaterNow();
+    EXPECT_EQ(ended.count(), 0) << "the exit must not complete";
+    EXPECT_EQ(errors, QStringList{"Unable to write to " + IniPath});
+    EXPECT_EQ(ReadFile(IniPath), before);
+    // Back to running: the hint counts again and stickers close with their own rules.
+    EXPECT_FALSE(form.Closing);
+    EXPECT_FALSE(form.IsClosing());
+    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 2");
+    ASSERT_FALSE(added.isNull());
+    EXPECT_TRUE(added->isVisible());
+
+    // Once the disk has room the next exit goes through and stores both notes.
+    form.Exit1->trigger();
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(Store().ReadInteger("Configuration", "wincount", -1), 2);
+}
+
+TEST_F(ShellStore, FailedExitProcWriteStopsTheExit)
+{
+    TfrmStickerMain form;
+    QStringList errors;
+    form.ErrorBox = [&](const QString &message) { errors << message; };
+    Restore(QStringLiteral("note"));
+    const QByteArray before = ReadFile(IniPath);
+    QSignalSpy ended(&form, &TfrmStickerMain::programEnded);
+    {
+        FileSizeLimit full(4);
+        ASSERT_TRUE(full.Active());
+        Answer(Reply::Yes, true);
+        form.Exit1->trigger();
+    }
+    EXPECT_EQ(ended.count(), 0);
+    EXPECT_EQ(errors, QStringList{"Unable to write to " + IniPath});
+    EXPECT_FALSE(form.Closing);
+    EXPECT_EQ(ReadFile(IniPath), before);
+}
+
+struct FailedEndCase
+{
+    const char *name;
+    int signal;
+    bool ends;
+};
+
+void PrintTo(const FailedEndCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FailedSessionEnd : public ShellStore, public ::testing::WithParamInterface<FailedEndCase>
+{
+};
+
+// Nobody may be there to read a message: an order to stop is obeyed with
+// status 1, a hang-up keeps the notes in memory and the program running.
+TEST_P(FailedSessionEnd, KeepsTheOldStoreAndShowsNoMessageBox)
+{
+    const FailedEndCase &c = GetParam();
+    TfrmStickerMain form;
+    QStringList errors;
+    form.ErrorBox = [&](const QString &message) { errors << message; };
+    Restore(QStringLiteral("old"));
+    ASSERT_TRUE(form.SaveNotes(false));
+    const QByteArray before = ReadFile(IniPath);
+    Restore(QString(300, u'n'));
+    QSignalSpy ended(&form, &TfrmStickerMain::programEnded);
+    {
+        FileSizeLimit full(64);
+        ASSERT_TRUE(full.Active());
+        form.WMEndSession(c.signal);
+    }
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(ReadFile(IniPath), before);
+    if (c.ends) {
+        ASSERT_EQ(ended.count(), 1);
+        EXPECT_EQ(ended[0][0].toInt(), 1);
+    } else {
+        EXPECT_EQ(ended.count(), 0);
+        EXPECT_FALSE(form.Closing);
+        EXPECT_FALSE(form.EndingSession) << "the next exit asks again";
+        DeleteLaterNow();
+        EXPECT_EQ(form.Stickers.size(), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FailedSessionEnd,
+                         ::testing::Values(FailedEndCase{"SessionManager", 0, true},
+                                           FailedEndCase{"SIGTERM", SIGTERM, true},
+                                           FailedEndCase{"SIGINT", SIGINT, true},
+                                           FailedEndCase{"SIGHUP", SIGHUP, false}),
+                         [](const ::testing::TestParamInfo<FailedEndCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ShellStore, SessionEndWhileTheExitQuestionIsOpenSavesWithoutWaitingForAnAnswer)
+{
+    TfrmStickerMain form;
+    Restore(QStringLiteral("note"));
+    QSignalSpy ended(&form, &TfrmStickerMain::programEnded);
+    bool asked = false;
+    WhenAsked([&](TfrmConfirm &) {
+        asked = true;
+        form.WMEndSession(SIGTERM);
+    });
+    form.Exit1->trigger();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(frmConfirm, nullptr);
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(Store().ReadString("Winlist", "Note0", ""), "note");
+    EXPECT_FALSE(Store().ValueExists("Configuration", "ExitProc")) << "nobody answered the question";
+}
+
+TEST_F(ShellStore, SessionEndWhileNotesLoadWaitsUntilAllAreIn)
+{
+    {
+        TfrmStickerMain form;
+        for (int i = 0; i < 4; ++i)
+            Restore(QStringLiteral("note %1").arg(i));
+        ASSERT_TRUE(form.SaveNotes(false));
+    }
+    // Arrives while the first loaded note lets events run.
+    QTimer::singleShot(0, [] {
+        ASSERT_NE(frmStickerMain, nullptr);
+        frmStickerMain->WMEndSession(SIGTERM);
+    });
+    TfrmStickerMain form;
+    QSignalSpy ended(&form, &TfrmStickerMain::programEnded);
+    EXPECT_EQ(form.Stickers.size(), 4);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 5000));
+    EXPECT_EQ(Store().ReadInteger("Configuration", "wincount", -1), 4) << "ending half-way would lose notes";
+}
+
+TEST_F(ShellStore, ExitAskedForDuringSaveAllRunsAfterIt)
+{
+    TfrmStickerMain form;
+    form.Settings.ExitProc = false;
+    for (int i = 0; i < 3; ++i)
+        Restore(QStringLiteral("note %1").arg(i));
+    QSignalSpy ended(&form, &TfrmStickerMain::programEnded);
+    QTimer::singleShot(0, &form, [&form] { form.Exit1->trigger(); });
+    EXPECT_TRUE(form.SaveNotes(false));
+    EXPECT_EQ(ended.count(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 5000));
+    EXPECT_EQ(Store().ReadInteger("Configuration", "wincount", -1), 3);
+}
+
+} // namespace
