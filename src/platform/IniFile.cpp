@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringConverter>
 #include <QStringDecoder>
@@ -92,10 +93,22 @@ IniFile::IniFile(const QString &fileName)
 
 void IniFile::load()
 {
-    QFile file(m_fileName);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
+    const QFileInfo info(m_fileName);
+    if (info.exists()) {
+        // Only a regular file is opened: a pipe at the path would block the
+        // program, a folder or device is no store.
+        QFile file(m_fileName);
+        if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+            m_loadFailed = true;
+        } else {
+            bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError) {
+                m_loadFailed = true;
+                bytes.clear();
+            }
+        }
+    }
     const QString text = decodeFile(bytes);
 
     Section *current = nullptr;
@@ -414,12 +427,22 @@ bool IniFile::Save(QString *error)
     m_error.clear();
     if (!m_modified)
         return true;
+    if (m_loadFailed) {
+        // What is on disk was never seen: replacing it would lose it.
+        m_error = QStringLiteral("Unable to write to %1").arg(m_fileName);
+        if (error)
+            *error = m_error;
+        return false;
+    }
 
     const QByteArray bytes = serialize();
     QSaveFile file(m_fileName);
-    bool ok = file.open(QIODevice::WriteOnly);
+    // Unbuffered: a write that fails (full disk, size limit) must fail here.
+    // Left in the buffer, it would fail only in commit()'s own flush, which
+    // QSaveFile does not check, and the cut file would replace the store.
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (ok)
-        ok = file.write(bytes) == bytes.size();
+        ok = file.write(bytes) == bytes.size() && file.flush();
     if (ok)
         ok = file.commit();
     else

@@ -21,7 +21,10 @@ public:
     // Longest value the reading functions hand back.
     static constexpr int MaxValueLength = 2047;
 
-    // Loads the file; a missing or unreadable file gives an empty store.
+    // Loads the file; a missing or unreadable file gives an empty store. An
+    // existing file that cannot be read (no permission, a read error, a folder
+    // or a pipe at that path) is never replaced: Save() refuses, so a store
+    // the program could not see is not overwritten with what little it wrote.
     explicit IniFile(const QString &fileName);
 
     QString FileName() const { return m_fileName; }
@@ -50,10 +53,13 @@ public:
 
     // True when memory differs from what was loaded or last saved.
     bool Modified() const { return m_modified; }
+    // Something exists at the path but could not be read as a file.
+    bool LoadFailed() const { return m_loadFailed; }
 
     // Writes the whole store when it was changed. On failure returns false,
     // leaves the old file untouched and sets ErrorString() to
-    // "Unable to write to <file>" (also into *error when given).
+    // "Unable to write to <file>" (also into *error when given). Fails that
+    // way without writing when the existing file could not be loaded.
     bool Save(QString *error = nullptr);
     QString ErrorString() const { return m_error; }
 
@@ -87,5 +93,6 @@ private:
     QList<Section> m_sections;
     QHash<QString, int> m_sectionIndex; // case-folded name -> first section
     bool m_modified = false;
+    bool m_loadFailed = false;
     QString m_error;
 };
