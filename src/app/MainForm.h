@@ -80,7 +80,7 @@ public:
     // own close logic and may refuse.
     void CloseAllNotes();
     // Brings the next shown sticker after this one to the top.
-    void ShowNextNote(TfrmStick *sticker);
+    void ShowNextNote(TfrmStick *sticker) override;
     void CascadeNotes();
     void TileTopAndBottom();
     void TileSideBySide();
