@@ -3,9 +3,13 @@
 #include "DesktopTest.h"
 
 #include <QColor>
+#include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <optional>
 
 #include <csignal>
 
@@ -73,21 +77,67 @@ TEST_F(StickerWindows, FirstStartShowsTheThreeWelcomeStickersInTheirColours)
     ASSERT_TRUE(program.WaitUntilReady());
     ASSERT_TRUE(WaitForStickerCount(program, 3)) << "found " << Stickers(program).size() << " stickers";
 
-    QList<int> hues;
-    const QImage screen = desktop().Grab();
-    ASSERT_FALSE(screen.isNull());
-    for (const auto &[window, geometry] : Stickers(program)) {
+    const auto stickers = Stickers(program);
+    for (const auto &[window, geometry] : stickers)
         EXPECT_TRUE(kScreen.contains(geometry)) << "sticker outside the screen at " << geometry.x() << ","
                                                << geometry.y();
-        // An empty patch of paper below the text shows the note's hue.
-        hues.append(screen.pixelColor(geometry.topLeft() + QPoint(40, 132)).hslHue());
+
+    // Each sticker's hue, read off a patch of empty paper below the text that
+    // no other sticker covers (they lie at random places and may overlap).
+    auto huesOnScreen = [&](const QImage &screen) {
+        QList<int> hues;
+        for (const auto &[window, geometry] : stickers) {
+            for (int y = 100; y <= 135; y += 5) {
+                std::optional<QPoint> free;
+                for (int x = 20; x <= 150 && !free; x += 10) {
+                    const QPoint p = geometry.topLeft() + QPoint(x, y);
+                    bool covered = false;
+                    for (const auto &[w, g] : stickers)
+                        covered = covered || (w != window && g.contains(p));
+                    if (!covered)
+                        free = p;
+                }
+                if (free) {
+                    hues.append(screen.pixelColor(*free).hslHue());
+                    break;
+                }
+            }
+        }
+        std::sort(hues.begin(), hues.end());
+        return hues;
+    };
+    // Hues 5, 85 and 180 of the 254-step wheel, in degrees.
+    const QList<int> expected{5 * 360 / 254, 85 * 360 / 254, 180 * 360 / 254};
+    // Every sticker that shows shows one of the three hues, each its own.
+    auto matches = [&](const QList<int> &hues) {
+        if (hues.size() < 2) // at most one can hide wholly under the others
+            return false;
+        QSet<int> seen;
+        for (int hue : hues) {
+            int which = -1;
+            for (int i = 0; i < expected.size(); ++i)
+                if (std::abs(hue - expected[i]) <= 6)
+                    which = i;
+            if (which < 0 || seen.contains(which))
+                return false;
+            seen.insert(which);
+        }
+        return true;
+    };
+    QList<int> hues;
+    EXPECT_TRUE(WaitUntil([&] {
+        hues = huesOnScreen(desktop().Grab());
+        return matches(hues);
+    }, 20000, 200)) << "hues seen: " << QStringList([&] {
+        QStringList t;
+        for (int h : hues)
+            t << QString::number(h);
+        return t;
+    }()).join(QLatin1Char(' ')).toStdString();
+    if (hues.size() == 3) {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(hues[i], expected[i], 6);
     }
-    // Hues 180, 85 and 5 of the 254-step wheel, in degrees.
-    std::sort(hues.begin(), hues.end());
-    ASSERT_EQ(hues.size(), 3);
-    EXPECT_NEAR(hues[0], 5 * 360 / 254, 6);
-    EXPECT_NEAR(hues[1], 85 * 360 / 254, 6);
-    EXPECT_NEAR(hues[2], 180 * 360 / 254, 6);
     EXPECT_TRUE(program.EndWith(SIGTERM));
 }
 
