@@ -2,6 +2,9 @@
 // grabs and the ways it ends.
 #include "DesktopTest.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <csignal>
@@ -16,6 +19,17 @@ const QKeyCombination kManager = Qt::ControlModifier | Qt::AltModifier | Qt::Key
 class ProgramShell : public DesktopTest
 {
 protected:
+    // A store from an earlier run, so the start shows no welcome notes and
+    // Exit needs no question: the tray icon is then the only window.
+    void PrepareQuietStart()
+    {
+        const QString path = desktop().StickerIniPath();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[Configuration]\nExitProc=0\n");
+    }
+
     // Windows in the tray panel that carry the program's caption.
     int PinvaleIconsInTray()
     {
@@ -43,6 +57,7 @@ protected:
 
 TEST_F(ProgramShell, TrayIconDocksInTheTrayHostAndNothingElseShows)
 {
+    PrepareQuietStart();
     StickerProgram &program = StartSticker();
     ASSERT_TRUE(program.WaitUntilReady()) << "the program's tray icon never reached the tray panel";
 
@@ -108,6 +123,7 @@ TEST_F(ProgramShell, HotKeysAreHeldWhileItRunsAndPressingThemKeepsItHealthy)
 
 TEST_F(ProgramShell, ExitFromTheTrayMenuEndsWithStatusZero)
 {
+    PrepareQuietStart();
     StickerProgram &program = StartSticker();
     ASSERT_TRUE(program.WaitUntilReady());
     const QList<quint32> icons = desktop().TrayIconsOf(program.Pid());
@@ -126,8 +142,8 @@ TEST_F(ProgramShell, ExitFromTheTrayMenuEndsWithStatusZero)
     })) << "no menu opened on a right click on the tray icon";
     const std::optional<QRect> menuGeometry = desktop().WindowGeometry(menu);
     ASSERT_TRUE(menuGeometry.has_value());
-    // "Exit" is the only item for now: the middle of the menu is on it.
-    ASSERT_TRUE(desktop().MouseClick(menuGeometry->center(), 1));
+    // "Exit" is the last item: a few pixels above the menu's bottom edge.
+    ASSERT_TRUE(desktop().MouseClick(QPoint(menuGeometry->center().x(), menuGeometry->bottom() - 8), 1));
 
     ASSERT_TRUE(program.Process().WaitForExit(30000)) << "Exit did not end the program";
     EXPECT_TRUE(program.Process().ExitedNormally());
