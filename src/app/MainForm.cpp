@@ -382,10 +382,14 @@ void TfrmStickerMain::WriteConfigurationBool(const QString &key, bool value)
 
 void TfrmStickerMain::ShowError(const QString &message)
 {
-    if (ErrorBox)
+    if (ErrorBox) {
         ErrorBox(message);
-    else
-        QMessageBox::critical(nullptr, ProductTitle(), message);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, ProductTitle(), message, QMessageBox::Ok);
+    // The message names a file: it can be selected and copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
 }
 
 // ---- Note store ------------------------------------------------------------------
