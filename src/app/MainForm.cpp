@@ -1,5 +1,7 @@
 #include "app/MainForm.h"
 
+#include "alarm/AlarmWindow.h"
+#include "app/AlarmWiring.h"
 #include "app/Collection.h"
 #include "app/NoteStore.h"
 
@@ -136,6 +138,9 @@ TfrmStickerMain::TfrmStickerMain(QWidget *parent)
 TfrmStickerMain::~TfrmStickerMain()
 {
     FormDestroy();
+    // The alarm windows must not reach a main form that is gone.
+    pv::AlarmServices().PlaySoundFile = nullptr;
+    pv::AlarmServices().DefaultWAV = nullptr;
 }
 
 QIcon TfrmStickerMain::NoteIcon()
@@ -181,6 +186,19 @@ void TfrmStickerMain::FormCreate()
     HotKeys = new pv::GlobalHotKeys(this);
     connect(HotKeys, &pv::GlobalHotKeys::hotKey, this, &TfrmStickerMain::WMHotKey);
 
+    TrayBlinker = new pv::TrayIconBlinker(RzTrayIcon1, this);
+    m_alarms = std::make_unique<pv::AlarmScheduler>();
+    m_alarmHost = std::make_unique<pv::StickerListAlarmHost>(&Stickers);
+    m_alarmHost->PlaySound = [this](const QString &file) { PlaySoundFile(file); };
+    m_alarmHost->Refresh = [this] { RefreshManager(); };
+    m_alarmHost->Blink = [this](bool blink) { TrayBlinker->SetAnimate(blink); };
+    pv::AlarmServices().PlaySoundFile = [this](const QString &file) { PlaySoundFile(file); };
+    pv::AlarmServices().DefaultWAV = [this] { return Settings.DefaultWAV; };
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(10000);
+    connect(Timer1, &QTimer::timeout, this, &TfrmStickerMain::Timer1Timer);
+
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(500);
@@ -194,6 +212,7 @@ void TfrmStickerMain::FormCreate()
 
     // The receiving server starts here once the network part exists.
 
+    Timer1->start();
     Timer2->start();
 
     if (FirstRun)
@@ -749,6 +768,14 @@ void TfrmStickerMain::SendBugReport()
     const pv::KernelVersion kernel = pv::CurrentKernelVersion();
     OpenMailTo(QStringLiteral(PV_SUPPORT_ADDRESS),
                pv::BugReportSubject(ProductTitle(), VersionInfo1->FileVersion(), kernel.major, kernel.minor));
+}
+
+void TfrmStickerMain::Timer1Timer()
+{
+    if (Closing)
+        return;
+    m_alarms->Tick(*m_alarmHost, Now());
+    TickCount = m_alarms->TickCount();
 }
 
 void TfrmStickerMain::PlaySoundFile(const QString &fileName)

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -27,6 +28,9 @@ class TfrmStick;
 class TVersionInfo;
 
 namespace pv {
+class AlarmScheduler;
+class StickerListAlarmHost;
+class TrayIconBlinker;
 class GlobalHotKeys;
 class SingleInstance;
 class SoundPlayer;
@@ -112,7 +116,11 @@ public:
     QAction *miCloseAll = nullptr;
     QAction *N2 = nullptr;
     QAction *Exit1 = nullptr;
+    // Every 10 s: the alarm scheduler's tick.
+    QTimer *Timer1 = nullptr;
     QTimer *Timer2 = nullptr;
+    // Cycles the tray icon while a due alarm asks for blinking.
+    pv::TrayIconBlinker *TrayBlinker = nullptr;
     TVersionInfo *VersionInfo1 = nullptr;
     pv::GlobalHotKeys *HotKeys = nullptr;
     pv::SingleInstance *Instance = nullptr;
@@ -163,6 +171,8 @@ public slots:
     void ComeForward();
     // The start-up hint balloon, once, half a second after start.
     void Timer2Timer();
+    // One alarm tick with the current time.
+    void Timer1Timer();
 
     // Tray icon and menu.
     void PopupMenu1Popup();
@@ -207,6 +217,9 @@ private:
     void ArrangeNotes(Arrangement arrange);
 
     void HotKeyManagerPressed();
+
+    std::unique_ptr<pv::AlarmScheduler> m_alarms;
+    std::unique_ptr<pv::StickerListAlarmHost> m_alarmHost;
 
     bool m_loadingNotes = false;
     bool m_savingNotes = false;

@@ -1,0 +1,241 @@
+// The alarm tick over real sticker windows: the host's guarded snapshot, the
+// sticker adapter, the pulse arithmetic and the tray icon's blinking.
+#include "app/AlarmWiring.h"
+
+#include "alarm/AlarmWindow.h"
+#include "platform/DateTime.h"
+#include "platform/Globals.h"
+#include "sticker/StickForm.h"
+#include "sticker/StickerHost.h"
+#include "sticker/StickerLayout.h"
+#include "sticker/StickerPictures.h"
+#include "sticker/WindowEffects.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A fixed "now": 10:00 on 15 June 2026.
+const TDateTime kNow = EncodeDateTime(QDate(2026, 6, 15), QTime(10, 0));
+const TDateTime kMinute = 1.0 / (24 * 60);
+
+class AlarmWiringTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pv::SetStickerHost(nullptr);
+        host().Settings = TSettingsRec();
+        host().Stickers.clear();
+        host().Closing = false;
+        pv::SetAnimationsEnabled(false);
+        m_host.Stickers = &host().Stickers;
+        m_host.Clock = [] { return kNow; };
+        m_host.PlaySound = [this](const QString &f) { m_sounds.append(f); };
+        m_host.Blink = [this](bool b) { m_blinks.push_back(b); };
+    }
+
+    void TearDown() override
+    {
+        const QList<TfrmStick *> left = host().Stickers;
+        for (TfrmStick *s : left)
+            delete s;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pv::AlarmServices() = {};
+    }
+
+    static pv::StandaloneStickerHost &host() { return pv::StandaloneHost(); }
+
+    // A sticker from the store with the given states and alarm.
+    static TfrmStick *Restore(int form, int pos, int visible, int left, int top, const TAlarmRecord &alarm)
+    {
+        return RestoreSticker(QStringLiteral("note"), form, pos, visible, left, top, QStringLiteral("1/2/2024 10:00"),
+                              1, 85, QStringLiteral("8501022410%1").arg(left, 4, 10, QLatin1Char('0')), true, alarm,
+                              QString(), QString());
+    }
+
+    static TAlarmRecord Due(quint16 noticeCount = 0, bool blink = false)
+    {
+        TAlarmRecord a;
+        a.AlarmEnabled = true;
+        a.AlarmTime = kNow - 5 * kMinute;
+        a.NoticeCount = noticeCount;
+        a.BlinkIcon = blink;
+        return a;
+    }
+
+    pv::StickerListAlarmHost m_host;
+    pv::AlarmScheduler m_scheduler;
+    QStringList m_sounds;
+    std::vector<bool> m_blinks;
+};
+
+TEST_F(AlarmWiringTest, NoListNoTick)
+{
+    pv::StickerListAlarmHost none;
+    const pv::AlarmTickResult r = m_scheduler.Tick(none, kNow);
+    EXPECT_FALSE(r.Ran);
+}
+
+// Each state a due sticker can be in ends shown, in place, full and on top
+// after one tick, at the place it had before sliding.
+TEST_F(AlarmWiringTest, DueStickerIsBroughtIntoView)
+{
+    struct Case
+    {
+        const char *name;
+        int form, pos, visible;
+        bool normalStyle;
+    } cases[] = {
+        {"hidden and slid", 1, 2, 1, false},
+        {"hidden in place", 1, 1, 1, false},
+        {"slid", 1, 2, 0, false},
+        {"rolled", 2, 1, 0, false},
+        {"rolled, slid and hidden", 2, 2, 1, false},
+        {"normal style", 1, 1, 0, true},
+    };
+    const int fullWidth = pv::StickerPictures::instance().original(pv::StickerPicture::FullBody).width();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmStick *s = Restore(c.form, c.pos, c.visible, 300, 120, Due());
+        if (c.normalStyle)
+            s->SetStayOnTop(false);
+        ASSERT_EQ(s->isVisible(), c.visible == 0);
+        const pv::AlarmTickResult r = m_scheduler.Tick(m_host, kNow);
+        EXPECT_TRUE(r.Ran);
+        EXPECT_EQ(r.Notified.size(), 1u);
+        EXPECT_TRUE(s->isVisible());
+        EXPECT_EQ(s->PosStatus, 1);
+        EXPECT_EQ(s->FormStatus, 1);
+        EXPECT_TRUE(s->StayOnTop());
+        // A rolled sticker's stored left is its caption bar's; rolling down
+        // moves the body out by the roll shift.
+        EXPECT_EQ(s->x(), 300 + (c.form == 2 ? pv::RollShiftPixels : 0));
+        EXPECT_EQ(s->width(), fullWidth);
+        // No end condition: still armed, due again at the next tick.
+        EXPECT_TRUE(s->AlarmEnabled);
+        delete s;
+    }
+}
+
+TEST_F(AlarmWiringTest, OneNoticeSwitchesTheAlarmOff)
+{
+    TfrmStick *s = Restore(1, 2, 1, 260, 90, Due(1, true));
+    ASSERT_TRUE(s->AlarmImage->isVisibleTo(s));
+    const pv::AlarmTickResult r = m_scheduler.Tick(m_host, kNow);
+    ASSERT_EQ(r.Notified.size(), 1u);
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_EQ(s->x(), 260);
+    EXPECT_FALSE(s->AlarmEnabled);
+    EXPECT_EQ(s->NoticesShown, 1);
+    EXPECT_FALSE(s->AlarmImage->isVisibleTo(s));
+    // The alarm this notice ended no longer blinks.
+    EXPECT_EQ(m_blinks, std::vector<bool>{false});
+
+    // The next tick leaves it alone.
+    const pv::AlarmTickResult again = m_scheduler.Tick(m_host, kNow + kMinute);
+    EXPECT_TRUE(again.Notified.empty());
+}
+
+TEST_F(AlarmWiringTest, NotDueAndDisarmedAreLeftAlone)
+{
+    TAlarmRecord later = Due();
+    later.AlarmTime = kNow + kMinute;
+    TAlarmRecord off = Due();
+    off.AlarmEnabled = false;
+    TfrmStick *a = Restore(1, 2, 1, 200, 50, later);
+    TfrmStick *b = Restore(1, 2, 1, 400, 50, off);
+    const pv::AlarmTickResult r = m_scheduler.Tick(m_host, kNow);
+    EXPECT_TRUE(r.Ran);
+    EXPECT_TRUE(r.Notified.empty());
+    for (TfrmStick *s : {a, b}) {
+        EXPECT_FALSE(s->isVisible());
+        EXPECT_EQ(s->PosStatus, 2);
+    }
+    EXPECT_EQ(m_blinks, std::vector<bool>{false});
+}
+
+TEST_F(AlarmWiringTest, SoundAndBlinkReachTheHost)
+{
+    TAlarmRecord a = Due(0, true);
+    a.PlaySound = true;
+    a.SoundFile = QStringLiteral("bell.wav");
+    Restore(1, 1, 0, 200, 50, a);
+    m_scheduler.Tick(m_host, kNow);
+    EXPECT_EQ(m_sounds, QStringList{QStringLiteral("bell.wav")});
+    EXPECT_EQ(m_blinks, std::vector<bool>{true});
+}
+
+// A sticker closed (or taken out of the list) while the walk yields is
+// skipped; the walk goes on with the rest.
+TEST_F(AlarmWiringTest, StickerClosedMidWalkIsSkipped)
+{
+    for (bool destroy : {true, false}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "left the list");
+        TfrmStick *first = Restore(1, 2, 1, 100, 50, Due());
+        TfrmStick *second = Restore(1, 2, 1, 300, 50, Due());
+        TfrmStick *third = Restore(1, 2, 1, 500, 50, Due());
+        // Runs in the yield after the first notice.
+        QTimer::singleShot(0, [&] {
+            if (destroy)
+                delete second;
+            else
+                host().Stickers.removeAll(second);
+        });
+        const pv::AlarmTickResult r = m_scheduler.Tick(m_host, kNow);
+        EXPECT_EQ(r.Notified, (std::vector<pv::AlarmStickerKey>{0, 2}));
+        EXPECT_TRUE(first->isVisible());
+        EXPECT_TRUE(third->isVisible());
+        EXPECT_EQ(third->x(), 500);
+        if (!destroy) {
+            EXPECT_FALSE(second->isVisible());
+            delete second;
+        }
+        delete first;
+        delete third;
+    }
+}
+
+TEST_F(AlarmWiringTest, PulseCollapsesAroundTheCentre)
+{
+    const QRect full(100, 50, 225, 200);
+    EXPECT_EQ(pv::CollapseStep(full, 0, 5), full);
+    EXPECT_EQ(pv::CollapseStep(full, 5, 5), QRect(full.center(), QSize(0, 0)));
+    for (int i = 1; i < 5; ++i) {
+        const QRect r = pv::CollapseStep(full, i, 5);
+        EXPECT_LT(r.width(), pv::CollapseStep(full, i - 1, 5).width());
+        EXPECT_LE(std::abs(r.center().x() - full.center().x()), 1);
+        EXPECT_LE(std::abs(r.center().y() - full.center().y()), 1);
+    }
+
+    // With animations on, the pulse ends where it started.
+    pv::SetAnimationsEnabled(true);
+    TfrmStick *s = Restore(1, 1, 0, 200, 60, Due());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s));
+    const QRect before = s->geometry();
+    pv::AlarmPulse(s);
+    EXPECT_EQ(s->geometry(), before);
+    EXPECT_TRUE(s->isVisible());
+}
+
+TEST_F(AlarmWiringTest, TrayIconBlinksAndReturnsToTheNormalIcon)
+{
+    QSystemTrayIcon tray(pv::TrayIcon(0));
+    pv::TrayIconBlinker blinker(&tray);
+    blinker.SetAnimate(true);
+    EXPECT_TRUE(blinker.Animate());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return blinker.IconIndex() == 1; }, 2000));
+    // Asking again while blinking keeps it going.
+    blinker.SetAnimate(true);
+    EXPECT_TRUE(blinker.Animate());
+    blinker.SetAnimate(false);
+    EXPECT_FALSE(blinker.Animate());
+    EXPECT_EQ(blinker.IconIndex(), 0);
+}
+
+} // namespace
