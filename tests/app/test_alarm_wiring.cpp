@@ -2,6 +2,9 @@
 // sticker adapter, the pulse arithmetic and the tray icon's blinking.
 #include "app/AlarmWiring.h"
 
+#include "ShellTestSupport.h"
+#include "app/MainForm.h"
+
 #include "alarm/AlarmWindow.h"
 #include "platform/DateTime.h"
 #include "platform/Globals.h"
@@ -236,6 +239,52 @@ TEST_F(AlarmWiringTest, TrayIconBlinksAndReturnsToTheNormalIcon)
     blinker.SetAnimate(false);
     EXPECT_FALSE(blinker.Animate());
     EXPECT_EQ(blinker.IconIndex(), 0);
+}
+
+// ---- The main form's wiring ------------------------------------------------------------
+
+class MainFormAlarms : public pv::test::ShellTest
+{
+};
+
+TEST_F(MainFormAlarms, Timer1TicksOverTheStickerListAndTheTrayBlinks)
+{
+    auto form = std::make_unique<TfrmStickerMain>();
+    ASSERT_NE(form->Timer1, nullptr);
+    EXPECT_EQ(form->Timer1->objectName(), QStringLiteral("Timer1"));
+    EXPECT_EQ(form->Timer1->interval(), 10000);
+    EXPECT_TRUE(form->Timer1->isActive());
+
+    // The alarm windows' default sound is the one in force.
+    form->Settings.DefaultWAV = QStringLiteral("/sounds/ring.wav");
+    ASSERT_TRUE(pv::AlarmServices().DefaultWAV);
+    EXPECT_EQ(pv::AlarmServices().DefaultWAV(), QStringLiteral("/sounds/ring.wav"));
+    ASSERT_TRUE(pv::AlarmServices().PlaySoundFile);
+
+    TAlarmRecord blinking;
+    blinking.AlarmEnabled = true;
+    blinking.AlarmTime = Now() - kMinute;
+    blinking.BlinkIcon = true;
+    TfrmStick *due = Restore(QStringLiteral("due"), 300, 100, 1, 1, 2, blinking);
+    ASSERT_FALSE(due->isVisible());
+    const quint8 ticks = form->TickCount;
+    form->Timer1Timer();
+    EXPECT_TRUE(due->isVisible());
+    EXPECT_EQ(due->PosStatus, 1);
+    EXPECT_EQ(due->x(), 300);
+    EXPECT_EQ(form->TickCount, quint8(ticks + 1));
+    EXPECT_TRUE(form->TrayBlinker->Animate());
+
+    // Disarmed: the next tick stops the blinking on the normal icon.
+    due->SetAlarmEnabled(false);
+    form->Timer1Timer();
+    EXPECT_FALSE(form->TrayBlinker->Animate());
+    EXPECT_EQ(form->TrayBlinker->IconIndex(), 0);
+
+    form.reset();
+    // Nothing left pointing at the form that is gone.
+    EXPECT_FALSE(pv::AlarmServices().DefaultWAV);
+    EXPECT_FALSE(pv::AlarmServices().PlaySoundFile);
 }
 
 } // namespace
