@@ -448,6 +448,22 @@ TEST_F(ShellStore, SessionEndWhileTheExitQuestionIsOpenSavesWithoutWaitingForAnA
     EXPECT_FALSE(Store().ValueExists("Configuration", "ExitProc")) << "nobody answered the question";
 }
 
+TEST_F(ShellStore, SessionEndAnswersAnyOpenQuestionNoAndEnds)
+{
+    TfrmStickerMain form;
+    Restore(QStringLiteral("one"));
+    Restore(QStringLiteral("two"));
+    QSignalSpy ended(&form, &TfrmStickerMain::programEnded);
+    WhenAsked([&](TfrmConfirm &) { form.WMEndSession(SIGTERM); });
+    form.CloseAllNotes();
+    DeleteLaterNow();
+    EXPECT_EQ(frmConfirm, nullptr);
+    ASSERT_EQ(ended.count(), 1);
+    const IniFile ini = Store();
+    EXPECT_EQ(ini.ReadInteger("Configuration", "wincount", -1), 2) << "both notes saved, none closed by Close All";
+    EXPECT_FALSE(ini.ValueExists("Configuration", "CloseAllNotesConfirm"));
+}
+
 TEST_F(ShellStore, SessionEndWhileNotesLoadWaitsUntilAllAreIn)
 {
     {
