@@ -19,15 +19,16 @@ const QKeyCombination kManager = Qt::ControlModifier | Qt::AltModifier | Qt::Key
 class ProgramShell : public DesktopTest
 {
 protected:
-    // A store from an earlier run, so the start shows no welcome notes and
-    // Exit needs no question: the tray icon is then the only window.
+    // A store from an earlier run holding one hidden note: no welcome notes,
+    // no start-up balloon (a note exists) and no Exit question, so the tray
+    // icon is the only window that shows.
     void PrepareQuietStart()
     {
         const QString path = desktop().StickerIniPath();
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("[Configuration]\nExitProc=0\n");
+        file.write("[Configuration]\nExitProc=0\nwincount=1\n[Winlist]\nNote0=quiet\nVisibleStatus0=1\n");
     }
 
     // Windows in the tray panel that carry the program's caption.
