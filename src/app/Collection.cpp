@@ -85,56 +85,53 @@ Placements CascadeNotes(QSize screen, const QList<StickerView> &stickers)
     return placed;
 }
 
-Placements TileTopAndBottom(QSize screen, const QList<StickerView> &stickers)
+namespace {
+
+// Both tilings fill a line of stickers along one axis, then start the next
+// line; a line that would leave the screen starts again at the first one.
+// Columns run top to bottom from y 20; rows run left to right from x 0.
+Placements TileLines(QSize screen, const QList<StickerView> &stickers, bool columns)
 {
     const int count = int(stickers.size());
     Placements placed(count);
     if (count < 2)
         return placed;
 
-    int x = 0;
-    int y = 20;
+    const int firstAlong = columns ? 20 : 0;
+    const int firstAcross = columns ? 0 : 20;
+    const int screenAlong = columns ? screen.height() : screen.width();
+    const int screenAcross = columns ? screen.width() : screen.height();
+    int along = firstAlong;
+    int across = firstAcross;
     for (int i = 0; i < count; ++i) {
         const StickerView &s = stickers[i];
         if (!s.shown)
             continue;
-        placed[i] = QPoint(x, y);
-        if (y + 2 * s.height < screen.height()) {
-            y += s.height;
+        const int sizeAlong = columns ? s.height : s.width;
+        const int sizeAcross = columns ? s.width : s.height;
+        placed[i] = columns ? QPoint(across, along) : QPoint(along, across);
+        if (along + 2 * sizeAlong < screenAlong) {
+            along += sizeAlong;
         } else {
-            y = 20;
-            x += s.width;
-            if (x > screen.width() - s.width)
-                x = 0;
+            along = firstAlong;
+            across += sizeAcross;
+            if (across > screenAcross - sizeAcross)
+                across = firstAcross;
         }
     }
     return placed;
 }
 
+} // namespace
+
+Placements TileTopAndBottom(QSize screen, const QList<StickerView> &stickers)
+{
+    return TileLines(screen, stickers, true);
+}
+
 Placements TileSideBySide(QSize screen, const QList<StickerView> &stickers)
 {
-    const int count = int(stickers.size());
-    Placements placed(count);
-    if (count < 2)
-        return placed;
-
-    int x = 0;
-    int y = 20;
-    for (int i = 0; i < count; ++i) {
-        const StickerView &s = stickers[i];
-        if (!s.shown)
-            continue;
-        placed[i] = QPoint(x, y);
-        if (x + 2 * s.width < screen.width()) {
-            x += s.width;
-        } else {
-            x = 0;
-            y += s.height;
-            if (y > screen.height() - s.height)
-                y = 20;
-        }
-    }
-    return placed;
+    return TileLines(screen, stickers, false);
 }
 
 CloseAllDecision DecideCloseAll(bool confirmSetting, ConfirmAnswer answer, bool dontAskAgain)
