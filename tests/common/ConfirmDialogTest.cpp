@@ -1,5 +1,6 @@
 // The switchable yes/no question: its look, its answers, the tick box and the
 // one-question-at-a-time rule.
+#include "support/ConfirmAnswer.h"
 #include "common/ConfirmDialog.h"
 
 #include <QApplication>
@@ -16,35 +17,7 @@
 
 namespace {
 
-// Runs `action` on the open question once it is on screen. A dialog that
-// the test forgot to answer is refused after a while, so a fault fails the
-// test instead of hanging it.
-void WhenAsked(std::function<void(TfrmConfirm &)> action)
-{
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [action = std::move(action), tries, poll]() mutable {
-        if (frmConfirm && frmConfirm->isVisible()) {
-            TfrmConfirm &dialog = *frmConfirm;
-            action(dialog);
-            if (frmConfirm == &dialog && dialog.isVisible()) {
-                QTimer::singleShot(2000, &dialog, [&dialog] {
-                    ADD_FAILURE() << "the question was left open";
-                    dialog.reject();
-                });
-            }
-            *poll = nullptr; // breaks the self-reference
-            return;
-        }
-        if (++*tries > 500) {
-            ADD_FAILURE() << "no question was shown";
-            *poll = nullptr;
-            return;
-        }
-        QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
-}
+using pv::test::WhenAsked;
 
 // Fails the test (and answers "No") if a question shows up at all.
 void ExpectNoQuestion()

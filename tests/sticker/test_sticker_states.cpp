@@ -1,6 +1,7 @@
 // The sticker window's states and commands: roll, slide, lift, hide, on top,
 // translucency, dragging, the caption band, the caption buttons, the menu,
 // the keys, attaching files, the alarm window and closing with its questions.
+#include "support/ConfirmAnswer.h"
 #include "alarm/AlarmWindow.h"
 #include "attach/Attachments.h"
 #include "common/ConfirmDialog.h"
@@ -72,34 +73,7 @@ private:
     QPointer<QWidget> m_window;
 };
 
-// Answers the confirmation question once it shows. A question the test did
-// not answer is refused after a while, so a fault fails instead of hanging.
-void WhenAsked(std::function<void(TfrmConfirm &)> action)
-{
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [action = std::move(action), tries, poll]() mutable {
-        if (frmConfirm && frmConfirm->isVisible()) {
-            TfrmConfirm &dialog = *frmConfirm;
-            action(dialog);
-            if (frmConfirm == &dialog && dialog.isVisible()) {
-                QTimer::singleShot(2000, &dialog, [&dialog] {
-                    ADD_FAILURE() << "the question was left open";
-                    dialog.reject();
-                });
-            }
-            *poll = nullptr;
-            return;
-        }
-        if (++*tries > 500) {
-            ADD_FAILURE() << "no question was shown";
-            *poll = nullptr;
-            return;
-        }
-        QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
-}
+using pv::test::WhenAsked;
 
 // Records each question and answers it.
 struct Questions
