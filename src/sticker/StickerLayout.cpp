@@ -55,6 +55,17 @@ QString MakeStickerID(int colorIndex, TDateTime moment)
     return QString::number(colorIndex) + FormatDateTime(QStringLiteral("ddmmyyhhnnss"), moment);
 }
 
+QString FirstFreeStickerID(const QString &id, const std::function<bool(const QString &)> &taken)
+{
+    if (!taken || !taken(id))
+        return id;
+    for (int n = 2;; ++n) {
+        const QString candidate = id + QLatin1Char('_') + QString::number(n);
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
 QString CreationCaption(TDateTime moment, const QLocale &locale)
 {
     return DateToStr(moment, locale) + FormatDateTime(QStringLiteral(" (HH:mm)"), moment);

@@ -34,6 +34,9 @@ QString ExpandLineBreaks(const QString &note);
 // moment as "ddmmyyhhnnss" (hue 35 on 14 December 2024 17:14:05 gives
 // "35141224171405").
 QString MakeStickerID(int colorIndex, TDateTime moment);
+// The first of id, id + "_2", id + "_3", ... that `taken` does not claim, so
+// two notes made within one second never share an attachment folder.
+QString FirstFreeStickerID(const QString &id, const std::function<bool(const QString &)> &taken);
 // Creation text of a new sticker: the short date and " (HH:mm)".
 QString CreationCaption(TDateTime moment, const QLocale &locale = QLocale());
 // Text of lblAlarmTime: the short date, " (", "HH:mm", ")".
