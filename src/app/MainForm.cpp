@@ -10,6 +10,7 @@
 #include "common/ConfirmDialog.h"
 #include "common/Help.h"
 #include "common/OsInfo.h"
+#include "common/ProgramCursor.h"
 #include "common/Utils.h"
 #include "common/VersionInfo.h"
 #include "platform/Autostart.h"
@@ -36,6 +37,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -466,7 +468,7 @@ bool TfrmStickerMain::SaveNotes(bool closeAll)
 
 void TfrmStickerMain::LoadNotes()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    pv::BusyCursor busy;
     m_loadingNotes = true;
     const QList<pv::StoredNote> notes = pv::LoadNoteStore(IniPath);
     for (const pv::StoredNote &n : notes) {
@@ -480,7 +482,6 @@ void TfrmStickerMain::LoadNotes()
     m_loadingNotes = false;
     RefreshManager();
     RefreshTrayHint();
-    QGuiApplication::restoreOverrideCursor();
     RunPendingClose();
 }
 
@@ -519,6 +520,13 @@ void TfrmStickerMain::StickersChanged()
     RefreshManager();
 }
 
+void TfrmStickerMain::StickerVisibilityChanged(TfrmStick *sticker)
+{
+    (void)sticker;
+    if (!m_loadingNotes && !m_bulkVisibility)
+        StickersChanged();
+}
+
 QList<pv::StickerView> TfrmStickerMain::StickerViews() const
 {
     // Every arrangement puts stickers in place and unrolled first, so each
@@ -541,6 +549,7 @@ QList<pv::StickerView> TfrmStickerMain::StickerViews() const
 
 void TfrmStickerMain::ShowHiddenNotes()
 {
+    const QScopedValueRollback bulk(m_bulkVisibility, true);
     for (const QPointer<TfrmStick> &sticker : StickerSnapshot()) {
         if (!sticker || sticker->isVisible())
             continue;
@@ -555,6 +564,7 @@ void TfrmStickerMain::ShowHiddenNotes()
 
 void TfrmStickerMain::HideAllNotes()
 {
+    const QScopedValueRollback bulk(m_bulkVisibility, true);
     for (const QPointer<TfrmStick> &sticker : StickerSnapshot()) {
         // One destroyed while events ran is simply gone.
         if (!sticker || !sticker->isVisible())

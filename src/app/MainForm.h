@@ -157,6 +157,7 @@ public:
     TSettingsRec &StickerSettings() override { return Settings; }
     QList<TfrmStick *> &StickerList() override { return Stickers; }
     void StickersChanged() override;
+    void StickerVisibilityChanged(TfrmStick *sticker) override;
     void HideNoteToTray(TfrmStick *sticker) override;
     bool IsClosing() const override { return Closing; }
     void StopSound() override;
@@ -222,6 +223,8 @@ private:
     std::unique_ptr<pv::StickerListAlarmHost> m_alarmHost;
 
     bool m_loadingNotes = false;
+    // Show Hidden and Hide All refresh once, after their loop.
+    bool m_bulkVisibility = false;
     bool m_savingNotes = false;
     bool m_inFormClose = false;
     bool m_closePending = false;
