@@ -625,9 +625,14 @@ void TfrmManager::AlarmForSelected()
     const QPointer<TfrmStick> s = SelectedSticker();
     if (!s)
         return;
-    s->SetPosStatus(1);
-    s->SetFormStatus(1);
-    s->SetVisibleStatus(0);
+    // An open alarm window means the sticker shows in place and full already;
+    // setting those states again would close the window and drop what was
+    // typed into it.
+    if (!s->AlarmWindow) {
+        s->SetPosStatus(1);
+        s->SetFormStatus(1);
+        s->SetVisibleStatus(0);
+    }
     if (QTreeWidgetItem *item = ListView1->topLevelItem(SelectedRow()))
         item->setText(ColStatus, QStringLiteral("V"));
     MoveToScreenCenter(s, s->BodyBitmap.width() / 2, s->BodyBitmap.height() / 2, 10, 10);
