@@ -305,12 +305,21 @@ void TfrmManager::CreateList()
 
     edSearch = new QLineEdit(client);
     edSearch->setObjectName(QStringLiteral("edSearch"));
-    edSearch->setPlaceholderText(QStringLiteral("Find a note..."));
+    edSearch->setPlaceholderText(QStringLiteral("Find a note... (Ctrl+F)"));
     edSearch->setClearButtonEnabled(true);
     edSearch->setStatusTip(QStringLiteral("Type to list only the notes that contain the text"));
     edSearch->installEventFilter(this);
     connect(edSearch, &QLineEdit::textChanged, this, &TfrmManager::RefreshList);
     layout->addWidget(edSearch);
+    // Ctrl+F goes to the search box from anywhere in the window.
+    miFind = new QAction(this);
+    miFind->setObjectName(QStringLiteral("miFind"));
+    miFind->setShortcut(QKeySequence::Find);
+    connect(miFind, &QAction::triggered, this, [this] {
+        edSearch->setFocus(Qt::ShortcutFocusReason);
+        edSearch->selectAll();
+    });
+    addAction(miFind);
 
     ListView1 = new QTreeWidget(client);
     ListView1->setObjectName(QStringLiteral("ListView1"));

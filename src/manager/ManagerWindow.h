@@ -101,6 +101,7 @@ public:
     QAction *pmTile = nullptr;
     QAction *pmTileSideBySide = nullptr;
     QLineEdit *edSearch = nullptr;
+    QAction *miFind = nullptr; // Ctrl+F: to the search box
     QTreeWidget *ListView1 = nullptr;
     QStatusBar *RzStatusBar1 = nullptr;
     QLabel *HintPanel = nullptr;
