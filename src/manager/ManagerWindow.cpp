@@ -34,6 +34,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
 TfrmManager *frmManager = nullptr;
 
 namespace pv {
@@ -59,6 +64,38 @@ QIcon HotIcon(int image, int hot)
     if (hot >= 0)
         icon.addPixmap(pv::MenuImage(hot).pixmap(16, 16), QIcon::Active);
     return icon;
+}
+
+xcb_atom_t InternAtom(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    if (!reply)
+        return XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+
+// Like every other window of the program, the manager stays out of the
+// taskbar and the pager. It asks before it is first mapped: the window
+// manager reads the state then, and Qt keeps states it does not know.
+void KeepOutOfTaskbar(QWidget *window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t *connection = x11->connection();
+    const xcb_atom_t state = InternAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t states[] = {InternAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                 InternAtom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    if (state == XCB_ATOM_NONE || states[0] == XCB_ATOM_NONE || states[1] == XCB_ATOM_NONE)
+        return;
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(window->winId()), state,
+                        XCB_ATOM_ATOM, 32, 2, states);
+    xcb_flush(connection);
 }
 
 // The short part of a two-part hint goes to the tool tip.
@@ -118,6 +155,7 @@ void TfrmManager::FormCreate()
     move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
     ReadPlacement();
     UpdateEnabling();
+    KeepOutOfTaskbar(this);
 }
 
 void TfrmManager::CreateToolBar()

@@ -84,6 +84,16 @@ TEST_F(ManagerWindow, HotKeyOpensItAHiddenNoteIsShownFromItAndClosingKeepsItsPla
     EXPECT_GE(bounds->width(), 484);
     EXPECT_GE(bounds->height(), 367);
 
+    // An ordinary, resizable window that stays out of the taskbar like the
+    // program's other windows.
+    QString state;
+    ASSERT_TRUE(desktop().RunTool(QStringLiteral("xprop"),
+                                  {QStringLiteral("-id"), QString::number(manager), QStringLiteral("_NET_WM_STATE"),
+                                   QStringLiteral("_NET_WM_WINDOW_TYPE")},
+                                  &state));
+    EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_TASKBAR")) << state.toStdString();
+    EXPECT_TRUE(state.contains("_NET_WM_WINDOW_TYPE_NORMAL")) << state.toStdString();
+
     // Pressing the hot key again brings the same window, not a second one.
     ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+alt+m")));
     QThread::msleep(400);
