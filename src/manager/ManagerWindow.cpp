@@ -298,10 +298,11 @@ void TfrmManager::CreateMenus()
     miAbout = item(miHelpMenu, QStringLiteral("miAbout"), QStringLiteral("About..."),
                    QStringLiteral("About ") + ProductTitle() + QStringLiteral("..."), -1);
 
+    // The context lives as long as the window; an empty operation does nothing.
     auto call = [](const std::function<void()> &f) {
-        return [&f] {
-            if (f)
-                f();
+        return [operation = &f] {
+            if (*operation)
+                (*operation)();
         };
     };
     connect(miNew, &QAction::triggered, this, &TfrmManager::btnNewClick);
