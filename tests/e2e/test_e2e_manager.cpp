@@ -137,3 +137,35 @@ TEST_F(ManagerWindow, HotKeyOpensItAHiddenNoteIsShownFromItAndClosingKeepsItsPla
     EXPECT_TRUE(after.contains("Note1=Dentist on Friday")) << after.toStdString();
     EXPECT_FALSE(after.contains("VisibleStatus1=1")) << after.toStdString();
 }
+
+TEST_F(ManagerWindow, TrayMenuItemOpensIt)
+{
+    PrepareStore();
+    StickerProgram &program = StartSticker();
+    ASSERT_TRUE(program.WaitUntilReady());
+    const QList<quint32> icons = desktop().TrayIconsOf(program.Pid());
+    ASSERT_EQ(icons.size(), 1);
+    const std::optional<QRect> icon = desktop().WindowGeometry(icons[0]);
+    ASSERT_TRUE(icon.has_value());
+    const QList<quint32> before = desktop().WindowsOfPid(program.Pid(), true);
+
+    ASSERT_TRUE(desktop().MouseClick(icon->center(), 3));
+    quint32 menu = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (quint32 window : desktop().WindowsOfPid(program.Pid(), true)) {
+            if (!before.contains(window))
+                menu = window;
+        }
+        return menu != 0;
+    })) << "no menu opened on a right click on the tray icon";
+    // "About...", "New Note...", then "Manager..." (separators are skipped).
+    ASSERT_TRUE(desktop().RunTool(QStringLiteral("xdotool"),
+                                  {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"),
+                                   QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                   QStringLiteral("Return")}));
+    EXPECT_TRUE(WaitUntil([&] { return VisibleWindowNamed(program, kManagerCaption) != 0; }))
+        << "\"Manager...\" opened no manager window";
+    EXPECT_TRUE(program.EndWith(SIGTERM));
+    EXPECT_TRUE(desktop().ReadStickerIni().value_or(QString()).contains("[frmManager]"))
+        << "the program's end did not close the manager";
+}

@@ -5,6 +5,7 @@
 // item, refreshes, activation, exit).
 #include "app/ShellTestSupport.h"
 
+#include "common/Help.h"
 #include "manager/ManagerWindow.h"
 #include "sticker/StickerLayout.h"
 
@@ -164,6 +165,21 @@ TEST_F(ManagerTest, HintPanelShowsTheLongPartOfEachHint)
     QStatusTipEvent none{QString()};
     QApplication::sendEvent(m->ListView1, &none);
     EXPECT_EQ(m->HintPanel->text(), "Press F1 for help...");
+    CloseManagerNow();
+}
+
+TEST_F(ManagerTest, F1OpensTheManagerHelpTopic)
+{
+    SetHelpFilePath(QStringLiteral(PV_PROJECT_HELP_DIR));
+    TfrmStickerMain form;
+    TfrmManager *m = Open(form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+    QTest::keyClick(m->ListView1, Qt::Key_F1);
+    ASSERT_NE(pv::HelpViewer(), nullptr);
+    EXPECT_TRUE(pv::HelpViewer()->CurrentPage().path().endsWith("/topic-160.html"))
+        << pv::HelpViewer()->CurrentPage().toString().toStdString();
+    pv::CloseHelpViewer();
+    SetHelpFilePath(QString());
     CloseManagerNow();
 }
 
