@@ -305,12 +305,12 @@ void TfrmStickerMain::CreateWelcomeNotes()
 
 void TfrmStickerMain::FormDestroy()
 {
-    // The stickers still open go with the program.
     // An open manager goes first: it reads the list and calls this form.
     if (TfrmManager *manager = frmManager) {
         manager->close();
         delete manager;
     }
+    // The stickers still open go with the program.
     const QList<TfrmStick *> remaining = Stickers;
     Stickers.clear();
     pv::SetStickerHost(nullptr);
