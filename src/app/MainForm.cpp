@@ -13,6 +13,7 @@
 #include "common/ProgramCursor.h"
 #include "common/Utils.h"
 #include "common/VersionInfo.h"
+#include "manager/ManagerWindow.h"
 #include "platform/Autostart.h"
 #include "platform/DataFolders.h"
 #include "platform/DateTime.h"
@@ -266,9 +267,7 @@ void TfrmStickerMain::CreateTrayMenu()
     N2 = separator(QStringLiteral("N2"));
     Exit1 = item(QStringLiteral("Exit1"), QStringLiteral("Exit"), 23, &TfrmStickerMain::Exit1Click);
 
-    // The manager and settings windows do not exist yet: their items stay
-    // greyed until they do.
-    miManager->setEnabled(false);
+    // The settings window does not exist yet: its item stays greyed until it does.
     Settings1->setEnabled(false);
 
     // The shortcuts are only shown: the global hot keys do the work, and the
@@ -308,6 +307,11 @@ void TfrmStickerMain::CreateWelcomeNotes()
 
 void TfrmStickerMain::FormDestroy()
 {
+    // An open manager goes first: it reads the list and calls this form.
+    if (TfrmManager *manager = frmManager) {
+        manager->close();
+        delete manager;
+    }
     // The stickers still open go with the program.
     const QList<TfrmStick *> remaining = Stickers;
     Stickers.clear();
@@ -558,8 +562,8 @@ void TfrmStickerMain::ShowHiddenNotes()
         sticker->SetVisibleStatus(0);
     }
     RefreshTrayHint();
-    // The manager's list is refreshed and the manager activated here once it exists.
     RefreshManager();
+    ActivateManager();
 }
 
 void TfrmStickerMain::HideAllNotes()
@@ -645,7 +649,7 @@ void TfrmStickerMain::ArrangeNotes(Arrangement arrange)
         sticker->move(*placed[i]);
         sticker->raise();
     }
-    // The manager window is made the active window here once it exists.
+    ActivateManager();
 }
 
 void TfrmStickerMain::CascadeNotes()
@@ -717,7 +721,7 @@ void TfrmStickerMain::miNewStickerClick()
 
 void TfrmStickerMain::miManagerClick()
 {
-    // Opens the manager window once it exists; the item stays greyed until then.
+    ShowManager();
 }
 
 void TfrmStickerMain::Settings1Click()
@@ -751,7 +755,38 @@ void TfrmStickerMain::WMHotKey(int id)
 
 void TfrmStickerMain::HotKeyManagerPressed()
 {
-    // Opens the manager window once it exists.
+    ShowManager();
+}
+
+void TfrmStickerMain::ShowManager()
+{
+    ::ShowManager(ManagerContextFor());
+}
+
+pv::ManagerContext TfrmStickerMain::ManagerContextFor()
+{
+    pv::ManagerContext c;
+    c.Host = this;
+    c.RefreshTrayHint = [this] { RefreshTrayHint(); };
+    c.SaveAll = [this] { SaveNotes(false); };
+    c.ShowHiddenNotes = [this] { ShowHiddenNotes(); };
+    c.HideAllNotes = [this] { HideAllNotes(); };
+    c.CloseAllNotes = [this] { CloseAllNotes(); };
+    c.CascadeNotes = [this] { CascadeNotes(); };
+    c.TileTopAndBottom = [this] { TileTopAndBottom(); };
+    c.TileSideBySide = [this] { TileSideBySide(); };
+    c.Exit = [this] { close(); };
+    c.SendBugReport = [this] { SendBugReport(); };
+    c.Pulse = [](QWidget *window) { pv::AlarmPulse(window); };
+    c.RunSendDialog = pv::StickerWindows().RunSendDialog;
+    c.OpenSettings = OpenSettingsDialog;
+    c.OpenAddressBook = OpenAddressBookEditor;
+    return c;
+}
+
+void TfrmStickerMain::RefreshManager()
+{
+    ::RefreshList();
 }
 
 void TfrmStickerMain::Timer2Timer()
@@ -874,7 +909,8 @@ void TfrmStickerMain::FormClose(bool &closeAllowed)
         }
     }
 
-    // The manager window closes here once it exists.
+    // Its placement is written as it closes.
+    CloseManager();
 
     Closing = true;
     if (!SaveNotes(true)) {

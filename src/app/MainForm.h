@@ -28,6 +28,7 @@ class TfrmStick;
 class TVersionInfo;
 
 namespace pv {
+struct ManagerContext;
 class AlarmScheduler;
 class StickerListAlarmHost;
 class TrayIconBlinker;
@@ -90,6 +91,16 @@ public:
     void TileSideBySide();
     // The first listed sticker with exactly this ID, or null.
     TfrmStick *FindStickerByID(const QString &id) const;
+
+    // ---- Manager window -----------------------------------------------------------
+    // Opens the manager window or brings it forward.
+    void ShowManager();
+    // What the manager window is given of this form.
+    pv::ManagerContext ManagerContextFor();
+    // Windows of other parts that the manager opens; an empty one leaves its
+    // command greyed. (The send dialog comes through pv::StickerWindows().)
+    std::function<void()> OpenSettingsDialog;    // the settings dialog, without its zoom
+    std::function<void()> OpenAddressBookEditor; // the address book in its editing mode, modal
 
     // ---- Services ---------------------------------------------------------------
     // Opens a new mail to the support address with the bug-report subject.
@@ -158,6 +169,7 @@ public:
     QList<TfrmStick *> &StickerList() override { return Stickers; }
     void StickersChanged() override;
     void StickerVisibilityChanged(TfrmStick *sticker) override;
+    void RefreshManager() override;
     void HideNoteToTray(TfrmStick *sticker) override;
     bool IsClosing() const override { return Closing; }
     void StopSound() override;
