@@ -242,7 +242,7 @@ void TfrmAttach::FormCreate()
     btnClose->installEventFilter(this);
     Image1->installEventFilter(this);
 
-    SetViewStyle(pv::AttachViewStyle::List);
+    ApplyViewStyle(pv::AttachViewStyle::List);
 }
 
 void TfrmAttach::CreatePopupMenu()
@@ -308,7 +308,7 @@ TfrmAttach *OpenAttachWindow(pv::AttachStickerLink link, pv::AttachWindowService
 void TfrmAttach::OpenForSticker()
 {
     if (m_link.ViewStyle)
-        SetViewStyle(pv::AttachViewStyleFrom(m_link.ViewStyle()));
+        ApplyViewStyle(pv::AttachViewStyleFrom(m_link.ViewStyle()));
     QWidget *sticker = m_link.Window;
     if (sticker)
         resize(sticker->width(), ClientHeight);
@@ -462,6 +462,13 @@ void TfrmAttach::SelectCaptions(const QStringList &captions)
 
 void TfrmAttach::SetViewStyle(pv::AttachViewStyle style)
 {
+    ApplyViewStyle(style);
+    if (m_link.SetViewStyle && m_link.Window)
+        m_link.SetViewStyle(int(style));
+}
+
+void TfrmAttach::ApplyViewStyle(pv::AttachViewStyle style)
+{
     m_style = style;
     const bool details = style == pv::AttachViewStyle::Details;
     if (style == pv::AttachViewStyle::Icons) {
@@ -487,8 +494,6 @@ void TfrmAttach::SetViewStyle(pv::AttachViewStyle style)
     ListDetails->setVisible(details);
     if (hadFocus)
         (details ? static_cast<QWidget *>(ListDetails) : ListView)->setFocus();
-    if (m_link.SetViewStyle && m_link.Window)
-        m_link.SetViewStyle(int(style));
 }
 
 // ---- Following the sticker ---------------------------------------------------------------------

@@ -159,6 +159,8 @@ private:
     void FormCreate();
     void CreatePopupMenu();
     void ApplyScheme();
+    // Shows the rows in that style without telling the sticker.
+    void ApplyViewStyle(pv::AttachViewStyle style);
     bool FormKeyDown(QKeyEvent *event);
     bool TitleMouseEvent(QMouseEvent *event);
     bool CloseImageMouseEvent(QLabel *image, QEvent *event);
