@@ -35,6 +35,8 @@ constexpr int kCloseSize = 16;
 constexpr int kCloseFromRight = 19;
 constexpr int kTitleTop = 1;
 constexpr int kButtonTop = 2;
+constexpr int kSysTop = 3;
+constexpr int kSysSize = 14;
 
 QFont WindowFont(bool bold)
 {
@@ -325,7 +327,7 @@ void TfrmAttach::ApplyScheme()
     const pv::StickerScheme &scheme = m_link.Scheme;
     const int w = width();
     GradientLabel1->setGeometry(1, kTitleTop, w - 2, TitleHeight);
-    btnSys->setGeometry(2, kButtonTop, kCloseSize, kCloseSize);
+    btnSys->setGeometry(2, kSysTop, kSysSize, kSysSize);
     btnClose->setGeometry(GradientLabel1->width() - kCloseFromRight + 1, kButtonTop, kCloseSize, kCloseSize);
     Image1->setGeometry(btnClose->geometry());
     Image1->lower();
@@ -358,7 +360,8 @@ void TfrmAttach::ApplyScheme()
     m_closePressed = pictures.opaquePixmap(pv::StickerPicture::BtnClose, m_link.ButtonHue);
     btnClose->setPixmap(m_closeNormal);
     Image1->setPixmap(m_closeNormal);
-    btnSys->setPixmap(pictures.transparentPixmap(pv::StickerPicture::BtnSys, m_link.ButtonHue));
+    btnSys->setPixmap(QPixmap::fromImage(
+        pv::KeyedTransparent(RecolourBitmap(pv::NamedPicture(QStringLiteral("window/attach_sys")), m_link.ButtonHue))));
 
     // The menu in the sticker's menu colours.
     PopupMenu1->setStyleSheet(
