@@ -319,6 +319,8 @@ void TfrmAttach::OpenForSticker()
         move(pv::AttachWindowPos(sticker->pos(), sticker->height()));
     show();
     raise();
+    // Its keys work at once, as in a window just opened.
+    activateWindow();
     RefreshRows();
 }
 

@@ -115,7 +115,7 @@ TEST_F(AttachmentsWindow, AttachTwoFilesOpenFromTheIconAndExtractOne)
     })) << "no new sticker after the hot key";
     ASSERT_TRUE(Type(QStringLiteral("files")));
     ASSERT_TRUE(desktop().SendKeys(QStringLiteral("Return")));
-    const std::optional<QRect> place = desktop().WindowGeometry(sticker);
+    std::optional<QRect> place = desktop().WindowGeometry(sticker);
     ASSERT_TRUE(place.has_value());
 
     ASSERT_TRUE(AttachThroughMenu(program, *place, one)) << "the first file was not attached";
@@ -140,6 +140,29 @@ TEST_F(AttachmentsWindow, AttachTwoFilesOpenFromTheIconAndExtractOne)
         seen = desktop().WindowGeometry(window).value_or(QRect());
         return seen == QRect(place->left(), place->top() + 160, 225, 174);
     })) << "window at " << seen.x() << "," << seen.y() << " " << seen.width() << "x" << seen.height();
+
+    // Dragging the window by its title takes the sticker along.
+    const QPoint grip(place->left() + 120, place->top() + 160 + 10);
+    const QPoint moved = grip + QPoint(-300, 150);
+    ASSERT_TRUE(desktop().RunTool(QStringLiteral("xdotool"),
+                                  {QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y()),
+                                   QStringLiteral("mousedown"), QStringLiteral("1")}));
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint at = grip + (moved - grip) * step / 10;
+        desktop().RunTool(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        Pause(50);
+    }
+    ASSERT_TRUE(desktop().RunTool(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")}));
+    const QRect dropped(place->left() - 300, place->top() + 160 + 150, 225, 174);
+    QRect stickerSeen;
+    EXPECT_TRUE(WaitUntil([&] {
+        seen = desktop().WindowGeometry(window).value_or(QRect());
+        stickerSeen = desktop().WindowGeometry(sticker).value_or(QRect());
+        return seen == dropped && stickerSeen == QRect(dropped.left(), dropped.top() - 160, 225, 160);
+    })) << "window at " << seen.x() << "," << seen.y() << ", sticker at " << stickerSeen.x() << ","
+        << stickerSeen.y();
+    place = QRect(dropped.left(), dropped.top() - 160, 225, 160);
 
     // The first row ("alpha data.bin", by name) is selected with a click; F12 extracts it.
     ASSERT_TRUE(desktop().MouseClick(QPoint(place->left() + 30, place->top() + 160 + 21 + 8), 1));
