@@ -79,6 +79,8 @@ bool DefaultAsk(QWidget *parent, const QString &question, bool warning)
 {
     QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question, ProductTitle(), question,
                     QMessageBox::Yes | QMessageBox::No, parent);
+    // File names are shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
@@ -86,6 +88,7 @@ bool DefaultAsk(QWidget *parent, const QString &question, bool warning)
 void DefaultShowError(QWidget *parent, const QString &message)
 {
     QMessageBox box(QMessageBox::Critical, ProductTitle(), message, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -410,7 +413,6 @@ void TfrmAttach::PutRow(const pv::AttachRow &row)
 {
     QList<QStandardItem *> items;
     auto *name = new QStandardItem(TypeIcon(row), row.Caption);
-    name->setToolTip(row.Caption);
     auto *size = new QStandardItem(row.SizeText);
     size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto *type = new QStandardItem(row.TypeName);

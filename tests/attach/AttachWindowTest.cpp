@@ -23,7 +23,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
+#include <QAbstractButton>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QStandardItemModel>
@@ -744,6 +747,69 @@ TEST_F(AttachWindowTest, AStickerWithoutAttachmentsOpensAnEmptyWindowAndExtractA
     EXPECT_TRUE(m_dialogs.folders.empty()) << "the folder was asked for";
     EXPECT_TRUE(QDir(Out()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(m_dialogs.errors.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The real message boxes: the replace warning with Yes and No, the error box
+// with OK, both showing names as plain text.
+TEST_F(AttachWindowTest, TheDefaultBoxesAskAndReportInPlainText)
+{
+    pv::AttachWindowServices services = m_dialogs.Services();
+    services.Ask = nullptr;
+    services.ShowError = nullptr;
+    pv::InstallAttachmentsWindow(services);
+    TfrmStick *s = Sticker();
+    Attach(s, {Source("<b>x.txt", "markup"), Source("plain.txt", "new")});
+    TfrmAttach *w = Open(s);
+    ASSERT_NE(w, nullptr);
+    QDir(Out()).mkdir("<b>x.txt"); // in the way
+    {
+        QFile f(Out("plain.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    struct Seen
+    {
+        QString text;
+        QMessageBox::Icon icon;
+        Qt::TextFormat format;
+        int buttons;
+    };
+    QList<Seen> seen;
+    // Answers each box as it comes: No to the first, OK or Yes after.
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        seen.append({box->text(), box->icon(), box->textFormat(), int(box->buttons().size())});
+        QAbstractButton *button = box->button(QMessageBox::Ok);
+        if (!button)
+            button = box->button(seen.size() == 1 ? QMessageBox::No : QMessageBox::Yes);
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    answer.start();
+    m_dialogs.folders = {Out(), Out()};
+    w->ExtractAll1->trigger(); // "<b>x.txt": No; "plain.txt": Yes
+    w->ExtractAll1->trigger(); // "<b>x.txt": Yes, then the error; "plain.txt": Yes
+    answer.stop();
+    ASSERT_EQ(seen.size(), 5);
+    EXPECT_EQ(seen[0].text, Out("<b>x.txt") + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(seen[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(seen[0].buttons, 2);
+    EXPECT_EQ(seen[1].text, Out("plain.txt") + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(seen[2].text, Out("<b>x.txt") + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(seen[3].text, "Can not create file '" + Out("<b>x.txt") + "'");
+    EXPECT_EQ(seen[3].icon, QMessageBox::Critical);
+    EXPECT_EQ(seen[3].buttons, 1);
+    EXPECT_EQ(seen[4].text, seen[1].text) << "the rows after a failure go on";
+    for (const Seen &box : seen)
+        EXPECT_EQ(box.format, Qt::PlainText);
+    EXPECT_EQ(Read(Out("plain.txt")), "new");
 }
 
 } // namespace
