@@ -88,11 +88,11 @@ TEST(AttachWindowLogic, SaveFiltersOfferTheRowsTypeWithItsExtensionThenAllFiles)
 
 TEST(AttachWindowLogic, ExtractTargetsStayInsideTheChosenFolder)
 {
-    EXPECT_EQ(pv::ExtractTarget("/tmp/out", "a b.txt"), QString("/tmp/out/a b.txt"));
-    EXPECT_EQ(pv::ExtractTarget("/tmp/out/", "README"), QString("/tmp/out/README"));
-    EXPECT_EQ(pv::ExtractTarget("/tmp/out", "back\\slash:colon"), QString("/tmp/out/back\\slash:colon"));
+    EXPECT_EQ(pv::ExtractTarget("chosen", "a b.txt"), QString("chosen/a b.txt"));
+    EXPECT_EQ(pv::ExtractTarget("chosen/", "README"), QString("chosen/README"));
+    EXPECT_EQ(pv::ExtractTarget("chosen", "back\\slash:colon"), QString("chosen/back\\slash:colon"));
     for (const char *bad : {"", ".", "..", "...", "../x", "a/b", "/etc/passwd"})
-        EXPECT_FALSE(pv::ExtractTarget("/tmp/out", QString::fromUtf8(bad)).has_value()) << bad;
+        EXPECT_FALSE(pv::ExtractTarget("chosen", QString::fromUtf8(bad)).has_value()) << bad;
     EXPECT_FALSE(pv::ExtractTarget("", "a.txt").has_value());
 }
 
