@@ -4,6 +4,7 @@
 #include "app/AlarmWiring.h"
 #include "app/Collection.h"
 #include "app/NoteStore.h"
+#include "attach/AttachWiring.h"
 
 #include "common/AboutBox.h"
 #include "BuildInfo.h"
@@ -144,6 +145,7 @@ TfrmStickerMain::~TfrmStickerMain()
     // The alarm windows must not reach a main form that is gone.
     pv::AlarmServices().PlaySoundFile = nullptr;
     pv::AlarmServices().DefaultWAV = nullptr;
+    pv::UninstallAttachmentsWindow();
 }
 
 QIcon TfrmStickerMain::NoteIcon()
@@ -197,6 +199,8 @@ void TfrmStickerMain::FormCreate()
     m_alarmHost->Blink = [this](bool blink) { TrayBlinker->SetAnimate(blink); };
     pv::AlarmServices().PlaySoundFile = [this](const QString &file) { PlaySoundFile(file); };
     pv::AlarmServices().DefaultWAV = [this] { return Settings.DefaultWAV; };
+    // "Show Attachments" and the attachment icon of every sticker.
+    pv::InstallAttachmentsWindow();
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(10000);
