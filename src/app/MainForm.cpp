@@ -210,7 +210,9 @@ void TfrmStickerMain::FormCreate()
 
     ReadConfigurationSection();
 
-    // The receiving server starts here once the network part exists.
+    RemoveLeftoverReceivedFiles();
+    if (NetworkPresent() && Settings.NetworkEnabled && Settings.IncomingConnections)
+        StartServer();
 
     Timer1->start();
     Timer2->start();
@@ -220,7 +222,7 @@ void TfrmStickerMain::FormCreate()
 
     LoadNotes();
 
-    // The address book loads here once the network part exists.
+    LoadAddressBook();
 
     // The desktop session ending saves like a signal does: no exit question.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
@@ -306,6 +308,8 @@ void TfrmStickerMain::CreateWelcomeNotes()
 
 void TfrmStickerMain::FormDestroy()
 {
+    // No connection may hand a sticker over while the list goes.
+    StopServer();
     // The stickers still open go with the program.
     const QList<TfrmStick *> remaining = Stickers;
     Stickers.clear();
@@ -358,7 +362,11 @@ void TfrmStickerMain::ApplySettings(const TSettingsRec &n)
     Settings.MaxFileSize = n.MaxFileSize;
     Settings.FilesCount = n.FilesCount;
 
-    // Starting or stopping the receiving server joins here with the network part.
+    Settings.ListenAddress = n.ListenAddress;
+    if (Settings.NetworkEnabled && Settings.IncomingConnections)
+        StartServer();
+    else
+        StopServer();
 
     for (TfrmStick *sticker : Stickers) {
         sticker->SetNoteFont(Settings.Font, Settings.FontColor);
@@ -887,7 +895,7 @@ void TfrmStickerMain::FormClose(bool &closeAllowed)
         ExitStatus = 1;
     }
 
-    // The receiving server stops here once it exists.
+    StopServer();
 
     closeAllowed = true;
 }

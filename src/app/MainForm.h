@@ -4,6 +4,7 @@
 // notes of the first run, and runs the orderly end of the program.
 #include "app/Collection.h"
 #include "app/NoteStore.h"
+#include "net/AddressBook.h"
 #include "sticker/Configuration.h"
 #include "sticker/StickerHost.h"
 
@@ -26,6 +27,10 @@ class QSystemTrayIcon;
 class QTimer;
 class TfrmStick;
 class TVersionInfo;
+
+namespace pv::net {
+class ReceivingServer;
+}
 
 namespace pv {
 class AlarmScheduler;
@@ -99,6 +104,36 @@ public:
     // The plain files of a folder (names only, in the order the file system
     // lists them, hidden ones included, no folders); none when it does not exist.
     std::optional<QStringList> ListFolderFiles(const QString &folder) const;
+
+    // ---- Network ------------------------------------------------------------------
+    // (Re)starts the receiving server on ListenAddress (empty: LocalIP()) and
+    // DefaultPort; true when it listens. A failure is silent.
+    bool StartServer();
+    // Stops it and ends its connections; true when it no longer listens.
+    bool StopServer();
+    // The access decision for a sender (names upper-cased): plays the
+    // entry's sound and shows its balloon when it asks for them.
+    bool CheckIncoming(const QString &computerName, const QString &address, const QString &userName);
+    // Makes a sticker of a received .pvn file and deletes the file; false
+    // when no sticker was made. A hidden arrival is announced by a balloon.
+    bool ShowReceivedSticker(const QString &file);
+    // The address book in DocumentsDataFolder: read at start-up (a damaged
+    // file is reported and leaves the book empty) and written from its window.
+    void LoadAddressBook();
+    bool SaveAddressBook();
+    void ClearAddressBook() { AddressBook.clear(); }
+    // Path of the book's file.
+    static QString AddressBookPath();
+    // The sound that ships with the program (a received alarm whose sound
+    // file is not on this computer plays it).
+    static QString NotifyWavPath();
+    // Shows an information balloon of the tray icon for 10 s.
+    void ShowInfoBalloon(const QString &text);
+
+    TAddressBook AddressBook;
+    pv::net::ReceivingServer *IdTCPServer = nullptr;
+    // Called with every information balloon's text (tests watch it).
+    std::function<void(const QString &text)> BalloonShown;
 
     // ---- Components ---------------------------------------------------------------
     QSystemTrayIcon *RzTrayIcon1 = nullptr;
@@ -217,6 +252,8 @@ private:
     void ArrangeNotes(Arrangement arrange);
 
     void HotKeyManagerPressed();
+    // Removes received sticker files that a conversation left behind.
+    void RemoveLeftoverReceivedFiles();
 
     std::unique_ptr<pv::AlarmScheduler> m_alarms;
     std::unique_ptr<pv::StickerListAlarmHost> m_alarmHost;
