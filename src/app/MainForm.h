@@ -5,6 +5,7 @@
 #include "app/Collection.h"
 #include "app/NoteStore.h"
 #include "net/AddressBook.h"
+#include "net/AddressBookWindow.h"
 #include "sticker/Configuration.h"
 #include "sticker/StickerHost.h"
 
@@ -127,11 +128,20 @@ public:
     // The sound that ships with the program (a received alarm whose sound
     // file is not on this computer plays it).
     static QString NotifyWavPath();
+    // The address-book window, modal: in picker mode (the send dialog) the
+    // host chosen with "OK", else empty; in editing mode (the manager) empty.
+    // When the window is open already it comes forward and empty returns.
+    QString ShowAddressBook(bool picker, QWidget *parent = nullptr);
+    // What the address book's windows need of the program.
+    pv::AddressBookContext AddressBookServices();
     // Shows an information balloon of the tray icon for 10 s.
     void ShowInfoBalloon(const QString &text);
 
     TAddressBook AddressBook;
     pv::net::ReceivingServer *IdTCPServer = nullptr;
+    // The computer browser; empty until it is part of the program (the
+    // address book's browse buttons stay disabled until then).
+    std::function<std::optional<pv::PickedComputer>(QWidget *parent)> BrowseComputer;
     // Called with every information balloon's text (tests watch it).
     std::function<void(const QString &text)> BalloonShown;
 

@@ -155,6 +155,31 @@ bool TfrmStickerMain::SaveAddressBook()
     return true;
 }
 
+pv::AddressBookContext TfrmStickerMain::AddressBookServices()
+{
+    pv::AddressBookContext context;
+    context.Book = &AddressBook;
+    context.Save = [this] { return SaveAddressBook(); };
+    context.NetworkPresent = NetworkPresent();
+    context.BrowseComputer = BrowseComputer;
+    context.PlaySound = [this](const QString &file) { PlaySoundFile(file); };
+    context.StopSound = [this] { StopSound(); };
+    return pv::WithDefaults(context);
+}
+
+QString TfrmStickerMain::ShowAddressBook(bool picker, QWidget *parent)
+{
+    if (frmAddressBook) {
+        frmAddressBook->raise();
+        frmAddressBook->activateWindow();
+        return QString();
+    }
+    if (picker)
+        return TfrmAddressBook::PickHost(AddressBookServices(), parent);
+    TfrmAddressBook::EditAddressBook(AddressBookServices(), parent);
+    return QString();
+}
+
 QString TfrmStickerMain::NotifyWavPath()
 {
     const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/notify.wav");
