@@ -211,8 +211,6 @@ void TfrmStickerMain::FormCreate()
     ReadConfigurationSection();
 
     RemoveLeftoverReceivedFiles();
-    if (NetworkPresent() && Settings.NetworkEnabled && Settings.IncomingConnections)
-        StartServer();
 
     Timer1->start();
     Timer2->start();
@@ -223,6 +221,14 @@ void TfrmStickerMain::FormCreate()
     LoadNotes();
 
     LoadAddressBook();
+
+    // The server listens once the notes and the address book are in: a
+    // sender must not be let in by a book that is not loaded yet, nor take
+    // the ID of a note still to be restored. An explicit listening address
+    // is served even on a machine without another network.
+    if ((NetworkPresent() || !Settings.ListenAddress.isEmpty()) && Settings.NetworkEnabled
+        && Settings.IncomingConnections)
+        StartServer();
 
     // The desktop session ending saves like a signal does: no exit question.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this,

@@ -209,3 +209,25 @@ TEST(ReceivingServerStartUp, LeftoverReceivedFilesAreRemovedAndTheBookIsRead)
     QFile::remove(TfrmStickerMain::AddressBookPath());
     QFile::remove(IniPath);
 }
+
+TEST(ReceivingServerStartUp, ListensAtStartOnlyOnceTheBookIsIn)
+{
+    ChooseDataFolders();
+    WriteFile(IniPath, "[Configuration]\nNetworkEnabled=1\nIncomingConnections=1\nListenAddress=127.0.0.2\n"
+                       "DefaultPort=0\nExitProc=0\n");
+    ASSERT_TRUE(pv::WriteAddressBook(TfrmStickerMain::AddressBookPath(),
+                                     {TBookRecord{QStringLiteral("x"), QStringLiteral("DESK"), QString(), true,
+                                                  false, QString(), false}}));
+    {
+        TfrmStickerMain form;
+        ASSERT_TRUE(form.IdTCPServer && form.IdTCPServer->IsListening());
+        EXPECT_EQ(form.IdTCPServer->Address(), QHostAddress(QStringLiteral("127.0.0.2")));
+        const quint16 port = form.IdTCPServer->Port();
+        const QByteArray ident = WireLine(pv::net::IdentificationLine(QStringLiteral("desk"), QStringLiteral("ann")));
+        const QByteArray replies = RunBeside<QByteArray>(
+            [port, ident] { return RawExchange(QStringLiteral("127.0.0.2"), port, ident, 1); });
+        EXPECT_EQ(replies, QByteArray("NO!\r\n"));
+    }
+    QFile::remove(TfrmStickerMain::AddressBookPath());
+    QFile::remove(IniPath);
+}

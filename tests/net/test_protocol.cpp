@@ -1,5 +1,6 @@
 // The wire codec and both sides of the transfer over in-memory channels.
 #include "MemoryChannel.h"
+#include "../attach/FileSizeLimit.h"
 
 #include "attach/PackedStream.h"
 #include "common/Utils.h"
@@ -553,6 +554,33 @@ TEST_F(Receiver, ConversationsThatBreakOffLeaveNothingBehind)
     // A block count that differs closes the connection: what follows is not read.
     run(files + Line("FILE!") + U32(5) + Line("f") + U32(0) + U32(4) + "abcd" + Line(Ident()));
     EXPECT_GT(unread, 0);
+}
+
+TEST_F(Receiver, AFileThatCannotBeWrittenIsAnsweredErrorAndTheNextOneArrives)
+{
+    settings.MaxFileSize = 64;
+    const QByteArray input = Opening() + Line("ATTACHMENTS!") + OfferedFile("big", QByteArray(20000, 'b'))
+                             + OfferedFile("small", "s") + Line("NOFILES!");
+    QByteArray replies;
+    {
+        // Writes beyond 4 KiB fail as on a full disk.
+        FileSizeLimit limit(4096);
+        replies = run(input);
+    }
+    EXPECT_EQ(replies, Replies({"OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "ERROR!", "OK!", "OK!",
+                                "OK!", "OK!", "OK!"}));
+    EXPECT_EQ(handedOver.size(), 1);
+    // No partial file stays.
+    EXPECT_EQ(folderEntries(QStringLiteral("10_0_0_9_3150620081530")), QStringList{QStringLiteral("small")});
+    EXPECT_EQ(stats.FilesStored, 1);
+}
+
+TEST_F(Receiver, AStickerFileThatCannotBeWrittenIsAnsweredError)
+{
+    hooks.Folder = dir.path() + QStringLiteral("/missing/folder/");
+    EXPECT_TRUE(run(Opening() + Line("ATTACHMENTS!")).startsWith(Replies({"OK!", "OK!", "OK!", "ERROR!"})));
+    EXPECT_TRUE(handedOver.isEmpty());
+    EXPECT_EQ(released.size(), claimed.size());
 }
 
 TEST_F(Receiver, AStickerTheProgramCannotMakeLeavesNothingBehind)
