@@ -217,7 +217,7 @@ void TfrmStickerMain::FormCreate()
 
     ReadConfigurationSection();
 
-    // The receiving server starts here once the network part exists.
+    RemoveLeftoverReceivedFiles();
 
     Timer1->start();
     Timer2->start();
@@ -227,7 +227,15 @@ void TfrmStickerMain::FormCreate()
 
     LoadNotes();
 
-    // The address book loads here once the network part exists.
+    LoadAddressBook();
+
+    // The server listens once the notes and the address book are in: a
+    // sender must not be let in by a book that is not loaded yet, nor take
+    // the ID of a note still to be restored. An explicit listening address
+    // is served even on a machine without another network.
+    if ((NetworkPresent() || !Settings.ListenAddress.isEmpty()) && Settings.NetworkEnabled
+        && Settings.IncomingConnections)
+        StartServer();
 
     // The desktop session ending saves like a signal does: no exit question.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
@@ -311,6 +319,8 @@ void TfrmStickerMain::CreateWelcomeNotes()
 
 void TfrmStickerMain::FormDestroy()
 {
+    // No connection may hand a sticker over while the list goes.
+    StopServer();
     // An open manager goes first: it reads the list and calls this form.
     if (TfrmManager *manager = frmManager) {
         manager->close();
@@ -368,7 +378,11 @@ void TfrmStickerMain::ApplySettings(const TSettingsRec &n)
     Settings.MaxFileSize = n.MaxFileSize;
     Settings.FilesCount = n.FilesCount;
 
-    // Starting or stopping the receiving server joins here with the network part.
+    Settings.ListenAddress = n.ListenAddress;
+    if (Settings.NetworkEnabled && Settings.IncomingConnections)
+        StartServer();
+    else
+        StopServer();
 
     for (TfrmStick *sticker : Stickers) {
         sticker->SetNoteFont(Settings.Font, Settings.FontColor);
@@ -937,7 +951,7 @@ void TfrmStickerMain::FormClose(bool &closeAllowed)
         ExitStatus = 1;
     }
 
-    // The receiving server stops here once it exists.
+    StopServer();
 
     closeAllowed = true;
 }

@@ -4,6 +4,8 @@
 // notes of the first run, and runs the orderly end of the program.
 #include "app/Collection.h"
 #include "app/NoteStore.h"
+#include "net/AddressBook.h"
+#include "net/AddressBookWindow.h"
 #include "sticker/Configuration.h"
 #include "sticker/StickerHost.h"
 
@@ -26,6 +28,10 @@ class QSystemTrayIcon;
 class QTimer;
 class TfrmStick;
 class TVersionInfo;
+
+namespace pv::net {
+class ReceivingServer;
+}
 
 namespace pv {
 struct ManagerContext;
@@ -110,6 +116,45 @@ public:
     // The plain files of a folder (names only, in the order the file system
     // lists them, hidden ones included, no folders); none when it does not exist.
     std::optional<QStringList> ListFolderFiles(const QString &folder) const;
+
+    // ---- Network ------------------------------------------------------------------
+    // (Re)starts the receiving server on ListenAddress (empty: LocalIP()) and
+    // DefaultPort; true when it listens. A failure is silent.
+    bool StartServer();
+    // Stops it and ends its connections; true when it no longer listens.
+    bool StopServer();
+    // The access decision for a sender (names upper-cased): plays the
+    // entry's sound and shows its balloon when it asks for them.
+    bool CheckIncoming(const QString &computerName, const QString &address, const QString &userName);
+    // Makes a sticker of a received .pvn file and deletes the file; false
+    // when no sticker was made. A hidden arrival is announced by a balloon.
+    bool ShowReceivedSticker(const QString &file);
+    // The address book in DocumentsDataFolder: read at start-up (a damaged
+    // file is reported and leaves the book empty) and written from its window.
+    void LoadAddressBook();
+    bool SaveAddressBook();
+    void ClearAddressBook() { AddressBook.clear(); }
+    // Path of the book's file.
+    static QString AddressBookPath();
+    // The sound that ships with the program (a received alarm whose sound
+    // file is not on this computer plays it).
+    static QString NotifyWavPath();
+    // The address-book window, modal: in picker mode (the send dialog) the
+    // host chosen with "OK", else empty; in editing mode (the manager) empty.
+    // When the window is open already it comes forward and empty returns.
+    QString ShowAddressBook(bool picker, QWidget *parent = nullptr);
+    // What the address book's windows need of the program.
+    pv::AddressBookContext AddressBookServices();
+    // Shows an information balloon of the tray icon for 10 s.
+    void ShowInfoBalloon(const QString &text);
+
+    TAddressBook AddressBook;
+    pv::net::ReceivingServer *IdTCPServer = nullptr;
+    // The computer browser; empty until it is part of the program (the
+    // address book's browse buttons stay disabled until then).
+    std::function<std::optional<pv::PickedComputer>(QWidget *parent)> BrowseComputer;
+    // Called with every information balloon's text (tests watch it).
+    std::function<void(const QString &text)> BalloonShown;
 
     // ---- Components ---------------------------------------------------------------
     QSystemTrayIcon *RzTrayIcon1 = nullptr;
@@ -230,6 +275,8 @@ private:
     void ArrangeNotes(Arrangement arrange);
 
     void HotKeyManagerPressed();
+    // Removes received sticker files that a conversation left behind.
+    void RemoveLeftoverReceivedFiles();
 
     std::unique_ptr<pv::AlarmScheduler> m_alarms;
     std::unique_ptr<pv::StickerListAlarmHost> m_alarmHost;

@@ -39,6 +39,7 @@ const QString kAllowAttachments = QStringLiteral("AllowAttachments");
 const QString kMaxFileSize = QStringLiteral("MaxFileSize");
 const QString kFilesCount = QStringLiteral("FilesCount");
 const QString kDefaultPort = QStringLiteral("DefaultPort");
+const QString kListenAddress = QStringLiteral("ListenAddress");
 
 QString CleanFontName(const QString &name)
 {
@@ -104,6 +105,7 @@ void ReadConfiguration(const IniFile &ini, TSettingsRec &s)
                                         MaxFilesCount);
     // The port is kept to its low 16 bits: 70000 is port 4464.
     s.DefaultPort = quint16(ini.ReadInteger(c, kDefaultPort, DefaultPortNumber) & 0xFFFF);
+    s.ListenAddress = ini.ReadString(c, kListenAddress, QString()).trimmed();
 }
 
 void WriteConfiguration(IniFile &ini, const TSettingsRec &s)
@@ -131,6 +133,12 @@ void WriteConfiguration(IniFile &ini, const TSettingsRec &s)
     ini.WriteInteger(c, kMaxFileSize, s.MaxFileSize);
     ini.WriteInteger(c, kFilesCount, s.FilesCount);
     ini.WriteInteger(c, kDefaultPort, s.DefaultPort);
+    // Only set by hand, for a machine with several interfaces: kept when
+    // set, never added.
+    if (s.ListenAddress.isEmpty())
+        ini.DeleteKey(c, kListenAddress);
+    else
+        ini.WriteString(c, kListenAddress, s.ListenAddress);
 }
 
 void InstallFontSubstitutions()

@@ -39,6 +39,8 @@ struct TSettingsRec
     quint16 DefaultPort = 6090;
     int MaxFileSize = 500; // kilobytes
     int FilesCount = 10;
+    // Address the receiving server listens on; empty: LocalIP().
+    QString ListenAddress;
 
     // All defaults, the note font included.
     TSettingsRec();

@@ -103,6 +103,9 @@ const ValueCase kValueCases[] = {
     {"PortMinusOne", "DefaultPort=-1", [](const TSettingsRec &s) { EXPECT_EQ(s.DefaultPort, 65535); }},
     {"PortHex", "DefaultPort=0x10", [](const TSettingsRec &s) { EXPECT_EQ(s.DefaultPort, 16); }},
     {"PortText", "DefaultPort=http", [](const TSettingsRec &s) { EXPECT_EQ(s.DefaultPort, 6090); }},
+    {"ListenAddressMissing", "Other=1", [](const TSettingsRec &s) { EXPECT_EQ(s.ListenAddress, QString()); }},
+    {"ListenAddressSet", "ListenAddress= 127.0.0.2 ",
+     [](const TSettingsRec &s) { EXPECT_EQ(s.ListenAddress, QStringLiteral("127.0.0.2")); }},
     {"FontStyleSevenIsRegular", "FontStyle=7",
      [](const TSettingsRec &s) {
          EXPECT_FALSE(s.Font.bold());
@@ -234,6 +237,29 @@ TEST_F(ConfigurationFile, UnderlinedOrStruckFontIsWrittenAsStyleZero)
     IniFile ini(Path());
     pv::WriteConfiguration(ini, s);
     EXPECT_EQ(ini.ReadInteger("Configuration", "FontStyle", -1), 0);
+}
+
+TEST_F(ConfigurationFile, ListenAddressIsWrittenOnlyWhenSet)
+{
+    TSettingsRec s;
+    s.ListenAddress = QStringLiteral("127.0.0.3");
+    {
+        IniFile ini(Path());
+        pv::WriteConfiguration(ini, s);
+        ASSERT_TRUE(ini.Save());
+    }
+    EXPECT_EQ(IniFile(Path()).ReadSection(pv::ConfigurationSection).last(), QStringLiteral("ListenAddress"));
+    TSettingsRec back;
+    pv::ReadConfiguration(IniFile(Path()), back);
+    EXPECT_EQ(back.ListenAddress, QStringLiteral("127.0.0.3"));
+
+    s.ListenAddress.clear();
+    {
+        IniFile ini(Path());
+        pv::WriteConfiguration(ini, s);
+        ASSERT_TRUE(ini.Save());
+    }
+    EXPECT_FALSE(IniFile(Path()).ValueExists(pv::ConfigurationSection, QStringLiteral("ListenAddress")));
 }
 
 TEST_F(ConfigurationFile, OtherSectionsAndKeysSurviveAWrite)

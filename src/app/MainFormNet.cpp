@@ -1,0 +1,191 @@
+// The main form's network part: the receiving server, the access decision,
+// received stickers and the address book.
+#include "app/MainForm.h"
+
+#include "net/ReceivingServer.h"
+#include "net/Wire.h"
+#include "platform/Globals.h"
+#include "platform/SystemInfo.h"
+#include "sticker/StickForm.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QScopeGuard>
+#include <QSystemTrayIcon>
+
+bool TfrmStickerMain::StartServer()
+{
+    if (!IdTCPServer) {
+        pv::net::ServerHost host;
+        host.Admit = [this](const pv::net::Identity &who,
+                            const QString &address) -> std::optional<pv::net::ReceiverSettings> {
+            if (!CheckIncoming(who.ComputerName, address, who.UserName))
+                return std::nullopt;
+            return pv::net::ReceiverSettings{Settings.AllowAttachments, Settings.FilesCount, Settings.MaxFileSize};
+        };
+        host.StickerExists = [this](const QString &id) { return FindStickerByID(id) != nullptr; };
+        host.ShowReceivedSticker = [this](const QString &file) { return ShowReceivedSticker(file); };
+        IdTCPServer = new pv::net::ReceivingServer(std::move(host), this);
+        IdTCPServer->setObjectName(QStringLiteral("IdTCPServer"));
+    }
+    if (!IdTCPServer->Stop())
+        return false;
+    // Without its folder the server would store relative to wherever it runs.
+    if (DocumentsDataFolder.isEmpty())
+        return false;
+    const QString text = Settings.ListenAddress.isEmpty() ? LocalIP() : Settings.ListenAddress;
+    QHostAddress address;
+    if (!text.isEmpty() && !address.setAddress(text))
+        return false;
+    return IdTCPServer->Start(address, Settings.DefaultPort, DocumentsDataFolder);
+}
+
+bool TfrmStickerMain::StopServer()
+{
+    return !IdTCPServer || IdTCPServer->Stop();
+}
+
+bool TfrmStickerMain::CheckIncoming(const QString &computerName, const QString &address, const QString &userName)
+{
+    const pv::IncomingVerdict verdict = pv::DecideIncoming(AddressBook, computerName, address, userName);
+    if (!verdict.Accept)
+        return false;
+    if (verdict.Entry >= 0) {
+        const TBookRecord &entry = AddressBook[verdict.Entry];
+        if (entry.PlaySound)
+            PlaySoundFile(entry.WavFile);
+        if (entry.Balloon)
+            ShowInfoBalloon(QStringLiteral("Incoming connection from ") + userName + QLatin1Char('\n')
+                            + QStringLiteral("Computer: ") + computerName + QStringLiteral(" (") + address
+                            + QLatin1Char(')'));
+    }
+    return true;
+}
+
+bool TfrmStickerMain::ShowReceivedSticker(const QString &file)
+{
+    if (!QFileInfo::exists(file))
+        return false;
+    const auto removeFile = qScopeGuard([&file] { QFile::remove(file); });
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = in.read(pv::net::MaxStickerTextBytes + 4096);
+    in.close();
+
+    // A path from the sender is played only when it names a plain file here.
+    const auto usable = [](const QString &path) {
+        const QFileInfo info(path);
+        return info.isAbsolute() && info.isFile();
+    };
+    const std::optional<pv::net::ReceivedNote> n = pv::net::ParseReceivedNote(text, usable, NotifyWavPath());
+    if (!n)
+        return false;
+
+    TAlarmRecord alarm;
+    alarm.AlarmEnabled = n->AlarmEnabled;
+    alarm.AlarmTime = n->AlarmTime;
+    alarm.ExpiredTime = n->ExpiredTime;
+    alarm.NoticeCount = n->NoticeCount;
+    alarm.ScreenCenter = n->ScreenCenter;
+    alarm.BlinkIcon = n->BlinkIcon;
+    alarm.PlaySound = n->PlaySound;
+    alarm.SoundFile = n->SoundFile;
+    TfrmStick *sticker = RestoreSticker(n->Note, n->FormStatus, n->PosStatus, n->VisibleStatus, n->Left, n->Top,
+                                        QString(), 0, n->ColorIndex, n->ID, n->AlphaBlend, alarm, n->RemoteIP,
+                                        QStringLiteral("From ") + n->FromUser);
+    if (!sticker)
+        return false;
+    RefreshManager();
+    RefreshTrayHint();
+    if (n->VisibleStatus == 1) {
+        PendingBalloonNoteId = sticker->ID;
+        ShowInfoBalloon(QStringLiteral("Sender: ") + n->FromUser + QStringLiteral(" (") + n->RemoteIP
+                        + QStringLiteral(")\nClick here to view this note..."));
+    }
+    return true;
+}
+
+void TfrmStickerMain::ShowInfoBalloon(const QString &text)
+{
+    if (BalloonShown)
+        BalloonShown(text);
+    if (RzTrayIcon1)
+        RzTrayIcon1->showMessage(ProductTitle(), text, QSystemTrayIcon::Information, 10000);
+}
+
+void TfrmStickerMain::RemoveLeftoverReceivedFiles()
+{
+    if (DocumentsDataFolder.isEmpty())
+        return;
+    QDir folder(DocumentsDataFolder);
+    const QStringList names = folder.entryList({QLatin1Char('*') + pv::net::ReceivedFileExtension},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names)
+        folder.remove(name);
+}
+
+QString TfrmStickerMain::AddressBookPath()
+{
+    return DocumentsDataFolder.isEmpty() ? QString() : DocumentsDataFolder + pv::AddressBookFileName;
+}
+
+void TfrmStickerMain::LoadAddressBook()
+{
+    const QString path = AddressBookPath();
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (pv::ReadAddressBook(path, AddressBook, &error) == pv::BookFile::Damaged)
+        ShowError(QStringLiteral("Unable to read the address book %1:\n%2").arg(QDir::toNativeSeparators(path), error));
+}
+
+bool TfrmStickerMain::SaveAddressBook()
+{
+    const QString path = AddressBookPath();
+    QString error;
+    if (path.isEmpty() || !pv::WriteAddressBook(path, AddressBook, &error)) {
+        ShowError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path))
+                  + (error.isEmpty() ? QString() : QStringLiteral(":\n") + error));
+        return false;
+    }
+    return true;
+}
+
+pv::AddressBookContext TfrmStickerMain::AddressBookServices()
+{
+    pv::AddressBookContext context;
+    context.Book = &AddressBook;
+    context.Save = [this] { return SaveAddressBook(); };
+    context.NetworkPresent = NetworkPresent();
+    context.BrowseComputer = BrowseComputer;
+    context.PlaySound = [this](const QString &file) { PlaySoundFile(file); };
+    context.StopSound = [this] { StopSound(); };
+    return pv::WithDefaults(context);
+}
+
+QString TfrmStickerMain::ShowAddressBook(bool picker, QWidget *parent)
+{
+    if (frmAddressBook) {
+        frmAddressBook->raise();
+        frmAddressBook->activateWindow();
+        return QString();
+    }
+    if (picker)
+        return TfrmAddressBook::PickHost(AddressBookServices(), parent);
+    TfrmAddressBook::EditAddressBook(AddressBookServices(), parent);
+    return QString();
+}
+
+QString TfrmStickerMain::NotifyWavPath()
+{
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/notify.wav");
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString installed =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/pinvale/notify.wav");
+    return QFileInfo::exists(installed) ? QDir::cleanPath(installed) : beside;
+}

@@ -1,0 +1,415 @@
+#include "net/Protocol.h"
+
+#include "attach/PackedStream.h"
+#include "common/Utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace pv::net {
+
+// ---- Sender ----------------------------------------------------------------------
+
+namespace {
+
+constexpr qint64 FileChunkBytes = 64 * 1024;
+
+SendResult failure(const QString &text = QString())
+{
+    return SendResult{false, text};
+}
+
+// One file of the attachment folder, offered with "FILE!". False only when
+// the connection failed (`error` then says why); a refusal skips the file.
+bool sendFile(Channel &channel, WireReader &reader, const QString &folder, const QString &name, QString &error)
+{
+    QFile file(QDir(folder).filePath(name));
+    const QFileInfo info(file);
+    const qint64 size = info.size();
+    // What cannot be read or does not fit a 32-bit count is not offered.
+    if (size < 0 || size > qint64(0xFFFFFFFF) || !file.open(QIODevice::ReadOnly))
+        return true;
+    const quint32 dosTime = DateTimeToFileDate(QDateTimeToDateTime(info.lastModified()));
+
+    QByteArray reply;
+    const auto step = [&](bool written) {
+        if (!written || !reader.ReadLine(reply)) {
+            error = written ? reader.ErrorString() : channel.ErrorString();
+            return false;
+        }
+        return true;
+    };
+    if (!step(WriteLine(channel, CommandFile)))
+        return false;
+    if (reply != ReplyOK)
+        return true;
+    if (!step(WriteUInt32(channel, quint32(size))))
+        return false;
+    if (reply != ReplyOK)
+        return true;
+    if (!step(WriteLine(channel, name.toUtf8())))
+        return false;
+    if (reply != ReplyOK)
+        return true;
+    if (!step(WriteUInt32(channel, dosTime)))
+        return false;
+    if (reply != ReplyOK)
+        return true;
+
+    if (!WriteUInt32(channel, quint32(size))) {
+        error = channel.ErrorString();
+        return false;
+    }
+    QByteArray chunk;
+    qint64 left = size;
+    while (left > 0) {
+        chunk = file.read(std::min(left, FileChunkBytes));
+        if (chunk.isEmpty()) {
+            // The count is on the wire already: the conversation cannot go on.
+            error = QStringLiteral("Cannot read file %1: %2").arg(name, file.errorString().isEmpty()
+                                                                            ? QStringLiteral("the file got shorter")
+                                                                            : file.errorString());
+            return false;
+        }
+        if (!channel.Write(chunk.constData(), chunk.size())) {
+            error = channel.ErrorString();
+            return false;
+        }
+        left -= chunk.size();
+    }
+    // Whatever the receiver says, the next file follows.
+    return step(true);
+}
+
+} // namespace
+
+SendResult RunSender(Channel &channel, const OutgoingSticker &sticker, TDateTime moment)
+{
+    WireReader reader(channel);
+    QByteArray reply;
+    // Sends, then reads the reply; false on a network failure.
+    const auto exchange = [&](bool written) { return written && reader.ReadLine(reply); };
+    const auto networkFailure = [&]() { return failure(reader.ErrorString()); };
+
+    if (!exchange(WriteLine(channel, IdentificationLine(sticker.FromPC, sticker.FromUser))))
+        return networkFailure();
+    if (reply != ReplyOK)
+        return failure(AccessDeniedText);
+
+    if (!exchange(WriteLine(channel, CommandShowSticker)))
+        return networkFailure();
+    if (reply != ReplyOK)
+        return failure();
+
+    const QString id = WireStickerID(channel.LocalAddress(), sticker.ColorIndex, moment);
+    if (!exchange(WriteLine(channel, id.toUtf8())))
+        return networkFailure();
+    if (reply != ReplyOK)
+        return failure();
+
+    if (!exchange(WriteBlock(channel, pv::PackBytes(StickerText(sticker, id)))))
+        return networkFailure();
+    if (reply != ReplyOK)
+        return failure();
+
+    if (!exchange(WriteLine(channel, CommandAttachments)))
+        return networkFailure();
+    if (reply != ReplyOK)
+        return SendResult{true, TransferredText + (sticker.HasAttachments ? AttachmentsRefusedText : QString())};
+
+    const QDir folder(sticker.AttachmentFolder);
+    if (!sticker.AttachmentFolder.isEmpty() && folder.exists()) {
+        const QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+        for (const QString &name : names) {
+            QString error;
+            if (!sendFile(channel, reader, sticker.AttachmentFolder, name, error))
+                return failure(error);
+        }
+    }
+    if (!WriteLine(channel, CommandNoFiles))
+        return failure(channel.ErrorString());
+    return SendResult{true, TransferredText};
+}
+
+// ---- Receiver --------------------------------------------------------------------
+
+namespace {
+
+enum class Outcome {
+    Ended,       // the conversation is over; the connection may go on
+    CloseNow,    // the connection must be closed
+};
+
+// What one conversation wrote, removed again unless it was handed over.
+class Leftovers
+{
+public:
+    QString pvnPath;
+    QString folder;
+    bool folderCreated = false;
+    bool keep = false;
+    int *aborted = nullptr;
+
+    ~Leftovers()
+    {
+        if (keep || (pvnPath.isEmpty() && !folderCreated))
+            return;
+        if (!pvnPath.isEmpty())
+            QFile::remove(pvnPath);
+        if (folderCreated)
+            DeleteFolder(folder);
+        if (aborted)
+            ++*aborted;
+    }
+};
+
+class Conversation
+{
+public:
+    Conversation(Channel &channel, WireReader &reader, const ReceiverHooks &hooks, ReceiverStats &stats)
+        : m_channel(channel), m_reader(reader), m_hooks(hooks), m_stats(stats)
+    {
+    }
+
+    ~Conversation()
+    {
+        if (!m_claimedID.isEmpty() && m_hooks.ReleaseID)
+            m_hooks.ReleaseID(m_claimedID);
+    }
+
+    Outcome Run(const QByteArray &identificationLine);
+
+private:
+    bool reply(const QByteArray &line) { return WriteLine(m_channel, line); }
+    Outcome receiveAttachments(const ReceiverSettings &settings, Leftovers &leftovers, bool &failed);
+    bool storeFile(const QString &path, quint32 size, bool &readFailed);
+
+    Channel &m_channel;
+    WireReader &m_reader;
+    const ReceiverHooks &m_hooks;
+    ReceiverStats &m_stats;
+    QString m_claimedID;
+};
+
+Outcome Conversation::Run(const QByteArray &identificationLine)
+{
+    // 1-3: who is calling, and are they welcome.
+    const std::optional<Identity> who = DecodeIdentification(identificationLine);
+    if (!who) {
+        reply(ReplyError);
+        return Outcome::Ended;
+    }
+    const std::optional<ReceiverSettings> settings =
+        m_hooks.Admit ? m_hooks.Admit(*who, m_hooks.PeerAddress) : std::nullopt;
+    if (!settings) {
+        reply(ReplyNO);
+        return Outcome::Ended;
+    }
+    if (!reply(ReplyOK))
+        return Outcome::CloseNow;
+
+    // 4: the command.
+    QByteArray line;
+    if (!m_reader.ReadLine(line))
+        return Outcome::CloseNow;
+    if (AsciiUpper(line) != CommandShowSticker) {
+        reply(ReplyUnknownCommand);
+        return Outcome::Ended;
+    }
+    if (!reply(ReplyOK))
+        return Outcome::CloseNow;
+
+    // 5: the ID, and the free name the sticker is stored under.
+    if (!m_reader.ReadLine(line))
+        return Outcome::CloseNow;
+    if (!IsPlainName(line)) {
+        reply(ReplyError);
+        return Outcome::Ended;
+    }
+    const QString wireID = QString::fromUtf8(line);
+    m_claimedID = m_hooks.ClaimID ? m_hooks.ClaimID(wireID) : wireID;
+    if (m_claimedID.isEmpty() || !IsPlainName(m_claimedID + ReceivedFileExtension)) {
+        reply(ReplyError);
+        return Outcome::Ended;
+    }
+    if (!reply(ReplyOK))
+        return Outcome::CloseNow;
+
+    // 6: the sticker block, stored as <ID>.pvn with this side's RemoteIP.
+    Leftovers leftovers;
+    leftovers.aborted = &m_stats.Aborted;
+    leftovers.folder = QDir(m_hooks.Folder).filePath(m_claimedID);
+    quint32 blockSize = 0;
+    if (!m_reader.ReadUInt32(blockSize))
+        return Outcome::CloseNow;
+    if (blockSize > MaxStickerBlockBytes) {
+        // Nothing of it is read: the stream is out of step from here on.
+        reply(ReplyError);
+        return Outcome::CloseNow;
+    }
+    QByteArray block;
+    if (!m_reader.ReadInto(blockSize, [&block](const char *data, qint64 n) { block.append(data, n); }))
+        return Outcome::CloseNow;
+    QByteArray text;
+    if (!block.isEmpty() && !pv::UnpackBytes(block, text, MaxStickerTextBytes)) {
+        reply(ReplyError);
+        return Outcome::Ended;
+    }
+    block.clear();
+    // The sticker is named by its folder: an ID inside the text cannot point
+    // it at another sticker's attachments.
+    text = DropKeys(text, {QStringLiteral("RemoteIP"), QStringLiteral("ID")});
+    text += "ID=" + m_claimedID.toUtf8() + "\r\n";
+    text += "RemoteIP=" + m_hooks.PeerAddress.toUtf8();
+    leftovers.pvnPath = QDir(m_hooks.Folder).filePath(m_claimedID + ReceivedFileExtension);
+    {
+        QFile file(leftovers.pvnPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
+            reply(ReplyError);
+            return Outcome::Ended;
+        }
+    }
+    text.clear();
+    if (!reply(ReplyOK))
+        return Outcome::CloseNow;
+
+    // 7-8: the attachments.
+    if (!m_reader.ReadLine(line))
+        return Outcome::CloseNow;
+    if (line == CommandAttachments) {
+        if (!settings->AllowAttachments) {
+            if (!reply(ReplyNO))
+                return Outcome::CloseNow;
+        } else {
+            bool failed = false;
+            const Outcome outcome = receiveAttachments(*settings, leftovers, failed);
+            if (failed)
+                return outcome;
+        }
+    }
+
+    // 9: the hand-over.
+    const bool made = m_hooks.HandOver && m_hooks.HandOver(leftovers.pvnPath);
+    // The hand-over deletes the file (one it could not take is removed here);
+    // a sticker made from it owns the folder.
+    leftovers.keep = made;
+    if (made)
+        ++m_stats.HandedOver;
+    return Outcome::Ended;
+}
+
+Outcome Conversation::receiveAttachments(const ReceiverSettings &settings, Leftovers &leftovers, bool &failed)
+{
+    failed = true;
+    if (!reply(ReplyOK))
+        return Outcome::CloseNow;
+    const quint64 maxSize = quint64(quint32(settings.MaxFileSize)) * 1024;
+    int received = 0;
+    QByteArray line;
+    for (;;) {
+        if (!m_reader.ReadLine(line))
+            return Outcome::CloseNow;
+        if (line == CommandNoFiles)
+            break;
+        if (line != CommandFile)
+            continue;
+        if (received >= settings.FilesCount) {
+            if (!reply(ReplyNO))
+                return Outcome::CloseNow;
+            continue;
+        }
+        quint32 size = 0;
+        if (!reply(ReplyOK) || !m_reader.ReadUInt32(size))
+            return Outcome::CloseNow;
+        if (size > maxSize) {
+            if (!reply(ReplyNO))
+                return Outcome::CloseNow;
+            continue;
+        }
+        if (!reply(ReplyOK))
+            return Outcome::CloseNow;
+        if (!QFileInfo::exists(leftovers.folder)) {
+            if (QDir().mkpath(leftovers.folder))
+                leftovers.folderCreated = true;
+        }
+        if (!m_reader.ReadLine(line))
+            return Outcome::CloseNow;
+        if (!IsPlainName(line)) {
+            if (!reply(ReplyNO))
+                return Outcome::CloseNow;
+            continue;
+        }
+        const QString name = QString::fromUtf8(line);
+        quint32 dosTime = 0;
+        if (!reply(ReplyOK) || !m_reader.ReadUInt32(dosTime) || !reply(ReplyOK))
+            return Outcome::CloseNow;
+
+        const QString path = QDir(leftovers.folder).filePath(name);
+        if (QFileInfo::exists(path))
+            QFile::rename(path, QDir(leftovers.folder).filePath(QLatin1Char('~') + name));
+
+        quint32 count = 0;
+        if (!m_reader.ReadUInt32(count))
+            return Outcome::CloseNow;
+        if (count != size) {
+            reply(ReplyError);
+            return Outcome::CloseNow;
+        }
+        bool readFailed = false;
+        const bool stored = storeFile(path, size, readFailed);
+        if (readFailed)
+            return Outcome::CloseNow;
+        if (!reply(stored ? ReplyOK : ReplyError))
+            return Outcome::CloseNow;
+        if (stored) {
+            ++received;
+            ++m_stats.FilesStored;
+            TDateTime when = 0;
+            if (TryFileDateToDateTime(dosTime, &when)) {
+                QFile file(path);
+                if (file.open(QIODevice::ReadOnly))
+                    file.setFileTime(DateTimeToQDateTime(when), QFileDevice::FileModificationTime);
+            }
+        }
+    }
+    failed = false;
+    return Outcome::Ended;
+}
+
+bool Conversation::storeFile(const QString &path, quint32 size, bool &readFailed)
+{
+    QFile file(path);
+    bool writing = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // The bytes are read to the end even when they cannot be stored, so the
+    // conversation stays in step.
+    readFailed = !m_reader.ReadInto(size, [&](const char *data, qint64 n) {
+        if (writing && file.write(data, n) != n)
+            writing = false;
+    });
+    if (writing && !file.flush())
+        writing = false;
+    file.close();
+    if (readFailed || !writing) {
+        QFile::remove(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ReceiverStats RunReceiver(Channel &channel, const ReceiverHooks &hooks)
+{
+    ReceiverStats stats;
+    WireReader reader(channel);
+    QByteArray line;
+    while (reader.ReadLine(line)) {
+        Conversation conversation(channel, reader, hooks, stats);
+        if (conversation.Run(line) == Outcome::CloseNow)
+            break;
+    }
+    return stats;
+}
+
+} // namespace pv::net

@@ -1,0 +1,242 @@
+#include "net/ReceivingServer.h"
+
+#include "sticker/StickerLayout.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace pv::net {
+
+class ReceivingServer::Listener : public QTcpServer
+{
+public:
+    explicit Listener(ReceivingServer *server)
+        : QTcpServer(server), m_server(server)
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override { m_server->accept(descriptor); }
+
+private:
+    ReceivingServer *m_server;
+};
+
+struct ReceivingServer::Connection
+{
+    quint64 number = 0;
+    qintptr descriptor = -1;
+    Timeouts timeouts;
+    QString folder;
+    QThread *thread = nullptr;
+    // Guards `open`: Stop() shuts the descriptor down only while the
+    // connection's socket still owns it.
+    std::mutex mutex;
+    bool open = true;
+};
+
+ReceivingServer::ReceivingServer(ServerHost host, QObject *parent)
+    : QObject(parent), m_host(std::move(host))
+{
+    qRegisterMetaType<pv::net::ReceiverStats>();
+}
+
+ReceivingServer::~ReceivingServer()
+{
+    Stop();
+}
+
+bool ReceivingServer::Start(const QHostAddress &address, quint16 port, const QString &folder)
+{
+    if (!Stop())
+        return false;
+    if (!m_listener)
+        m_listener = new Listener(this);
+    m_folder = folder;
+    return m_listener->listen(address.isNull() ? QHostAddress(QHostAddress::Any) : address, port);
+}
+
+bool ReceivingServer::Stop()
+{
+    if (m_listener)
+        m_listener->close();
+    m_stopping = true;
+    for (const std::shared_ptr<Connection> &connection : std::as_const(m_connections)) {
+        const std::lock_guard lock(connection->mutex);
+        if (connection->open)
+            ::shutdown(int(connection->descriptor), SHUT_RDWR);
+    }
+    // Each thread now fails its read or write, or gives up waiting for this
+    // thread, and ends.
+    const QList<std::shared_ptr<Connection>> ending = std::exchange(m_connections, {});
+    for (const std::shared_ptr<Connection> &connection : ending) {
+        connection->thread->wait();
+        delete connection->thread;
+    }
+    m_claimed.clear();
+    m_stopping = false;
+    return !IsListening();
+}
+
+bool ReceivingServer::IsListening() const
+{
+    return m_listener && m_listener->isListening();
+}
+
+quint16 ReceivingServer::Port() const
+{
+    return m_listener ? m_listener->serverPort() : 0;
+}
+
+QHostAddress ReceivingServer::Address() const
+{
+    return m_listener ? m_listener->serverAddress() : QHostAddress();
+}
+
+void ReceivingServer::accept(qintptr descriptor)
+{
+    if (m_connections.size() >= m_maxConversations) {
+        ::close(int(descriptor));
+        emit connectionRefused();
+        return;
+    }
+    static quint64 counter = 0;
+    auto connection = std::make_shared<Connection>();
+    connection->number = ++counter;
+    connection->descriptor = descriptor;
+    connection->timeouts = m_timeouts;
+    connection->folder = m_folder;
+    connection->thread = QThread::create([this, connection] { serve(connection); });
+    const quint64 number = connection->number;
+    connect(connection->thread, &QThread::finished, this, [this, number] {
+        for (qsizetype i = 0; i < m_connections.size(); ++i) {
+            if (m_connections[i]->number == number) {
+                const std::shared_ptr<Connection> done = m_connections.takeAt(i);
+                done->thread->wait();
+                delete done->thread;
+                return;
+            }
+        }
+    });
+    m_connections.append(connection);
+    connection->thread->start();
+}
+
+QString ReceivingServer::ClaimID(const QString &id)
+{
+    const QDir folder(m_folder);
+    const QString chosen = pv::FirstFreeStickerID(id, [&](const QString &candidate) {
+        return m_claimed.contains(candidate) || (m_host.StickerExists && m_host.StickerExists(candidate))
+               || QFileInfo::exists(folder.filePath(candidate))
+               || QFileInfo::exists(folder.filePath(candidate + ReceivedFileExtension))
+               || QFileInfo(folder.filePath(candidate)).isSymLink();
+    });
+    m_claimed.insert(chosen);
+    return chosen;
+}
+
+void ReceivingServer::ReleaseID(const QString &id)
+{
+    m_claimed.remove(id);
+}
+
+template <typename R>
+std::optional<R> ReceivingServer::callHere(const std::function<R()> &call)
+{
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool started = false;
+        bool finished = false;
+        bool abandoned = false;
+        std::optional<R> result;
+    };
+    auto state = std::make_shared<State>();
+    QMetaObject::invokeMethod(
+        this,
+        [state, call] {
+            {
+                const std::lock_guard lock(state->mutex);
+                if (state->abandoned)
+                    return;
+                state->started = true;
+            }
+            R result = call();
+            {
+                const std::lock_guard lock(state->mutex);
+                state->result = std::move(result);
+                state->finished = true;
+            }
+            state->done.notify_all();
+        },
+        Qt::QueuedConnection);
+
+    std::unique_lock lock(state->mutex);
+    while (!state->finished) {
+        // Once the call runs it is waited for: it may already have used
+        // what this connection stored.
+        if (m_stopping && !state->started) {
+            state->abandoned = true;
+            return std::nullopt;
+        }
+        state->done.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return state->result;
+}
+
+void ReceivingServer::serve(const std::shared_ptr<Connection> &connection)
+{
+    QTcpSocket socket;
+    if (!socket.setSocketDescriptor(connection->descriptor)) {
+        const std::lock_guard lock(connection->mutex);
+        connection->open = false;
+        ::close(int(connection->descriptor));
+        return;
+    }
+    SocketChannel channel(socket, connection->timeouts);
+
+    ReceiverHooks hooks;
+    hooks.Folder = connection->folder;
+    hooks.PeerAddress = DottedAddress(socket.peerAddress());
+    hooks.Admit = [this](const Identity &who, const QString &address) -> std::optional<ReceiverSettings> {
+        const std::optional<std::optional<ReceiverSettings>> verdict =
+            callHere<std::optional<ReceiverSettings>>([this, &who, &address]() -> std::optional<ReceiverSettings> {
+                return m_host.Admit ? m_host.Admit(who, address) : std::nullopt;
+            });
+        return verdict ? *verdict : std::nullopt;
+    };
+    hooks.ClaimID = [this](const QString &id) {
+        return callHere<QString>([this, &id] { return ClaimID(id); }).value_or(QString());
+    };
+    hooks.ReleaseID = [this](const QString &id) {
+        QMetaObject::invokeMethod(this, [this, id] { ReleaseID(id); }, Qt::QueuedConnection);
+    };
+    hooks.HandOver = [this](const QString &path) {
+        return callHere<bool>([this, &path] {
+                   return m_host.ShowReceivedSticker ? m_host.ShowReceivedSticker(path) : false;
+               })
+            .value_or(false);
+    };
+
+    const ReceiverStats stats = RunReceiver(channel, hooks);
+    {
+        const std::lock_guard lock(connection->mutex);
+        connection->open = false;
+        socket.abort();
+    }
+    emit connectionEnded(stats);
+}
+
+} // namespace pv::net

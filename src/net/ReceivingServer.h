@@ -1,0 +1,103 @@
+#pragma once
+// The receiving server: listens on one address and port, runs each
+// connection's receiver on a thread of its own with a blocking socket, and
+// passes the access decision, the choice of the arriving sticker's ID and the
+// hand-over of the stored sticker to the thread the server lives on (the
+// user-interface thread), waiting for each.
+//
+// Bounds, since the server faces the local network: at most
+// MaxConversations connections are served at once (one more is closed at
+// once), every read and write waits at most the read/write time-out, and the
+// wire elements are bounded as Wire.h says.
+//
+// Stop() closes the listening socket and every connection, and waits until
+// their threads have ended; a thread waiting for the user-interface thread
+// gives up. So Stop() (and the destructor) never block for long.
+#include "net/Protocol.h"
+#include "net/SocketChannel.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTcpServer;
+
+namespace pv::net {
+
+inline constexpr int MaxConversations = 64;
+
+// What the server asks of the program; each runs on the server's thread.
+struct ServerHost
+{
+    // The access decision of one sender: the settings to go on with, or
+    // nothing to refuse.
+    std::function<std::optional<ReceiverSettings>(const Identity &who, const QString &address)> Admit;
+    // An open sticker carries this ID.
+    std::function<bool(const QString &id)> StickerExists;
+    // Makes the sticker from a stored file and deletes the file; false when
+    // no sticker was made.
+    std::function<bool(const QString &pvnPath)> ShowReceivedSticker;
+};
+
+class ReceivingServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ReceivingServer(ServerHost host, QObject *parent = nullptr);
+    ~ReceivingServer() override;
+
+    // (Re)starts listening on address:port, storing into `folder`. A null
+    // address listens on every local address. False when it cannot listen.
+    bool Start(const QHostAddress &address, quint16 port, const QString &folder);
+    // Stops listening and ends every connection; true when stopped.
+    bool Stop();
+    bool IsListening() const;
+    // The port listened on (useful after Start with port 0).
+    quint16 Port() const;
+    QHostAddress Address() const;
+
+    // Connections being served now.
+    int ActiveConnections() const { return int(m_connections.size()); }
+    void SetTimeouts(const Timeouts &timeouts) { m_timeouts = timeouts; }
+    void SetMaxConversations(int count) { m_maxConversations = count; }
+
+    // The ID an arriving sticker is stored under: `id` or its first free
+    // "_2", "_3", ... variant, not carried by an open sticker, not the name
+    // of anything in the folder and not claimed by another conversation.
+    // Claimed until ReleaseID.
+    QString ClaimID(const QString &id);
+    void ReleaseID(const QString &id);
+
+signals:
+    // A connection ended (emitted on the server's thread).
+    void connectionEnded(const pv::net::ReceiverStats &stats);
+    // A connection beyond the cap was closed at once.
+    void connectionRefused();
+
+private:
+    struct Connection;
+    void accept(qintptr descriptor);
+    void finished(Connection *connection);
+    void serve(const std::shared_ptr<Connection> &connection);
+    template <typename R> std::optional<R> callHere(const std::function<R()> &call);
+
+    class Listener;
+    ServerHost m_host;
+    Listener *m_listener = nullptr;
+    QString m_folder;
+    Timeouts m_timeouts;
+    int m_maxConversations = MaxConversations;
+    QList<std::shared_ptr<Connection>> m_connections;
+    QSet<QString> m_claimed;
+    std::atomic_bool m_stopping{false};
+};
+
+} // namespace pv::net

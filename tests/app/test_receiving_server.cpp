@@ -1,0 +1,233 @@
+// The receiving server of the main form on a loopback address, driven by a
+// client that speaks raw bytes, and by the real sender.
+#include "ServerTestSupport.h"
+
+#include "net/ReceivingServer.h"
+#include "net/SocketChannel.h"
+#include "platform/DateTime.h"
+#include "platform/Sound.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QSystemTrayIcon>
+#include <QTcpServer>
+
+using namespace pv::test;
+
+
+TEST_F(ReceivingServerTest, StickerWithTwoAttachmentsArrivesAsAWindow)
+{
+    // The sender's sticker and its stored (packed) attachments.
+    const QString source = DocumentsDataFolder + QStringLiteral("sender-note/");
+    QDir().mkpath(source);
+    const QDateTime when(QDate(2023, 5, 6), QTime(7, 8, 10));
+    const QByteArray packedA = pv::PackBytes(QByteArray(5000, 'a'));
+    const QByteArray packedB = pv::PackBytes("second file");
+    WriteFile(source + QStringLiteral("a.txt"), packedA);
+    WriteFile(source + QStringLiteral("b.txt"), packedB);
+    for (const char *name : {"a.txt", "b.txt"}) {
+        QFile file(source + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+
+    pv::net::OutgoingSticker sticker;
+    sticker.FromUser = QStringLiteral("ann");
+    sticker.FromPC = QStringLiteral("desk");
+    sticker.Note = QStringLiteral("first\nsecond");
+    sticker.ColorIndex = 35;
+    sticker.Left = 50;
+    sticker.Top = 60;
+    sticker.AttachmentFolder = source;
+    sticker.HasAttachments = true;
+    const TDateTime moment = EncodeDateTime(QDate(2024, 12, 14), QTime(17, 14, 5));
+    const quint16 p = port;
+    const pv::net::SendResult result = RunBeside<pv::net::SendResult>(
+        [&] { return pv::net::SendSticker(QStringLiteral("127.0.0.2"), p, sticker, moment); });
+    EXPECT_TRUE(result.Success) << result.Text.toStdString();
+    EXPECT_EQ(result.Text, QStringLiteral("Sticker successfully transferred!"));
+
+    ASSERT_TRUE(WaitUntil([&] { return form->Stickers.size() == 1; }));
+    TfrmStick *received = form->Stickers.first();
+    EXPECT_TRUE(received->ID.endsWith(QStringLiteral("_35141224171405"))) << received->ID.toStdString();
+    EXPECT_TRUE(received->ID.startsWith(QStringLiteral("127_0_0_"))) << received->ID.toStdString();
+    EXPECT_EQ(received->Note(), QStringLiteral("first\nsecond"));
+    EXPECT_TRUE(received->isVisible());
+    EXPECT_TRUE(received->RemoteIP().startsWith(QStringLiteral("127.0.0.")));
+    EXPECT_EQ(received->FromUser(), QStringLiteral("From ann"));
+    ASSERT_TRUE(received->AttachmentNames);
+    EXPECT_EQ(*received->AttachmentNames, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+
+    const QString stored = DocumentsDataFolder + received->ID + QLatin1Char('/');
+    EXPECT_EQ(ReadFile(stored + QStringLiteral("a.txt")), packedA);
+    EXPECT_EQ(ReadFile(stored + QStringLiteral("b.txt")), packedB);
+    EXPECT_EQ(QFileInfo(stored + QStringLiteral("a.txt")).lastModified(), when);
+    EXPECT_EQ(QFileInfo(stored + QStringLiteral("b.txt")).lastModified(), when);
+    // The received file is gone once the sticker exists.
+    EXPECT_TRUE(QDir(DocumentsDataFolder).entryList({QStringLiteral("*.pvn")}, QDir::Files).isEmpty());
+}
+
+TEST_F(ReceivingServerTest, BlockedSenderGetsNo)
+{
+    form->AddressBook = {TBookRecord{QStringLiteral("x"), QStringLiteral("Desk"), QString(), true, false, QString(),
+                                     false}};
+    const QByteArray replies = Exchange(NoteConversation("ID1", NoteText("n", 0, "ID1")), 1);
+    // The lines after the refusal are taken as new, unreadable identifications.
+    EXPECT_TRUE(replies.startsWith("NO!\r\nERROR!\r\n")) << replies.toStdString();
+    EXPECT_TRUE(form->Stickers.isEmpty());
+    EXPECT_TRUE(DocumentEntries().isEmpty());
+}
+
+TEST_F(ReceivingServerTest, AnnouncedSenderPlaysItsSoundAndShowsABalloon)
+{
+    form->AddressBook = {TBookRecord{QStringLiteral("ANN"), QStringLiteral("elsewhere"), QString(), false, true,
+                                     QStringLiteral("/nowhere/s.wav"), true}};
+    EXPECT_EQ(Exchange(NoteConversation("ID1", NoteText("n", 0, "ID1"))), Replies(5));
+    ASSERT_EQ(balloons.size(), 1);
+    EXPECT_TRUE(balloons[0].startsWith(QStringLiteral("Incoming connection from ANN\nComputer: DESK (127.0.0.")))
+        << balloons[0].toStdString();
+    EXPECT_EQ(form->Player->CurrentFile(), QString()); // the missing file beeped instead
+    EXPECT_EQ(form->Stickers.size(), 1);
+}
+
+TEST_F(ReceivingServerTest, HiddenArrivalIsAnnouncedAndShownByTheBalloonClick)
+{
+    EXPECT_EQ(Exchange(NoteConversation("HID1", NoteText("secret", 1, "HID1"))), Replies(5));
+    ASSERT_EQ(form->Stickers.size(), 1);
+    TfrmStick *first = form->Stickers[0];
+    EXPECT_FALSE(first->isVisible());
+    ASSERT_EQ(balloons.size(), 1);
+    EXPECT_TRUE(balloons[0].startsWith(QStringLiteral("Sender: ann (127.0.0.")));
+    EXPECT_TRUE(balloons[0].endsWith(QStringLiteral(")\nClick here to view this note...")));
+    EXPECT_EQ(form->PendingBalloonNoteId, QStringLiteral("HID1"));
+
+    // A second hidden arrival replaces the pending one; the first stays hidden.
+    EXPECT_EQ(Exchange(NoteConversation("HID2", NoteText("other", 1, "HID2"))), Replies(5));
+    ASSERT_EQ(form->Stickers.size(), 2);
+    EXPECT_EQ(form->PendingBalloonNoteId, QStringLiteral("HID2"));
+    emit form->RzTrayIcon1->messageClicked();
+    EXPECT_TRUE(form->Stickers[1]->isVisible());
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_TRUE(form->PendingBalloonNoteId.isEmpty());
+}
+
+TEST_F(ReceivingServerTest, TextWithBadNumbersMakesNoStickerAndLeavesNothing)
+{
+    QByteArray text = NoteText("n", 0, "BAD1");
+    text.replace("Left=30", "Left=thirty");
+    const QByteArray conversation =
+        WireLine(pv::net::IdentificationLine(QStringLiteral("desk"), QStringLiteral("ann"))) + WireLine("SHOWSTICKER!")
+        + WireLine("BAD1") + WireBlock(pv::PackBytes(text)) + WireLine("ATTACHMENTS!") + WireLine("FILE!")
+        + WireU32(1) + WireLine("f") + WireU32(0) + WireBlock("x") + WireLine("NOFILES!");
+    EXPECT_EQ(Exchange(conversation, 10), Replies(10));
+    EXPECT_TRUE(form->Stickers.isEmpty());
+    EXPECT_TRUE(DocumentEntries().isEmpty()) << DocumentEntries().join(',').toStdString();
+}
+
+TEST_F(ReceivingServerTest, AnIdTakenByAnOpenNoteOrAFolderGetsTheNextFreeVariant)
+{
+    Restore(QStringLiteral("mine"))->ID = QStringLiteral("SAME");
+    QDir().mkpath(DocumentsDataFolder + QStringLiteral("SAME_2"));
+    EXPECT_EQ(Exchange(NoteConversation("SAME", NoteText("n", 0, "SAME"))), Replies(5));
+    EXPECT_EQ(Exchange(NoteConversation("SAME", NoteText("n", 0, "SAME"))), Replies(5));
+    ASSERT_EQ(form->Stickers.size(), 3);
+    EXPECT_EQ(form->Stickers[1]->ID, QStringLiteral("SAME_3"));
+    EXPECT_EQ(form->Stickers[2]->ID, QStringLiteral("SAME_4"));
+}
+
+TEST_F(ReceivingServerTest, ReceivedAlarmWithAForeignSoundPlaysTheShippedChime)
+{
+    const QByteArray alarm = "AlarmEnabled=1\r\nAlarmDate=739000\r\nAlarmTime=3600000\r\nExpiredDate=739001\r\n"
+                             "ExpiredTime=0\r\nNoticeCount=3\r\nExpIndex=1\r\nSoundFile=C:\\Windows\\ding.wav\r\n";
+    EXPECT_EQ(Exchange(NoteConversation("AL1", NoteText("n", 0, "AL1", alarm))), Replies(5));
+    ASSERT_EQ(form->Stickers.size(), 1);
+    EXPECT_TRUE(form->Stickers[0]->AlarmEnabled);
+    EXPECT_TRUE(form->Stickers[0]->PlaySound);
+    EXPECT_EQ(form->Stickers[0]->SoundFile, TfrmStickerMain::NotifyWavPath());
+    EXPECT_TRUE(TfrmStickerMain::NotifyWavPath().endsWith(QStringLiteral("/notify.wav")));
+}
+
+TEST_F(ReceivingServerTest, SwitchedOffTheServerDoesNotListen)
+{
+    TSettingsRec s = form->Settings;
+    s.IncomingConnections = false;
+    form->ApplySettings(s);
+    EXPECT_FALSE(form->IdTCPServer->IsListening());
+    EXPECT_TRUE(Exchange(NoteConversation("ID1", NoteText("n", 0, "ID1"))).startsWith("connect failed"));
+
+    s.IncomingConnections = true;
+    s.NetworkEnabled = false;
+    form->ApplySettings(s);
+    EXPECT_FALSE(form->IdTCPServer->IsListening());
+
+    // An address that is not this machine's: the server stays stopped, silently.
+    s.NetworkEnabled = true;
+    s.ListenAddress = QStringLiteral("192.0.2.1");
+    form->ApplySettings(s);
+    EXPECT_FALSE(form->IdTCPServer->IsListening());
+    s.ListenAddress = QStringLiteral("not an address");
+    form->ApplySettings(s);
+    EXPECT_FALSE(form->IdTCPServer->IsListening());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ReceivingServerTest, ExitStopsTheServer)
+{
+    form->Settings.ExitProc = false;
+    form->close();
+    EXPECT_FALSE(form->IdTCPServer->IsListening());
+}
+
+TEST_F(ReceivingServerTest, TwoCopiesSideBySideOnTheSamePort)
+{
+    // Two servers bind the same port on 127.0.0.2 and 127.0.0.3.
+    pv::net::ReceivingServer other(pv::net::ServerHost{});
+    ASSERT_TRUE(other.Start(QHostAddress(QStringLiteral("127.0.0.3")), port, DocumentsDataFolder));
+    EXPECT_TRUE(form->IdTCPServer->IsListening());
+    EXPECT_EQ(other.Port(), port);
+}
+
+TEST(ReceivingServerStartUp, LeftoverReceivedFilesAreRemovedAndTheBookIsRead)
+{
+    ChooseDataFolders();
+    WriteFile(IniPath, "[Configuration]\n");
+    WriteFile(DocumentsDataFolder + QStringLiteral("old.pvn"), "Note=x");
+    QDir().mkpath(DocumentsDataFolder + QStringLiteral("kept"));
+    ASSERT_TRUE(pv::WriteAddressBook(TfrmStickerMain::AddressBookPath(),
+                                     {TBookRecord{QStringLiteral("desk"), QStringLiteral("PC1"), QString(), true,
+                                                  false, QString(), false}}));
+    {
+        TfrmStickerMain form;
+        EXPECT_FALSE(QFileInfo::exists(DocumentsDataFolder + QStringLiteral("old.pvn")));
+        EXPECT_TRUE(QFileInfo::exists(DocumentsDataFolder + QStringLiteral("kept")));
+        ASSERT_EQ(form.AddressBook.size(), 1);
+        EXPECT_EQ(form.AddressBook[0].Host, QStringLiteral("PC1"));
+        // Off by default.
+        EXPECT_TRUE(!form.IdTCPServer || !form.IdTCPServer->IsListening());
+    }
+    QDir(DocumentsDataFolder + QStringLiteral("kept")).removeRecursively();
+    QFile::remove(TfrmStickerMain::AddressBookPath());
+    QFile::remove(IniPath);
+}
+
+TEST(ReceivingServerStartUp, ListensAtStartOnlyOnceTheBookIsIn)
+{
+    ChooseDataFolders();
+    WriteFile(IniPath, "[Configuration]\nNetworkEnabled=1\nIncomingConnections=1\nListenAddress=127.0.0.2\n"
+                       "DefaultPort=0\nExitProc=0\n");
+    ASSERT_TRUE(pv::WriteAddressBook(TfrmStickerMain::AddressBookPath(),
+                                     {TBookRecord{QStringLiteral("x"), QStringLiteral("DESK"), QString(), true,
+                                                  false, QString(), false}}));
+    {
+        TfrmStickerMain form;
+        ASSERT_TRUE(form.IdTCPServer && form.IdTCPServer->IsListening());
+        EXPECT_EQ(form.IdTCPServer->Address(), QHostAddress(QStringLiteral("127.0.0.2")));
+        const quint16 port = form.IdTCPServer->Port();
+        const QByteArray ident = WireLine(pv::net::IdentificationLine(QStringLiteral("desk"), QStringLiteral("ann")));
+        const QByteArray replies = RunBeside<QByteArray>(
+            [port, ident] { return RawExchange(QStringLiteral("127.0.0.2"), port, ident, 1); });
+        EXPECT_EQ(replies, QByteArray("NO!\r\n"));
+    }
+    QFile::remove(TfrmStickerMain::AddressBookPath());
+    QFile::remove(IniPath);
+}

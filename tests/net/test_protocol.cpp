@@ -1,0 +1,784 @@
+// The wire codec and both sides of the transfer over in-memory channels.
+#include "MemoryChannel.h"
+#include "../attach/FileSizeLimit.h"
+
+#include "attach/PackedStream.h"
+#include "common/Utils.h"
+#include "net/Protocol.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <thread>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray &bytes, std::ostream *os)
+{
+    *os << '"' << bytes.toStdString() << '"';
+}
+
+using namespace pv::net;
+using namespace pv::net::test;
+
+namespace {
+
+TDateTime Moment(int y, int mo, int d, int h, int mi, int s)
+{
+    return EncodeDateTime(QDate(y, mo, d), QTime(h, mi, s));
+}
+
+QByteArray Ident(const QString &computer = QStringLiteral("desk"), const QString &user = QStringLiteral("ann"))
+{
+    return IdentificationLine(computer, user);
+}
+
+QByteArray PlainStickerText(const QByteArray &extra = QByteArray())
+{
+    return "FromUser=ann\r\nFromPC=desk\r\nNote=hello^^there\r\nFormStatus=1\r\nPosStatus=1\r\n"
+           "VisibleStatus=0\r\nLeft=10\r\nTop=20\r\nCreated=x\r\nColorIndex=3\r\nAlphaBlend=1\r\n"
+           + extra + "ID=10_0_0_9_3150620081530\r\n";
+}
+
+// The sender's bytes up to and including the sticker block.
+QByteArray Opening(const QByteArray &id = "10_0_0_9_3150620081530", const QByteArray &text = PlainStickerText())
+{
+    return Line(Ident()) + Line("SHOWSTICKER!") + Line(id) + Block(pv::PackBytes(text));
+}
+
+QByteArray OfferedFile(const QByteArray &name, const QByteArray &bytes, quint32 dosTime = 0x50CF6000)
+{
+    return Line("FILE!") + U32(quint32(bytes.size())) + Line(name) + U32(dosTime) + Block(bytes);
+}
+
+QByteArray Replies(std::initializer_list<const char *> replies)
+{
+    QByteArray out;
+    for (const char *reply : replies)
+        out += Line(reply);
+    return out;
+}
+
+// A receiver on a script, storing into a private folder.
+class Receiver : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        hooks.Folder = dir.path() + QLatin1Char('/');
+        hooks.PeerAddress = QStringLiteral("10.0.0.9");
+        hooks.Admit = [this](const Identity &who, const QString &address) -> std::optional<ReceiverSettings> {
+            asked.append(who.ComputerName + QLatin1Char('|') + who.UserName + QLatin1Char('|') + address);
+            if (refuse)
+                return std::nullopt;
+            return settings;
+        };
+        hooks.ClaimID = [this](const QString &id) {
+            claimed.append(id);
+            return claimAs.isEmpty() ? id : claimAs;
+        };
+        hooks.ReleaseID = [this](const QString &id) { released.append(id); };
+        hooks.HandOver = [this](const QString &path) {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            handedOver.append(file.readAll());
+            file.close();
+            QFile::remove(path);
+            return handOverResult;
+        };
+        settings.AllowAttachments = true;
+        settings.FilesCount = 10;
+        settings.MaxFileSize = 1;
+    }
+
+    QByteArray run(const QByteArray &input, qint64 piece = 7)
+    {
+        ScriptChannel channel(input, piece);
+        stats = RunReceiver(channel, hooks);
+        unread = channel.Unread();
+        return channel.written;
+    }
+
+    QStringList folderEntries(const QString &sub = QString()) const
+    {
+        return QDir(dir.path() + QLatin1Char('/') + sub)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    QTemporaryDir dir;
+    ReceiverHooks hooks;
+    ReceiverSettings settings;
+    bool refuse = false;
+    bool handOverResult = true;
+    QString claimAs;
+    QStringList asked, claimed, released;
+    QList<QByteArray> handedOver;
+    ReceiverStats stats;
+    qint64 unread = 0;
+};
+
+} // namespace
+
+// ---- Codec ---------------------------------------------------------------------
+
+TEST(WireCodec, LinesSplitAtLineFeedDroppingOneCarriageReturn)
+{
+    ScriptChannel channel("a\r\nb\nc\r\r\n\r\nrest", 1);
+    WireReader reader(channel);
+    QByteArray line;
+    QList<QByteArray> lines;
+    while (reader.ReadLine(line))
+        lines.append(line);
+    EXPECT_EQ(lines, (QList<QByteArray>{"a", "b", "c\r", ""}));
+    EXPECT_FALSE(reader.LineTooLong()); // "rest" has no line end: the channel ended
+}
+
+TEST(WireCodec, LineLimitIsSixteenThousandThreeHundredEightyFourBytes)
+{
+    const QByteArray longest(MaxLineBytes, 'x');
+    for (const qint64 piece : {qint64(1000), qint64(1 << 20)}) {
+        ScriptChannel ok(Line(longest) + Line(longest + 'y'), piece);
+        WireReader reader(ok);
+        QByteArray line;
+        ASSERT_TRUE(reader.ReadLine(line));
+        EXPECT_EQ(line.size(), MaxLineBytes);
+        EXPECT_FALSE(reader.ReadLine(line));
+        EXPECT_TRUE(reader.LineTooLong());
+    }
+    // An endless line without LF is refused once it passes the limit, not at the end.
+    ScriptChannel endless(QByteArray(10 * MaxLineBytes, 'z'), 4096);
+    WireReader reader(endless);
+    QByteArray line;
+    EXPECT_FALSE(reader.ReadLine(line));
+    EXPECT_TRUE(reader.LineTooLong());
+    EXPECT_GT(endless.Unread(), 5 * MaxLineBytes);
+}
+
+TEST(WireCodec, NumbersAndBlocksAreBigEndian)
+{
+    ScriptChannel out("");
+    ASSERT_TRUE(WriteUInt32(out, 0x01020304));
+    ASSERT_TRUE(WriteBlock(out, "ab"));
+    ASSERT_TRUE(WriteLine(out, "OK!"));
+    EXPECT_EQ(out.written, QByteArray("\x01\x02\x03\x04\x00\x00\x00\x02" "abOK!\r\n", 15));
+
+    ScriptChannel in(out.written, 3);
+    WireReader reader(in);
+    quint32 value = 0;
+    ASSERT_TRUE(reader.ReadUInt32(value));
+    EXPECT_EQ(value, 0x01020304u);
+}
+
+TEST(WireCodec, IdentificationLineIsUpperCaseHexOfCompressedText)
+{
+    const QByteArray line = IdentificationLine(QStringLiteral("desk"), QStringLiteral("ann"));
+    EXPECT_EQ(line, BytesToHex(CompressText(QStringLiteral("desk\tann"))).toLatin1());
+    EXPECT_EQ(line, line.toUpper());
+
+    struct Case
+    {
+        const char *name;
+        QByteArray line;
+        std::optional<std::pair<QString, QString>> expected;
+    };
+    const QByteArray noTab = IdentificationLine(QString(), QString()).isEmpty()
+                                 ? QByteArray()
+                                 : BytesToHex(CompressText(QStringLiteral("solo"))).toLatin1();
+    const QList<Case> cases = {
+        {"decoded and upper-cased", line, std::pair{QStringLiteral("DESK"), QStringLiteral("ANN")}},
+        {"lower-case digits", line.toLower(), std::pair{QStringLiteral("DESK"), QStringLiteral("ANN")}},
+        {"odd last digit dropped", line + "7", std::pair{QStringLiteral("DESK"), QStringLiteral("ANN")}},
+        {"only ASCII letters upper-cased",
+         IdentificationLine(QStringLiteral("pc\u00e9"), QStringLiteral("j\u00f6rg")),
+         std::pair{QStringLiteral("PC\u00e9"), QStringLiteral("J\u00f6RG")}},
+        {"without a TAB all is the user", noTab, std::pair{QString(), QStringLiteral("SOLO")}},
+        {"split at the first TAB", IdentificationLine(QStringLiteral("a"), QStringLiteral("b\tc")),
+         std::pair{QStringLiteral("A"), QStringLiteral("B\tC")}},
+        {"not hexadecimal", "ZZ" + line.mid(2), std::nullopt},
+        {"empty", "", std::nullopt},
+        {"hex but not compressed", "414243", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Identity> who = DecodeIdentification(c.line);
+        ASSERT_EQ(who.has_value(), c.expected.has_value());
+        if (who) {
+            EXPECT_EQ(who->ComputerName, c.expected->first);
+            EXPECT_EQ(who->UserName, c.expected->second);
+        }
+    }
+}
+
+TEST(WireCodec, PlainNames)
+{
+    struct Case
+    {
+        QByteArray name;
+        bool plain;
+    };
+    const QList<Case> cases = {
+        {"report.txt", true},     {"a", true},
+        {".hidden", true},        {"caf\xc3\xa9", true},
+        {QByteArray(255, 'n'), true},
+        {"", false},              {".", false},
+        {"..", false},            {"...", false},
+        {"a\\b", false},          {"a/b", false},
+        {"../x", false},          {"c:x", false},
+        {QByteArray("a\0b", 3), false},
+        {"tab\there", false},     {"bell\x07", false},
+        {"del\x7f", false},       {QByteArray(256, 'n'), false},
+        {"bad\xff", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsPlainName(c.name), c.plain) << c.name.toStdString();
+}
+
+TEST(WireCodec, WireIdFromAddressColourAndMoment)
+{
+    EXPECT_EQ(WireStickerID(QStringLiteral("192.168.0.5"), 3, Moment(2020, 6, 15, 8, 15, 30)),
+              QStringLiteral("192_168_0_5_3150620081530"));
+}
+
+TEST(WireCodec, StickerTextWithoutAlarmHasElevenLinesAndTheId)
+{
+    OutgoingSticker s;
+    s.FromUser = QStringLiteral("ann");
+    s.FromPC = QStringLiteral("desk");
+    s.Note = QStringLiteral("a\r\nb");
+    s.FormStatus = 0;
+    s.PosStatus = 2;
+    s.HideOnArrival = true;
+    s.Left = 640;
+    s.Top = -5;
+    s.Created = QStringLiteral("15.06.2020 (08:15)");
+    s.ColorIndex = 3;
+    s.AlphaBlend = true;
+    s.SoundFile = QStringLiteral("/x.wav"); // no alarm: never sent
+    EXPECT_EQ(StickerText(s, QStringLiteral("ID1")),
+              QByteArray("FromUser=ann\r\nFromPC=desk\r\nNote=a^^b\r\nFormStatus=1\r\nPosStatus=2\r\n"
+                         "VisibleStatus=1\r\nLeft=640\r\nTop=-5\r\nCreated=15.06.2020 (08:15)\r\nColorIndex=3\r\n"
+                         "AlphaBlend=1\r\nID=ID1\r\n"));
+}
+
+TEST(WireCodec, StickerTextAlarmLines)
+{
+    OutgoingSticker s;
+    s.AlarmEnabled = true;
+    s.AlarmTime = Moment(2020, 6, 15, 8, 15, 30);
+    s.ExpiredTime = Moment(1899, 12, 30, 0, 0, 1);
+    s.NoticeCount = 4;
+    s.ExpIndex = 2;
+    s.SoundFile = QStringLiteral("/s.wav");
+    s.ScreenCenter = true;
+    const QByteArray noSound = StickerText(s, QStringLiteral("I"));
+    EXPECT_TRUE(noSound.contains("AlphaBlend=0\r\nAlarmEnabled=1\r\nAlarmDate=737591\r\nAlarmTime=29730000\r\n"
+                                 "ExpiredDate=693594\r\nExpiredTime=1000\r\nNoticeCount=4\r\nExpIndex=2\r\n"
+                                 "ScreenCenter=1\r\nID=I\r\n"))
+        << noSound.toStdString();
+    s.PlaySound = true;
+    s.BlinkIcon = true;
+    EXPECT_TRUE(StickerText(s, QStringLiteral("I")).endsWith("ExpIndex=2\r\nSoundFile=/s.wav\r\nScreenCenter=1\r\n"
+                                                            "BlinkIcon=1\r\nID=I\r\n"));
+}
+
+TEST(WireCodec, ReadingTheStickerText)
+{
+    const StickerValues v("note=first\rNote=second\nFlag=yes\r\nOne=1\nNum=-12\nBad=1x\nEmpty=\nNoEquals");
+    EXPECT_EQ(v.Value(QStringLiteral("NOTE")), QStringLiteral("first"));
+    EXPECT_EQ(v.Value(QStringLiteral("Missing")), QString());
+    EXPECT_FALSE(v.Flag(QStringLiteral("Flag")));
+    EXPECT_TRUE(v.Flag(QStringLiteral("one")));
+    EXPECT_EQ(v.Number(QStringLiteral("Num")), -12);
+    EXPECT_EQ(v.Number(QStringLiteral("Bad")), std::nullopt);
+    EXPECT_EQ(v.Number(QStringLiteral("Empty")), std::nullopt);
+    EXPECT_EQ(v.Number(QStringLiteral("Missing")), std::nullopt);
+    EXPECT_EQ(DropKeys("A=1\r\nremoteip=x\nB=2\rRemoteIP=y", {QStringLiteral("RemoteIP")}), "A=1\r\nB=2\r\n");
+}
+
+TEST(WireCodec, ReceivedNoteNeedsEveryNumber)
+{
+    const auto usable = [](const QString &path) { return path == QStringLiteral("/here.wav"); };
+    const QString fallback = QStringLiteral("/app/notify.wav");
+    const QByteArray alarm = "AlarmEnabled=1\r\nAlarmDate=737591\r\nAlarmTime=29730000\r\nExpiredDate=737592\r\n"
+                             "ExpiredTime=0\r\nNoticeCount=65537\r\n";
+
+    std::optional<ReceivedNote> n = ParseReceivedNote(PlainStickerText() + "RemoteIP=10.0.0.9", usable, fallback);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->Note, QStringLiteral("hello^^there"));
+    EXPECT_EQ(n->Left, 10);
+    EXPECT_EQ(n->Top, 20);
+    EXPECT_EQ(n->ColorIndex, 3);
+    EXPECT_TRUE(n->AlphaBlend);
+    EXPECT_FALSE(n->AlarmEnabled);
+    EXPECT_EQ(n->RemoteIP, QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(n->FromUser, QStringLiteral("ann"));
+
+    n = ParseReceivedNote(PlainStickerText(alarm + "SoundFile=/there.wav\r\n"), usable, fallback);
+    ASSERT_TRUE(n);
+    EXPECT_TRUE(n->AlarmEnabled);
+    EXPECT_EQ(n->AlarmTime, Moment(2020, 6, 15, 8, 15, 30));
+    EXPECT_EQ(n->NoticeCount, 1); // kept in 16 bits
+    EXPECT_TRUE(n->PlaySound);
+    EXPECT_EQ(n->SoundFile, fallback);
+    n = ParseReceivedNote(PlainStickerText(alarm + "SoundFile=/here.wav\r\n"), usable, fallback);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->SoundFile, QStringLiteral("/here.wav"));
+
+    // Any missing or malformed number, or a time stamp out of range: no note.
+    for (const char *key : {"VisibleStatus", "Left", "Top", "ColorIndex", "AlphaBlend", "PosStatus", "FormStatus"}) {
+        QByteArray text = PlainStickerText();
+        text.replace(QByteArray(key) + "=", QByteArray(key) + "=x");
+        EXPECT_FALSE(ParseReceivedNote(text, usable, fallback)) << key;
+        EXPECT_FALSE(ParseReceivedNote(DropKeys(text, {QString::fromLatin1(key)}), usable, fallback)) << key;
+    }
+    for (const char *key : {"AlarmTime", "AlarmDate", "ExpiredTime", "ExpiredDate", "NoticeCount"}) {
+        EXPECT_FALSE(ParseReceivedNote(PlainStickerText(DropKeys(alarm, {QString::fromLatin1(key)})), usable, fallback))
+            << key;
+    }
+    for (const char *bad : {"AlarmTime=86400000", "AlarmTime=-1", "AlarmDate=0"}) {
+        QByteArray text = alarm;
+        const QByteArray key = QByteArray(bad).split('=').first();
+        text = DropKeys(text, {QString::fromLatin1(key)}) + bad + "\r\n";
+        EXPECT_FALSE(ParseReceivedNote(PlainStickerText(text), usable, fallback)) << bad;
+    }
+    // Alarm numbers only count when the alarm is on.
+    EXPECT_TRUE(ParseReceivedNote(PlainStickerText("AlarmEnabled=0\r\nAlarmTime=zz\r\n"), usable, fallback));
+}
+
+// ---- Receiver --------------------------------------------------------------------
+
+TEST_F(Receiver, PlainStickerIsStoredWithTheReceiversAddressAndHandedOver)
+{
+    const QByteArray text = PlainStickerText("RemoteIP=6.6.6.6\r\n");
+    const QByteArray written = run(Opening("10_0_0_9_3150620081530", text) + Line("ATTACHMENTS!") + Line("NOFILES!"));
+    EXPECT_EQ(written, Replies({"OK!", "OK!", "OK!", "OK!", "OK!"}));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("DESK|ANN|10.0.0.9")});
+    ASSERT_EQ(handedOver.size(), 1);
+    EXPECT_EQ(handedOver[0], DropKeys(text, {QStringLiteral("RemoteIP")}) + "RemoteIP=10.0.0.9");
+    EXPECT_EQ(stats.HandedOver, 1);
+    EXPECT_EQ(claimed, QStringList{QStringLiteral("10_0_0_9_3150620081530")});
+    EXPECT_EQ(released, claimed);
+    EXPECT_TRUE(folderEntries().isEmpty());
+}
+
+TEST_F(Receiver, RepliesOfEachStep)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray input;
+        QByteArray replies;
+        int handedOver;
+        bool refuse = false;
+        bool allowAttachments = true;
+    };
+    const QByteArray id = "10_0_0_9_3150620081530";
+    const QByteArray rest = Line(id) + Block(pv::PackBytes(PlainStickerText()));
+    const QList<Case> cases = {
+        {"identification not hexadecimal", Line("XYZ") + Line("SHOWSTICKER!"), Replies({"ERROR!", "ERROR!"}), 0},
+        {"identification empty", Line(""), Replies({"ERROR!"}), 0},
+        {"odd hex digit dropped", Line(Ident() + "F") + Line("SHOWSTICKER!") + rest + Line("NOFILES!"),
+         Replies({"OK!", "OK!", "OK!", "OK!"}), 1},
+        {"refused sender", Line(Ident()) + Line("SHOWSTICKER!"), Replies({"NO!", "ERROR!"}), 0, true},
+        {"lower-case command accepted", Line(Ident()) + Line("ShowSticker!") + rest + Line("ATTACHMENTS!")
+                                           + Line("NOFILES!"),
+         Replies({"OK!", "OK!", "OK!", "OK!", "OK!"}), 1},
+        {"unknown command", Line(Ident()) + Line("SHOW!"), Replies({"OK!", "UNKNOWNCOMMAND!"}), 0},
+        // The next line starts a new conversation.
+        {"lower-case attachments is no command", Opening() + Line("attachments!") + Line("NOFILES!"),
+         Replies({"OK!", "OK!", "OK!", "OK!", "ERROR!"}), 1},
+        {"attachments not allowed", Opening() + Line("ATTACHMENTS!"), Replies({"OK!", "OK!", "OK!", "OK!", "NO!"}),
+         1, false, false},
+        {"other lines in the file loop are skipped",
+         Opening() + Line("ATTACHMENTS!") + Line("HELLO") + Line("") + Line("NOFILES!"),
+         Replies({"OK!", "OK!", "OK!", "OK!", "OK!"}), 1},
+        {"connection closed before ATTACHMENTS!", Opening(), Replies({"OK!", "OK!", "OK!", "OK!"}), 0},
+        {"connection closed in the file loop", Opening() + Line("ATTACHMENTS!") + Line("FILE!"),
+         Replies({"OK!", "OK!", "OK!", "OK!", "OK!", "OK!"}), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        handedOver.clear();
+        refuse = c.refuse;
+        settings.AllowAttachments = c.allowAttachments;
+        EXPECT_EQ(run(c.input), c.replies);
+        EXPECT_EQ(handedOver.size(), c.handedOver);
+        EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(',').toStdString();
+        EXPECT_EQ(released.size(), claimed.size());
+    }
+}
+
+TEST_F(Receiver, IdsThatAreNotPlainNamesAreRefusedAndNothingIsStored)
+{
+    const QList<QByteArray> bad = {"a\\b", "../../x", "/etc", "c:", "..", "...", "", QByteArray("a\0b", 3), "a\x01",
+                                   QByteArray(256, 'i'), "\xc3"};
+    for (const QByteArray &id : bad) {
+        SCOPED_TRACE(id.toStdString());
+        handedOver.clear();
+        claimed.clear();
+        // What follows is taken as new identification lines, each unreadable.
+        EXPECT_TRUE(run(Opening(id) + Line("ATTACHMENTS!") + Line("NOFILES!"))
+                        .startsWith(Replies({"OK!", "OK!", "ERROR!", "ERROR!"})));
+        EXPECT_TRUE(claimed.isEmpty());
+        EXPECT_TRUE(handedOver.isEmpty());
+        EXPECT_TRUE(folderEntries().isEmpty());
+    }
+    // An ID whose .pvn file name would be too long is refused too.
+    EXPECT_TRUE(run(Opening(QByteArray(252, 'i'))).startsWith(Replies({"OK!", "OK!", "ERROR!"})));
+    EXPECT_TRUE(folderEntries().isEmpty());
+}
+
+TEST_F(Receiver, ArrivingStickerIsStoredUnderTheClaimedId)
+{
+    claimAs = QStringLiteral("10_0_0_9_3150620081530_2");
+    // A text naming another sticker's ID cannot take over that sticker's folder.
+    const QByteArray text = PlainStickerText() + "ID=victim\r\n";
+    run(Opening("10_0_0_9_3150620081530", text) + Line("ATTACHMENTS!") + OfferedFile("f.txt", "abc")
+        + Line("NOFILES!"));
+    ASSERT_EQ(handedOver.size(), 1);
+    const StickerValues values(handedOver[0]);
+    EXPECT_EQ(values.Value(QStringLiteral("ID")), claimAs);
+    EXPECT_EQ(folderEntries(), QStringList{claimAs});
+    EXPECT_EQ(folderEntries(claimAs), QStringList{QStringLiteral("f.txt")});
+    EXPECT_EQ(released, QStringList{claimAs});
+}
+
+TEST_F(Receiver, AttachmentsAreStoredWithTheSendersTimes)
+{
+    const quint32 dosTime = DateTimeToFileDate(Moment(2021, 3, 4, 5, 6, 8));
+    const QByteArray input = Opening() + Line("ATTACHMENTS!") + OfferedFile("one.bin", QByteArray(1000, 'a'), dosTime)
+                             + OfferedFile("two.bin", "", dosTime) + Line("NOFILES!");
+    EXPECT_EQ(run(input), Replies({"OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "OK!",
+                                   "OK!", "OK!", "OK!"}));
+    const QString folder = dir.path() + QStringLiteral("/10_0_0_9_3150620081530/");
+    EXPECT_EQ(folderEntries(QStringLiteral("10_0_0_9_3150620081530")),
+              (QStringList{QStringLiteral("one.bin"), QStringLiteral("two.bin")}));
+    QFile one(folder + QStringLiteral("one.bin"));
+    ASSERT_TRUE(one.open(QIODevice::ReadOnly));
+    EXPECT_EQ(one.readAll(), QByteArray(1000, 'a'));
+    EXPECT_EQ(QFileInfo(one).lastModified(), DateTimeToQDateTime(Moment(2021, 3, 4, 5, 6, 8)));
+    EXPECT_EQ(stats.FilesStored, 2);
+}
+
+TEST_F(Receiver, FileCountAndSizeLimits)
+{
+    settings.FilesCount = 2;
+    settings.MaxFileSize = 1; // 1024 bytes
+    const QByteArray exact(1024, 'e');
+    const QByteArray input = Opening() + Line("ATTACHMENTS!") + Line("FILE!") + U32(1025) // refused, size
+                             + OfferedFile("exact", exact) + OfferedFile("small", "s")
+                             + Line("FILE!") // third: refused, count
+                             + Line("NOFILES!");
+    const QByteArray replies = run(input);
+    EXPECT_EQ(replies, Replies({"OK!", "OK!", "OK!", "OK!", "OK!",   // opening, ATTACHMENTS!
+                                "OK!", "NO!",                         // 1025 bytes
+                                "OK!", "OK!", "OK!", "OK!", "OK!",    // exact
+                                "OK!", "OK!", "OK!", "OK!", "OK!",    // small
+                                "NO!"}));                             // third FILE!
+    EXPECT_EQ(folderEntries(QStringLiteral("10_0_0_9_3150620081530")),
+              (QStringList{QStringLiteral("exact"), QStringLiteral("small")}));
+    EXPECT_EQ(handedOver.size(), 1);
+
+    // The size limit compares without sign: a "negative" size is huge.
+    settings.MaxFileSize = 2097151;
+    handedOver.clear();
+    EXPECT_EQ(run(Opening() + Line("ATTACHMENTS!") + Line("FILE!") + U32(0xFFFFFFFF) + Line("NOFILES!")),
+              Replies({"OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "NO!"}));
+}
+
+TEST_F(Receiver, BadFileNamesAreRefusedAndTheNextFileStillArrives)
+{
+    QByteArray input = Opening() + Line("ATTACHMENTS!");
+    const QList<QByteArray> bad = {"../escape", "a/b", "a\\b", "c:d", "..", "", QByteArray("n\0l", 3), "\x1b[0m",
+                                   QByteArray(256, 'x')};
+    QByteArray expected = Replies({"OK!", "OK!", "OK!", "OK!", "OK!"});
+    for (const QByteArray &name : bad) {
+        // Refused at the name: the sender goes on with its next file.
+        input += Line("FILE!") + U32(1) + Line(name);
+        expected += Replies({"OK!", "OK!", "NO!"});
+    }
+    input += OfferedFile("good", "g") + Line("NOFILES!");
+    expected += Replies({"OK!", "OK!", "OK!", "OK!", "OK!"});
+    EXPECT_EQ(run(input), expected);
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("10_0_0_9_3150620081530")});
+    EXPECT_EQ(folderEntries(QStringLiteral("10_0_0_9_3150620081530")), QStringList{QStringLiteral("good")});
+}
+
+TEST_F(Receiver, SameNameTwiceKeepsTheFirstWithATilde)
+{
+    run(Opening() + Line("ATTACHMENTS!") + OfferedFile("n", "first") + OfferedFile("n", "second")
+        + Line("NOFILES!"));
+    const QString folder = dir.path() + QStringLiteral("/10_0_0_9_3150620081530/");
+    QFile tilde(folder + QStringLiteral("~n"));
+    QFile plain(folder + QStringLiteral("n"));
+    ASSERT_TRUE(tilde.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    EXPECT_EQ(tilde.readAll(), "first");
+    EXPECT_EQ(plain.readAll(), "second");
+}
+
+TEST_F(Receiver, ConversationsThatBreakOffLeaveNothingBehind)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray input;
+        QByteArray lastReply;
+    };
+    const QByteArray files = Opening() + Line("ATTACHMENTS!") + OfferedFile("kept", "k");
+    const QList<Case> cases = {
+        {"count differs from the size", files + Line("FILE!") + U32(5) + Line("f") + U32(0) + U32(4) + "abcd"
+                                            + Line("NOFILES!"),
+         "ERROR!\r\n"},
+        {"bytes stop in the middle", files + Line("FILE!") + U32(5) + Line("f") + U32(0) + U32(5) + "ab", "OK!\r\n"},
+        {"no NOFILES!", files, "OK!\r\n"},
+        {"line too long in the loop", files + QByteArray(MaxLineBytes + 10, 'L') + "\r\n", "OK!\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        handedOver.clear();
+        const QByteArray replies = run(c.input);
+        EXPECT_TRUE(replies.endsWith(c.lastReply)) << replies.toStdString();
+        EXPECT_TRUE(handedOver.isEmpty());
+        EXPECT_EQ(stats.Aborted, 1);
+        EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(',').toStdString();
+        EXPECT_EQ(released.size(), claimed.size());
+    }
+    // A block count that differs closes the connection: what follows is not read.
+    run(files + Line("FILE!") + U32(5) + Line("f") + U32(0) + U32(4) + "abcd" + Line(Ident()));
+    EXPECT_GT(unread, 0);
+}
+
+TEST_F(Receiver, AFileThatCannotBeWrittenIsAnsweredErrorAndTheNextOneArrives)
+{
+    settings.MaxFileSize = 64;
+    const QByteArray input = Opening() + Line("ATTACHMENTS!") + OfferedFile("big", QByteArray(20000, 'b'))
+                             + OfferedFile("small", "s") + Line("NOFILES!");
+    QByteArray replies;
+    {
+        // Writes beyond 4 KiB fail as on a full disk.
+        FileSizeLimit limit(4096);
+        replies = run(input);
+    }
+    EXPECT_EQ(replies, Replies({"OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "ERROR!", "OK!", "OK!",
+                                "OK!", "OK!", "OK!"}));
+    EXPECT_EQ(handedOver.size(), 1);
+    // No partial file stays.
+    EXPECT_EQ(folderEntries(QStringLiteral("10_0_0_9_3150620081530")), QStringList{QStringLiteral("small")});
+    EXPECT_EQ(stats.FilesStored, 1);
+}
+
+TEST_F(Receiver, AStickerFileThatCannotBeWrittenIsAnsweredError)
+{
+    hooks.Folder = dir.path() + QStringLiteral("/missing/folder/");
+    EXPECT_TRUE(run(Opening() + Line("ATTACHMENTS!")).startsWith(Replies({"OK!", "OK!", "OK!", "ERROR!"})));
+    EXPECT_TRUE(handedOver.isEmpty());
+    EXPECT_EQ(released.size(), claimed.size());
+}
+
+TEST_F(Receiver, AStickerTheProgramCannotMakeLeavesNothingBehind)
+{
+    handOverResult = false;
+    run(Opening() + Line("ATTACHMENTS!") + OfferedFile("f", "x") + Line("NOFILES!"));
+    EXPECT_EQ(handedOver.size(), 1);
+    EXPECT_TRUE(folderEntries().isEmpty());
+}
+
+TEST_F(Receiver, ForgedBlockLengthsAndBombsAreRefusedWithoutAllocating)
+{
+    // A block of 4 GiB - 1 is refused at its count.
+    const QByteArray head = Line(Ident()) + Line("SHOWSTICKER!") + Line("ID1");
+    EXPECT_EQ(run(head + U32(0xFFFFFFFF) + QByteArray(100, 'x')), Replies({"OK!", "OK!", "OK!", "ERROR!"}));
+    EXPECT_GT(unread, 90); // only what came with the count in one read
+    EXPECT_EQ(run(head + U32(MaxStickerBlockBytes + 1)), Replies({"OK!", "OK!", "OK!", "ERROR!"}));
+
+    // A packed stream that inflates far beyond the text limit.
+    const QByteArray bomb = pv::PackBytes(QByteArray(MaxStickerTextBytes + 1, '\0'));
+    ASSERT_LT(bomb.size(), 64 * 1024);
+    EXPECT_EQ(run(head + Block(bomb) + Line(Ident()) + Line("X"), 1 << 16),
+              Replies({"OK!", "OK!", "OK!", "ERROR!", "OK!", "UNKNOWNCOMMAND!"}));
+    // A length field that lies about small data.
+    QByteArray liar = pv::PackBytes("FromUser=x\r\n");
+    liar.chop(8);
+    liar += QByteArray("\xff\xff\xff\xff\xff\xff\xff\x7f", 8);
+    EXPECT_EQ(run(head + Block(liar)), Replies({"OK!", "OK!", "OK!", "ERROR!"}));
+    EXPECT_TRUE(handedOver.isEmpty());
+    EXPECT_TRUE(folderEntries().isEmpty());
+}
+
+TEST_F(Receiver, TheSameConnectionMayCarryAnotherSticker)
+{
+    const QByteArray one = Opening() + Line("ATTACHMENTS!") + Line("NOFILES!");
+    run(one + one);
+    EXPECT_EQ(handedOver.size(), 2);
+}
+
+// ---- Sender ----------------------------------------------------------------------
+
+namespace {
+
+class Sender : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        sticker.FromUser = QStringLiteral("ann");
+        sticker.FromPC = QStringLiteral("desk");
+        sticker.Note = QStringLiteral("hi");
+        sticker.ColorIndex = 3;
+        sticker.AttachmentFolder = dir.path() + QStringLiteral("/missing");
+    }
+    SendResult send(const QByteArray &replies)
+    {
+        ScriptChannel channel(replies);
+        const SendResult result = RunSender(channel, sticker, Moment(2020, 6, 15, 8, 15, 30));
+        written = channel.written;
+        return result;
+    }
+    void addFile(const QString &name, const QByteArray &bytes)
+    {
+        QDir().mkpath(dir.path() + QStringLiteral("/files"));
+        QFile file(dir.path() + QStringLiteral("/files/") + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        sticker.AttachmentFolder = dir.path() + QStringLiteral("/files");
+        sticker.HasAttachments = true;
+    }
+    QByteArray opening() const
+    {
+        const QString id = QStringLiteral("192_168_0_5_3150620081530");
+        return Line(Ident()) + Line("SHOWSTICKER!") + Line(id.toUtf8())
+               + Block(pv::PackBytes(StickerText(sticker, id)));
+    }
+
+    QTemporaryDir dir;
+    OutgoingSticker sticker;
+    QByteArray written;
+};
+
+} // namespace
+
+TEST_F(Sender, StickerWithoutAttachmentsEndsWithNoFiles)
+{
+    const SendResult result = send(Replies({"OK!", "OK!", "OK!", "OK!", "OK!"}));
+    EXPECT_TRUE(result.Success);
+    EXPECT_EQ(result.Text, TransferredText);
+    EXPECT_EQ(written, opening() + Line("ATTACHMENTS!") + Line("NOFILES!"));
+}
+
+TEST_F(Sender, RefusalsBeforeTheAttachments)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray replies;
+        bool success;
+        QString text;
+        bool hasAttachments = false;
+    };
+    const QList<Case> cases = {
+        {"identification refused", Replies({"NO!"}), false, AccessDeniedText},
+        {"identification unreadable", Replies({"ERROR!"}), false, AccessDeniedText},
+        {"command refused", Replies({"OK!", "UNKNOWNCOMMAND!"}), false, QString()},
+        {"ID refused", Replies({"OK!", "OK!", "ERROR!"}), false, QString()},
+        {"block refused", Replies({"OK!", "OK!", "OK!", "ERROR!"}), false, QString()},
+        {"replies compared exactly", Replies({"ok!"}), false, AccessDeniedText},
+        {"attachments refused, none to send", Replies({"OK!", "OK!", "OK!", "OK!", "NO!"}), true, TransferredText},
+        {"attachments refused", Replies({"OK!", "OK!", "OK!", "OK!", "NO!"}), true,
+         TransferredText + AttachmentsRefusedText, true},
+        {"connection lost", Replies({"OK!", "OK!"}), false, QStringLiteral("The remote host closed the connection")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sticker.HasAttachments = c.hasAttachments;
+        const SendResult result = send(c.replies);
+        EXPECT_EQ(result.Success, c.success);
+        EXPECT_EQ(result.Text, c.text);
+        EXPECT_FALSE(written.contains("NOFILES!"));
+    }
+}
+
+TEST_F(Sender, RefusedFilesAreSkipped)
+{
+    addFile(QStringLiteral("only"), "0123456789");
+    const quint32 dos = DateTimeToFileDate(
+        QDateTimeToDateTime(QFileInfo(dir.path() + QStringLiteral("/files/only")).lastModified()));
+    const QList<QByteArray> steps = {Line("FILE!"), U32(10), Line("only"), U32(dos), Block("0123456789")};
+    // Refused at each step in turn (the bytes' reply is not looked at): the
+    // sender always goes on to the next file, here "NOFILES!".
+    for (int refusedAt = 0; refusedAt < steps.size(); ++refusedAt) {
+        SCOPED_TRACE(refusedAt);
+        QByteArray fileReplies;
+        QByteArray fileBytes;
+        for (int i = 0; i <= refusedAt; ++i) {
+            fileReplies += Line(i == refusedAt ? "NO!" : "OK!");
+            fileBytes += steps[i];
+        }
+        const SendResult result = send(Replies({"OK!", "OK!", "OK!", "OK!", "OK!"}) + fileReplies);
+        EXPECT_TRUE(result.Success);
+        EXPECT_EQ(result.Text, TransferredText);
+        EXPECT_EQ(written, opening() + Line("ATTACHMENTS!") + fileBytes + Line("NOFILES!"));
+    }
+}
+
+// ---- Both sides ------------------------------------------------------------------
+
+TEST(SenderAndReceiver, ThreeFilesWithALimitOfTwo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.path() + QStringLiteral("/source/");
+    QDir().mkpath(source);
+    for (const char *name : {"a", "b", "c"}) {
+        QFile file(source + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pv::PackBytes(QByteArray(3000, name[0])));
+    }
+    OutgoingSticker sticker;
+    sticker.FromUser = QStringLiteral("ann");
+    sticker.FromPC = QStringLiteral("desk");
+    sticker.Note = QStringLiteral("two lines\nhere");
+    sticker.AttachmentFolder = source;
+    sticker.HasAttachments = true;
+
+    QList<QByteArray> handedOver;
+    ReceiverHooks hooks;
+    hooks.Folder = dir.path() + QStringLiteral("/inbox/");
+    QDir().mkpath(hooks.Folder);
+    hooks.PeerAddress = QStringLiteral("10.1.2.3");
+    hooks.Admit = [](const Identity &, const QString &) {
+        return std::optional<ReceiverSettings>(ReceiverSettings{true, 2, 500});
+    };
+    hooks.HandOver = [&](const QString &path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        handedOver.append(file.readAll());
+        QFile::remove(path);
+        return true;
+    };
+
+    PipePair pipe;
+    ReceiverStats stats;
+    std::thread receiver([&] { stats = RunReceiver(pipe.receiver, hooks); });
+    const SendResult result = RunSender(pipe.sender, sticker, Moment(2020, 6, 15, 8, 15, 30));
+    pipe.sender.Close();
+    receiver.join();
+
+    EXPECT_TRUE(result.Success);
+    EXPECT_EQ(result.Text, TransferredText);
+    ASSERT_EQ(handedOver.size(), 1);
+    const StickerValues values(handedOver[0]);
+    EXPECT_EQ(values.Value(QStringLiteral("Note")), QStringLiteral("two lines^^here"));
+    EXPECT_EQ(values.Value(QStringLiteral("ID")), QStringLiteral("10_1_2_3_0150620081530"));
+    EXPECT_EQ(values.Value(QStringLiteral("RemoteIP")), QStringLiteral("10.1.2.3"));
+    EXPECT_EQ(stats.FilesStored, 2);
+    EXPECT_EQ(QDir(hooks.Folder + QStringLiteral("10_1_2_3_0150620081530")).entryList(QDir::Files).size(), 2);
+}
