@@ -798,7 +798,7 @@ pv::ManagerContext TfrmStickerMain::ManagerContextFor()
     c.Pulse = [](QWidget *window) { pv::AlarmPulse(window); };
     c.RunSendDialog = pv::StickerWindows().RunSendDialog;
     c.OpenSettings = OpenSettingsDialog;
-    c.OpenAddressBook = OpenAddressBookEditor;
+    c.OpenAddressBook = OpenAddressBookEditor ? OpenAddressBookEditor : [this] { ShowAddressBook(false, frmManager); };
     return c;
 }
 
