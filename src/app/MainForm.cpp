@@ -544,9 +544,11 @@ void TfrmStickerMain::StickersChanged()
 
 void TfrmStickerMain::StickerVisibilityChanged(TfrmStick *sticker)
 {
+    // The hint only: the manager refreshes where its own commands and the
+    // alarm tick call for it, and keeps its selection there.
     (void)sticker;
     if (!m_loadingNotes && !m_bulkVisibility)
-        StickersChanged();
+        RefreshTrayHint();
 }
 
 QList<pv::StickerView> TfrmStickerMain::StickerViews() const
