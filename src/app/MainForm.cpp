@@ -19,6 +19,7 @@
 #include "platform/Globals.h"
 #include "platform/IniFile.h"
 #include "platform/ShortCut.h"
+#include "platform/SingleInstance.h"
 #include "platform/Sound.h"
 #include "platform/SystemInfo.h"
 #include "sticker/StickForm.h"
@@ -264,10 +265,8 @@ void TfrmStickerMain::CreateTrayMenu()
     N2 = separator(QStringLiteral("N2"));
     Exit1 = item(QStringLiteral("Exit1"), QStringLiteral("Exit"), 23, &TfrmStickerMain::Exit1Click);
 
-    // The manager and settings windows do not exist yet: their items stay
-    // greyed until they do.
+    // The manager window does not exist yet: its item stays greyed until it does.
     miManager->setEnabled(false);
-    Settings1->setEnabled(false);
 
     // The shortcuts are only shown: the global hot keys do the work, and the
     // form that would own them is never shown.
@@ -307,6 +306,7 @@ void TfrmStickerMain::CreateWelcomeNotes()
 void TfrmStickerMain::FormDestroy()
 {
     // The stickers still open go with the program.
+    CloseSettings();
     const QList<TfrmStick *> remaining = Stickers;
     Stickers.clear();
     pv::SetStickerHost(nullptr);
@@ -332,15 +332,26 @@ void TfrmStickerMain::ApplySettings(const TSettingsRec &n)
         n.Transparent != Settings.Transparent || n.TransparentValue != Settings.TransparentValue;
     Settings.Transparent = n.Transparent;
     Settings.TransparentValue = n.TransparentValue;
+    // A combination another program holds is not taken: the old one keeps
+    // working and the user is told.
+    QStringList hotKeyFailures;
     if (n.HotKey != Settings.HotKey) {
-        Settings.HotKey = n.HotKey;
+        const pv::HotKeyMoveResult moved =
+            pv::MoveHotKey(Settings.HotKey, n.HotKey, HotKeys->IsAvailable(),
+                           [this](TShortCut s) { return RegisterGlobalHotKey(HotKeyNewNote, s); });
+        Settings.HotKey = moved.inForce;
         SetMenuShortCuts();
-        RegisterGlobalHotKey(HotKeyNewNote, Settings.HotKey);
+        if (moved.failed)
+            hotKeyFailures.append(pv::HotKeyFailureMessage(n.HotKey, moved.inForce));
     }
     if (n.ManagerHotKey != Settings.ManagerHotKey) {
-        Settings.ManagerHotKey = n.ManagerHotKey;
-        RegisterGlobalHotKey(HotKeyManager, Settings.ManagerHotKey);
+        const pv::HotKeyMoveResult moved =
+            pv::MoveHotKey(Settings.ManagerHotKey, n.ManagerHotKey, HotKeys->IsAvailable(),
+                           [this](TShortCut s) { return RegisterGlobalHotKey(HotKeyManager, s); });
+        Settings.ManagerHotKey = moved.inForce;
         SetMenuShortCuts();
+        if (moved.failed)
+            hotKeyFailures.append(pv::HotKeyFailureMessage(n.ManagerHotKey, moved.inForce));
     }
     Settings.AutoSave = n.AutoSave;
     Settings.DefaultWAV = n.DefaultWAV;
@@ -358,7 +369,7 @@ void TfrmStickerMain::ApplySettings(const TSettingsRec &n)
     Settings.MaxFileSize = n.MaxFileSize;
     Settings.FilesCount = n.FilesCount;
 
-    // Starting or stopping the receiving server joins here with the network part.
+    ApplyServerSettings();
 
     for (TfrmStick *sticker : Stickers) {
         sticker->SetNoteFont(Settings.Font, Settings.FontColor);
@@ -366,6 +377,65 @@ void TfrmStickerMain::ApplySettings(const TSettingsRec &n)
             sticker->SetAlphaBlend(Settings.Transparent);
             sticker->SetAlphaBlendValue(Settings.TransparentValue & 0xFF);
         }
+    }
+
+    if (!hotKeyFailures.isEmpty())
+        ShowHotKeyFailure(hotKeyFailures.join(QLatin1Char('\n')));
+}
+
+void TfrmStickerMain::ApplyServerSettings()
+{
+    // The receiving server joins here with the network part: StartServer()
+    // (which restarts it on the new port) when NetworkEnabled and
+    // IncomingConnections are both on, otherwise StopServer().
+}
+
+void TfrmStickerMain::ShowHotKeyFailure(const QString &message)
+{
+    if (ErrorBox) {
+        ErrorBox(message);
+        return;
+    }
+    QMessageBox::warning(nullptr, ProductTitle(), message);
+}
+
+void TfrmStickerMain::SuspendHotKeys(bool suspend)
+{
+    if (suspend) {
+        HotKeys->Unregister(HotKeyNewNote);
+        HotKeys->Unregister(HotKeyManager);
+        return;
+    }
+    RegisterGlobalHotKey(HotKeyNewNote, Settings.HotKey);
+    RegisterGlobalHotKey(HotKeyManager, Settings.ManagerHotKey);
+}
+
+pv::SettingsContext TfrmStickerMain::SettingsDialogContext()
+{
+    pv::SettingsContext c;
+    c.Settings = [this]() -> const TSettingsRec & { return Settings; };
+    c.ApplySettings = [this](const TSettingsRec &record) { ApplySettings(record); };
+    c.SaveConfiguration = [this] { return SaveConfiguration(); };
+    c.PlaySoundFile = [this](const QString &file) { PlaySoundFile(file); };
+    c.StopSound = [this] { StopSound(); };
+    // After the dialog's own handler has returned: the dialog goes with the program.
+    c.Restart = [this] { QTimer::singleShot(0, this, [this] { RestartProgram(); }); };
+    c.SuspendHotKeys = [this](bool suspend) { SuspendHotKeys(suspend); };
+    return c;
+}
+
+void TfrmStickerMain::RestartProgram()
+{
+    // The new copy must not find this one still guarding.
+    if (Instance)
+        Instance->StopListening();
+    m_restarting = true;
+    close();
+    if (!m_ended && !m_closePending) {
+        // The notes could not be saved: this copy goes on holding them.
+        m_restarting = false;
+        if (Instance)
+            Instance->Start();
     }
 }
 
@@ -712,7 +782,7 @@ void TfrmStickerMain::miManagerClick()
 
 void TfrmStickerMain::Settings1Click()
 {
-    // Opens the settings dialog once it exists; the item stays greyed until then.
+    ShowSettings(pv::TrayPoint(pv::ScreenSize()), true, SettingsDialogContext());
 }
 
 void TfrmStickerMain::Help1Click()
@@ -831,6 +901,7 @@ void TfrmStickerMain::closeEvent(QCloseEvent *event)
         return;
     }
     m_ended = true;
+    RestartRequested = m_restarting;
     event->accept();
     emit programEnded(ExitStatus);
 }
@@ -847,7 +918,8 @@ void TfrmStickerMain::FormClose(bool &closeAllowed)
     m_inFormClose = true;
     const auto done = qScopeGuard([this] { m_inFormClose = false; });
 
-    if (!EndingSession && Settings.ExitProc) {
+    // A restart for the settings ends without the question.
+    if (!EndingSession && !m_restarting && Settings.ExitProc) {
         bool dontAskAgain = false;
         const bool yes = AskConfirmation(QStringLiteral("Exit ") + ProductTitle() + QLatin1Char('?'), dontAskAgain);
         // The session may have ended while the question was open: then it
@@ -864,7 +936,8 @@ void TfrmStickerMain::FormClose(bool &closeAllowed)
         }
     }
 
-    // The manager window closes here once it exists.
+    // The manager window closes here once it exists. Open settings are dropped.
+    CloseSettings();
 
     Closing = true;
     if (!SaveNotes(true)) {
