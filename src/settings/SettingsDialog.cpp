@@ -32,6 +32,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 
 TfrmSettings *frmSettings = nullptr;
 TfrmStick *frmSettingsPreview = nullptr;
@@ -291,7 +292,7 @@ TfrmSettings::~TfrmSettings()
     }
     if (frmSettingsPreview && !m_preview)
         frmSettingsPreview = nullptr;
-    if (m_hotKeyFocus > 0 && m_context.SuspendHotKeys)
+    if (m_hotKeysSuspended && m_context.SuspendHotKeys)
         m_context.SuspendHotKeys(false);
     if (frmSettings == this)
         frmSettings = nullptr;
@@ -927,14 +928,23 @@ void TfrmSettings::keyPressEvent(QKeyEvent *event)
 
 void TfrmSettings::HotKeyFocus(bool focused)
 {
-    const int before = m_hotKeyFocus;
-    m_hotKeyFocus = qMax(0, m_hotKeyFocus + (focused ? 1 : -1));
     if (!m_context.SuspendHotKeys)
         return;
-    if (before == 0 && m_hotKeyFocus > 0)
-        m_context.SuspendHotKeys(true);
-    else if (before > 0 && m_hotKeyFocus == 0)
-        m_context.SuspendHotKeys(false);
+    if (focused) {
+        if (!m_hotKeysSuspended) {
+            m_hotKeysSuspended = true;
+            m_context.SuspendHotKeys(true);
+        }
+        return;
+    }
+    // Looked at once the focus has settled: moving from one hot-key field to
+    // the other keeps the keys let go.
+    QTimer::singleShot(0, this, [this] {
+        if (m_hotKeysSuspended && !RzHotKeyEdit1->hasFocus() && !RzHotKeyEdit2->hasFocus()) {
+            m_hotKeysSuspended = false;
+            m_context.SuspendHotKeys(false);
+        }
+    });
 }
 
 void TfrmSettings::closeEvent(QCloseEvent *event)

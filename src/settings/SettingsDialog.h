@@ -226,7 +226,7 @@ private:
     QPointer<TfrmStick> m_preview;
     // The font of the record handed over on "OK".
     QFont m_font;
-    int m_hotKeyFocus = 0;
+    bool m_hotKeysSuspended = false;
     bool m_loading = false;
 };
 
