@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
@@ -357,6 +358,14 @@ void TfrmSettings::FormCreate()
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setGeometry(8, 42, 329, 212);
+    // All five tabs in the dialog's width, without scroll arrows.
+    PageControl1->setUsesScrollButtons(false);
+    PageControl1->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { padding: 4px 5px; margin-right: 1px; border: 1px solid palette(mid);"
+        " border-bottom: none; border-top-left-radius: 3px; border-top-right-radius: 3px;"
+        " background: palette(button); }"
+        "QTabBar::tab:selected { background: palette(window); }"
+        "QTabBar::tab:!selected { margin-top: 2px; }"));
     CreateGeneralPage();
     CreateFontPage();
     CreateScreenPage();
@@ -445,6 +454,9 @@ void TfrmSettings::CreateFontPage()
     edFontName->setGeometry(8, 22, 140, 22);
     RzFontListBox1 = MakeList(page, QStringLiteral("RzFontListBox1"), QFontDatabase::families(),
                               QRect(8, 46, 140, 132));
+    RzFontListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RzFontListBox1->setTextElideMode(Qt::ElideRight);
+    RzFontListBox1->setUniformItemSizes(true);
     MakeLabel(page, QStringLiteral("Label5"), QStringLiteral("Style:"), QRect(156, 4, 90, 18));
     edFontStyle = new QLineEdit(page);
     edFontStyle->setObjectName(QStringLiteral("edFontStyle"));
@@ -796,7 +808,15 @@ void TfrmSettings::ListBox2Click()
 
 void TfrmSettings::edFontSizeChange()
 {
-    if (pv::FontSizeFromText(edFontSize->text()))
+    const std::optional<int> size = pv::FontSizeFromText(edFontSize->text());
+    if (m_loading)
+        return;
+    // The list marks the typed size when it has it.
+    {
+        const QSignalBlocker quiet(ListBox2);
+        ListBox2->setCurrentRow(size ? pv::FontSizeRow(*size) : -1);
+    }
+    if (size)
         UpdatePreviewFont();
 }
 

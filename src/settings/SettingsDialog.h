@@ -62,7 +62,7 @@ struct SettingsContext
 // A field that records a key combination as the user presses it: modifiers
 // show while held, a combination with Ctrl, Alt or Meta (or a function key)
 // becomes the value, Backspace or Delete alone clears it. Tab, Esc and Enter
-// alone keep their usual meaning.
+// alone, and Ctrl+Tab, keep their usual meaning.
 class HotKeyEdit : public QLineEdit
 {
     Q_OBJECT

@@ -219,6 +219,10 @@ HotKeyEditAction HotKeyEditActionFor(QKeyCombination combination)
     }
     if (key == Qt::Key_Backtab && mods == Qt::ShiftModifier)
         return HotKeyEditAction::Pass;
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the dialog's pages.
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        && (mods & ~Qt::ShiftModifier) == Qt::ControlModifier)
+        return HotKeyEditAction::Pass;
     if (IsHotKeyCombination(QKeyCombination(mods, Qt::Key(key))))
         return HotKeyEditAction::Record;
     return HotKeyEditAction::Partial;

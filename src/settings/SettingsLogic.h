@@ -122,7 +122,7 @@ bool IsHotKeyCombination(QKeyCombination combination);
 enum class HotKeyEditAction {
     Record,  // the combination becomes the field's value
     Clear,   // Backspace or Delete alone: no hot key
-    Pass,    // Tab, Esc, Enter alone: the dialog's keys
+    Pass,    // Tab, Esc, Enter alone, Ctrl+Tab: the dialog's keys
     Partial, // modifiers alone, or a combination that cannot be a hot key: shown while held
 };
 HotKeyEditAction HotKeyEditActionFor(QKeyCombination combination);

@@ -267,6 +267,11 @@ TEST_F(SettingsDialog, ExampleStickerIsARealStickerOutsideTheListThatShowsTheCho
     EXPECT_TRUE(preview->Label1->font().bold() && preview->Label1->font().italic());
     Type(d->edFontSize, QStringLiteral("12"));
     EXPECT_EQ(preview->Label1->font().pointSize(), 12);
+    EXPECT_EQ(d->ListBox2->currentRow(), pv::FontSizeRow(12)) << "the list marks a typed size";
+    Type(d->edFontSize, QStringLiteral("21"));
+    EXPECT_EQ(d->ListBox2->currentRow(), -1);
+    EXPECT_EQ(preview->Label1->font().pointSize(), 21);
+    Type(d->edFontSize, QStringLiteral("12"));
     d->RzColorEdit1->SetColor(QColor(200, 0, 0));
     EXPECT_EQ(preview->Label1->palette().color(QPalette::WindowText), QColor(200, 0, 0));
     d->RzTrackBar1->setValue(130);

@@ -237,6 +237,8 @@ TEST(SettingsRules, HotKeyFieldRecordsClearsAndPasses)
         {QKeyCombination(Qt::Key_Escape), A::Pass},
         {QKeyCombination(Qt::Key_Return), A::Pass},
         {Qt::ShiftModifier | Qt::Key_Backtab, A::Pass},
+        {Qt::ControlModifier | Qt::Key_Tab, A::Pass},
+        {Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Backtab, A::Pass},
         {ctrlAlt | Qt::Key_Delete, A::Record},
         {QKeyCombination(Qt::Key_A), A::Partial},
         {Qt::ShiftModifier | Qt::Key_A, A::Partial},

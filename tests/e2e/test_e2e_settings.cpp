@@ -1,0 +1,231 @@
+// The settings dialog in the real program on an X desktop: opened from the
+// tray menu, a larger font size and a new translucency confirmed with OK
+// reach every open sticker at once, and sticker.ini keeps them for the next
+// start.
+#include "DesktopTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <climits>
+#include <csignal>
+
+using namespace pv::e2e;
+
+namespace {
+
+const QSize kStickerSize(225, 160);
+
+class SettingsOnDesktop : public DesktopTest
+{
+protected:
+    void PrepareStore(const QByteArray &text)
+    {
+        QDir().mkpath(QFileInfo(desktop().StickerIniPath()).path());
+        QFile file(desktop().StickerIniPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    // The notes on screen: windows of a sticker's size, not the dialog's example.
+    QList<std::pair<quint32, QRect>> Stickers(const StickerProgram &program)
+    {
+        QList<std::pair<quint32, QRect>> found;
+        for (quint32 window : desktop().WindowsOfPid(program.Pid(), true)) {
+            const std::optional<QRect> g = desktop().WindowGeometry(window);
+            if (g && g->size() == kStickerSize && desktop().WindowName(window) != QLatin1String("Example"))
+                found.append({window, *g});
+        }
+        return found;
+    }
+
+    // A visible window of the program with this caption; 0 when none shows in time.
+    quint32 WaitForWindow(StickerProgram &program, const QString &caption, int timeoutMs = 20000)
+    {
+        quint32 found = 0;
+        WaitUntil([&] {
+            for (quint32 window : desktop().WindowsOfPid(program.Pid(), true)) {
+                if (desktop().WindowName(window) == caption)
+                    found = window;
+            }
+            return found != 0;
+        }, timeoutMs, 100);
+        return found;
+    }
+
+    bool ClickInWindow(quint32 window, const QPoint &at)
+    {
+        return desktop().RunTool(QStringLiteral("xdotool"),
+                                 {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                                  QString::number(window), QString::number(at.x()), QString::number(at.y()),
+                                  QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    // The window's translucency as its alpha (0..255), or -1 when it has none set.
+    int Alpha(quint32 window)
+    {
+        QString out;
+        if (!desktop().RunTool(QStringLiteral("xprop"),
+                               {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_WINDOW_OPACITY")},
+                               &out))
+            return -1;
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("=\\s*(\\d+)")).match(out);
+        if (!m.hasMatch())
+            return -1;
+        return int(qRound(m.captured(1).toDouble() / 4294967295.0 * 255.0));
+    }
+
+    // The box around the dark text pixels (the note colour is a dark purple on
+    // light paper) in the sticker's text area.
+    static QRect InkBox(const QImage &screen, const QRect &sticker)
+    {
+        const QRect area = QRect(sticker.left() + 4, sticker.top() + 22, 200, 100).intersected(screen.rect());
+        int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = screen.pixelColor(x, y);
+                if (c.lightness() < 110 && c.blue() > c.green()) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                    top = qMin(top, y);
+                    bottom = qMax(bottom, y);
+                }
+            }
+        }
+        return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+
+    // Right click on the tray icon, then "Settings...": counted up from the
+    // last item, past Exit, Close All, Hide All, Show Hidden and Help (all
+    // enabled while notes show and one is hidden).
+    bool ChooseSettings(StickerProgram &program)
+    {
+        const QList<quint32> icons = desktop().TrayIconsOf(program.Pid());
+        if (icons.size() != 1)
+            return false;
+        const std::optional<QRect> icon = desktop().WindowGeometry(icons[0]);
+        if (!icon || !desktop().MouseClick(icon->center(), 3))
+            return false;
+        const bool opened = WaitUntil([&] {
+            for (quint32 window : desktop().WindowsOfPid(program.Pid(), true)) {
+                const std::optional<QRect> g = desktop().WindowGeometry(window);
+                if (!icons.contains(window) && g && g->size() != kStickerSize && g->height() > 200)
+                    return true;
+            }
+            return false;
+        });
+        if (!opened)
+            return false;
+        for (int i = 0; i < 6; ++i) {
+            if (!desktop().SendKeys(QStringLiteral("Up")))
+                return false;
+        }
+        return desktop().SendKeys(QStringLiteral("Return"));
+    }
+
+    std::optional<QString> StoreValue(const QString &key)
+    {
+        const std::optional<QString> text = desktop().ReadStickerIni();
+        if (!text)
+            return std::nullopt;
+        const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(QRegularExpression::escape(key)),
+                                      QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch match = line.match(*text);
+        if (!match.hasMatch())
+            return std::nullopt;
+        return match.captured(1);
+    }
+};
+
+} // namespace
+
+TEST_F(SettingsOnDesktop, FontSizeAndTranslucencyFromTheTrayMenuReachEveryStickerAndTheNextStart)
+{
+    PrepareStore("[Configuration]\nExitProc=0\nwincount=3\n[Winlist]\n"
+                 "Note0=Hello\nLeft0=40\nTop0=50\nColorIndex0=40\n"
+                 "Note1=Hello\nLeft1=320\nTop1=50\nColorIndex1=40\n"
+                 "Note2=hidden\nVisibleStatus2=1\n");
+    StickerProgram &program = StartSticker();
+    ASSERT_TRUE(program.WaitUntilReady());
+    ASSERT_TRUE(WaitUntil([&] { return Stickers(program).size() == 2; })) << "the two shown notes";
+    const auto stickers = Stickers(program);
+
+    // Before: the stored defaults, 10 points and alpha 220.
+    QList<QRect> inkBefore;
+    ASSERT_TRUE(WaitUntil([&] {
+        inkBefore.clear();
+        const QImage screen = desktop().Grab();
+        for (const auto &[window, geometry] : stickers)
+            inkBefore.append(InkBox(screen, geometry));
+        return !inkBefore[0].isNull() && !inkBefore[1].isNull();
+    }, 20000, 200)) << "the note text never showed";
+    for (const auto &[window, geometry] : stickers)
+        EXPECT_NEAR(Alpha(window), 220, 1);
+
+    ASSERT_TRUE(ChooseSettings(program));
+    const quint32 dialog = WaitForWindow(program, QStringLiteral("Pinvale Settings"));
+    ASSERT_NE(dialog, 0u) << "the settings dialog did not open";
+    ASSERT_NE(WaitForWindow(program, QStringLiteral("Example")), 0u) << "no example sticker beside the dialog";
+
+    // " Font" page: the size field, then a size typed over the old one.
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+Tab")));
+    ASSERT_TRUE(ClickInWindow(dialog, QPoint(292, 101)));
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(desktop().RunTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("14")}));
+    // "Screen" page: the track bar to 100, then five page steps up to 150.
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+Tab")));
+    ASSERT_TRUE(ClickInWindow(dialog, QPoint(169, 113)));
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("Home")));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(desktop().SendKeys(QStringLiteral("Prior")));
+    // OK.
+    ASSERT_TRUE(ClickInWindow(dialog, QPoint(139, 274)));
+    ASSERT_TRUE(WaitUntil([&] { return desktop().WindowsOfPid(program.Pid(), true).size() > 0
+                                       && WaitForWindow(program, QStringLiteral("Pinvale Settings"), 0) == 0; }))
+        << "OK did not close the dialog";
+
+    // Every shown sticker at once: larger text, the new translucency.
+    for (const auto &[window, geometry] : stickers)
+        EXPECT_TRUE(WaitUntil([&] { return Alpha(window) == 150; }, 10000, 100)) << "alpha " << Alpha(window);
+    QList<QRect> inkAfter;
+    EXPECT_TRUE(WaitUntil([&] {
+        inkAfter.clear();
+        const QImage screen = desktop().Grab();
+        for (const auto &[window, geometry] : stickers)
+            inkAfter.append(InkBox(screen, geometry));
+        for (int i = 0; i < 2; ++i) {
+            if (inkAfter[i].isNull() || inkAfter[i].height() < inkBefore[i].height() + 3
+                || inkAfter[i].width() < inkBefore[i].width() + 6)
+                return false;
+        }
+        return true;
+    }, 20000, 200)) << "text boxes before " << inkBefore[0].width() << "x" << inkBefore[0].height() << " after "
+                    << (inkAfter.isEmpty() ? 0 : inkAfter[0].width()) << "x"
+                    << (inkAfter.isEmpty() ? 0 : inkAfter[0].height());
+
+    EXPECT_EQ(StoreValue(QStringLiteral("FontSize")), QStringLiteral("14"));
+    EXPECT_EQ(StoreValue(QStringLiteral("TransparentValue")), QStringLiteral("150"));
+
+    // The next start keeps both.
+    ASSERT_TRUE(program.EndWith(SIGTERM));
+    EXPECT_EQ(StoreValue(QStringLiteral("FontSize")), QStringLiteral("14"));
+    EXPECT_EQ(StoreValue(QStringLiteral("TransparentValue")), QStringLiteral("150"));
+    StickerProgram &again = StartSticker(QStringLiteral("again.log"));
+    ASSERT_TRUE(again.WaitUntilReady());
+    ASSERT_TRUE(WaitUntil([&] { return Stickers(again).size() == 2; }));
+    for (const auto &[window, geometry] : Stickers(again))
+        EXPECT_TRUE(WaitUntil([&] { return Alpha(window) == 150; }, 10000, 100)) << "alpha " << Alpha(window);
+    EXPECT_TRUE(WaitUntil([&] {
+        const QImage screen = desktop().Grab();
+        const auto now = Stickers(again);
+        for (const auto &[window, geometry] : now) {
+            const QRect ink = InkBox(screen, geometry);
+            if (ink.isNull() || ink.height() < inkBefore[0].height() + 3)
+                return false;
+        }
+        return now.size() == 2;
+    }, 20000, 200)) << "the restarted notes have the old text size";
+    EXPECT_TRUE(again.EndWith(SIGTERM));
+}
