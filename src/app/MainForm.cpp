@@ -396,7 +396,9 @@ void TfrmStickerMain::ShowHotKeyFailure(const QString &message)
         ErrorBox(message);
         return;
     }
-    QMessageBox::warning(nullptr, ProductTitle(), message);
+    QMessageBox box(QMessageBox::Warning, ProductTitle(), message, QMessageBox::Ok);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
 }
 
 void TfrmStickerMain::SuspendHotKeys(bool suspend)

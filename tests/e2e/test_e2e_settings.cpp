@@ -41,13 +41,15 @@ protected:
         return found;
     }
 
-    // A visible window of the program with this caption; 0 when none shows in time.
+    // A visible window of the program with this caption (not its tray icon);
+    // 0 when none shows in time.
     quint32 WaitForWindow(StickerProgram &program, const QString &caption, int timeoutMs = 20000)
     {
+        const QList<quint32> icons = desktop().TrayIconsOf(program.Pid());
         quint32 found = 0;
         WaitUntil([&] {
             for (quint32 window : desktop().WindowsOfPid(program.Pid(), true)) {
-                if (desktop().WindowName(window) == caption)
+                if (!icons.contains(window) && desktop().WindowName(window) == caption)
                     found = window;
             }
             return found != 0;
@@ -123,6 +125,16 @@ protected:
                 return false;
         }
         return desktop().SendKeys(QStringLiteral("Return"));
+    }
+
+    QString ClipboardText()
+    {
+        ChildProcess &probe = NewChild();
+        if (!probe.Start(QStringLiteral(PV_CLIPBOARD_PROBE_PATH), {}, desktop().ProgramEnvironment(),
+                         m_artifacts + QStringLiteral("/clipboard-probe.log"), true)
+            || !probe.WaitForExit(20000))
+            return QString();
+        return QString::fromUtf8(probe.Process().readAllStandardOutput());
     }
 
     std::optional<QString> StoreValue(const QString &key)
@@ -228,4 +240,51 @@ TEST_F(SettingsOnDesktop, FontSizeAndTranslucencyFromTheTrayMenuReachEverySticke
         return now.size() == 2;
     }, 20000, 200)) << "the restarted notes have the old text size";
     EXPECT_TRUE(again.EndWith(SIGTERM));
+}
+
+TEST_F(SettingsOnDesktop, NewHotKeyHeldByAnotherProgramIsReportedAndTheOldOneKeepsWorking)
+{
+    const QKeyCombination newNote = Qt::ControlModifier | Qt::AltModifier | Qt::Key_N;
+    const QKeyCombination wanted = Qt::ControlModifier | Qt::AltModifier | Qt::Key_K;
+    PrepareStore("[Configuration]\nExitProc=0\nwincount=3\n[Winlist]\n"
+                 "Note0=one\nLeft0=40\nTop0=50\nNote1=two\nLeft1=320\nTop1=50\nNote2=hidden\nVisibleStatus2=1\n");
+    StickerProgram &program = StartSticker();
+    ASSERT_TRUE(program.WaitUntilReady());
+    ASSERT_TRUE(WaitUntil([&] { return Stickers(program).size() == 2; }));
+    ASSERT_EQ(desktop().X().GrabbedVariants(newNote), 4);
+
+    ASSERT_TRUE(ChooseSettings(program));
+    const quint32 dialog = WaitForWindow(program, QStringLiteral("Pinvale Settings"));
+    ASSERT_NE(dialog, 0u);
+    // The new-note field: while it has the focus the program lets its own
+    // keys go, so the combination pressed reaches the field.
+    ASSERT_TRUE(ClickInWindow(dialog, QPoint(228, 89)));
+    EXPECT_TRUE(WaitUntil([&] { return desktop().X().GrabbedVariants(newNote) == 0; }, 10000, 100))
+        << "the program kept its hot key while the field had the focus";
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+alt+k")));
+
+    // Now another program takes the combination before OK.
+    ASSERT_TRUE(desktop().X().Grab(wanted, {0}));
+    ASSERT_TRUE(ClickInWindow(dialog, QPoint(139, 274)));
+    const quint32 box = WaitForWindow(program, QStringLiteral("Pinvale"));
+    ASSERT_NE(box, 0u) << "no message about the hot key";
+    QString text;
+    EXPECT_TRUE(WaitUntil([&] {
+        ClickInWindow(box, QPoint(100, 20));
+        desktop().SendKeys(QStringLiteral("ctrl+a"));
+        desktop().SendKeys(QStringLiteral("ctrl+c"));
+        text = ClipboardText();
+        return text.contains(QStringLiteral("Ctrl+Alt+K"));
+    }, 10000, 250)) << "the box says: " << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Ctrl+Alt+N"))) << text.toStdString();
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("Return")));
+    EXPECT_TRUE(WaitUntil([&] { return WaitForWindow(program, QStringLiteral("Pinvale"), 0) == 0; }, 10000, 200));
+
+    // The old key still works: held by the program, and it makes a note.
+    EXPECT_TRUE(WaitUntil([&] { return desktop().X().GrabbedVariants(newNote) == 4; }, 10000, 100));
+    EXPECT_EQ(StoreValue(QStringLiteral("HotKey")), QStringLiteral("Ctrl+Alt+N"));
+    desktop().X().Release();
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+alt+n")));
+    EXPECT_TRUE(WaitUntil([&] { return Stickers(program).size() == 3; })) << "Ctrl+Alt+N made no note";
+    EXPECT_TRUE(program.EndWith(SIGTERM));
 }
