@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <climits>
 #include <csignal>
+#include <signal.h>
 
 using namespace pv::e2e;
 
@@ -135,6 +137,26 @@ protected:
             || !probe.WaitForExit(20000))
             return QString();
         return QString::fromUtf8(probe.Process().readAllStandardOutput());
+    }
+
+    // Copies of the program running on this desktop, by process id.
+    QList<qint64> ProgramCopies()
+    {
+        QList<qint64> pids;
+        const QString program = QFileInfo(QStringLiteral(PV_STICKER_PATH)).canonicalFilePath();
+        const QByteArray display = "DISPLAY=" + desktop().Display().toUtf8();
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (!number)
+                continue;
+            if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() != program)
+                continue;
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(display))
+                pids.append(pid);
+        }
+        return pids;
     }
 
     std::optional<QString> StoreValue(const QString &key)
@@ -287,4 +309,57 @@ TEST_F(SettingsOnDesktop, NewHotKeyHeldByAnotherProgramIsReportedAndTheOldOneKee
     ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+alt+n")));
     EXPECT_TRUE(WaitUntil([&] { return Stickers(program).size() == 3; })) << "Ctrl+Alt+N made no note";
     EXPECT_TRUE(program.EndWith(SIGTERM));
+}
+
+TEST_F(SettingsOnDesktop, ShadowChangeRestartsIntoANewCopyWithEveryNote)
+{
+    PrepareStore("[Configuration]\nExitProc=1\nwincount=3\n[Winlist]\n"
+                 "Note0=one\nLeft0=40\nTop0=50\nNote1=two\nLeft1=320\nTop1=50\nNote2=hidden\nVisibleStatus2=1\n");
+    StickerProgram &program = StartSticker();
+    ASSERT_TRUE(program.WaitUntilReady());
+    ASSERT_TRUE(WaitUntil([&] { return Stickers(program).size() == 2; }));
+
+    ASSERT_TRUE(ChooseSettings(program));
+    const quint32 dialog = WaitForWindow(program, QStringLiteral("Pinvale Settings"));
+    ASSERT_NE(dialog, 0u);
+    // "Screen" page, "Enable Shadows", OK, and Yes to the restart.
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+Tab")));
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+Tab")));
+    ASSERT_TRUE(ClickInWindow(dialog, QPoint(60, 234)));
+    ASSERT_TRUE(ClickInWindow(dialog, QPoint(139, 274)));
+    ASSERT_NE(WaitForWindow(program, QStringLiteral("Pinvale")), 0u) << "no restart question";
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("alt+y")));
+
+    // The old copy ends well, without the exit question; a new one runs.
+    ASSERT_TRUE(program.Process().WaitForExit(30000)) << "the program did not end for the restart";
+    EXPECT_TRUE(program.Process().ExitedNormally());
+    EXPECT_EQ(program.Process().ExitCode(), 0);
+    QList<qint64> copies;
+    ASSERT_TRUE(WaitUntil([&] {
+        copies = ProgramCopies();
+        return copies.size() == 1;
+    })) << "no new copy started (or the guard sent it away)";
+    const qint64 pid = copies.first();
+    auto end = qScopeGuard([pid] { ::kill(pid, SIGKILL); });
+    EXPECT_NE(pid, program.Pid());
+    EXPECT_TRUE(WaitUntil([&] { return desktop().TrayIconsOf(pid).size() == 1; })) << "the new copy has no tray icon";
+    EXPECT_TRUE(WaitUntil([&] { return desktop().X().GrabbedVariants(Qt::ControlModifier | Qt::AltModifier | Qt::Key_N) == 4; }))
+        << "the new copy could not take the hot key";
+
+    // Every note came along, and the setting is stored.
+    EXPECT_EQ(StoreValue(QStringLiteral("Shadow")), QStringLiteral("1"));
+    EXPECT_EQ(StoreValue(QStringLiteral("wincount")), QStringLiteral("3"));
+    EXPECT_TRUE(WaitUntil([&] {
+        int shown = 0;
+        for (quint32 window : desktop().WindowsOfPid(pid, true)) {
+            const std::optional<QRect> g = desktop().WindowGeometry(window);
+            shown += g && g->size() == kStickerSize ? 1 : 0;
+        }
+        return shown == 2;
+    })) << "the two shown notes did not come back";
+
+    ::kill(pid, SIGTERM);
+    EXPECT_TRUE(WaitUntil([&] { return ProgramCopies().isEmpty(); }, 30000, 100));
+    end.dismiss();
+    EXPECT_EQ(StoreValue(QStringLiteral("Note2")), QStringLiteral("hidden"));
 }
