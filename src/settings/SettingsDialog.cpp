@@ -287,12 +287,12 @@ TfrmSettings::TfrmSettings(pv::SettingsContext context, QWidget *parent)
 
 TfrmSettings::~TfrmSettings()
 {
+    // The example goes with the dialog that made it.
     if (m_preview) {
         m_preview->removeEventFilter(this);
         delete m_preview.data();
-    }
-    if (frmSettingsPreview && !m_preview)
         frmSettingsPreview = nullptr;
+    }
     if (m_hotKeysSuspended && m_context.SuspendHotKeys)
         m_context.SuspendHotKeys(false);
     if (frmSettings == this)

@@ -69,9 +69,9 @@ TEST_F(ShellTray, MenuHasEveryItemInOrderWithItsPictureAndShortcut)
     EXPECT_EQ(form.miNewSticker->shortcut().toString(), "Ctrl+Alt+N");
     EXPECT_EQ(form.miManager->shortcut().toString(), "Ctrl+Alt+M");
     EXPECT_TRUE(form.miNewSticker->isShortcutVisibleInContextMenu());
-    // The windows behind these come later: greyed, never pretending.
+    // The window behind this one comes later: greyed, never pretending.
     EXPECT_FALSE(form.miManager->isEnabled());
-    EXPECT_FALSE(form.Settings1->isEnabled());
+    EXPECT_TRUE(form.Settings1->isEnabled());
 
     // A changed hot key shows in the menu.
     TSettingsRec changed = form.Settings;
