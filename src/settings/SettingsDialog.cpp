@@ -414,11 +414,10 @@ void TfrmSettings::CreateGeneralPage()
     RzHotKeyEdit2 = new pv::HotKeyEdit(page);
     RzHotKeyEdit2->setObjectName(QStringLiteral("RzHotKeyEdit2"));
     RzHotKeyEdit2->setGeometry(134, 38, 170, 22);
-    // The caption keeps the program's own wording; it means starting with the
-    // desktop session (the autostart entry).
-    CheckBox1 = MakeCheckBox(page, QStringLiteral("CheckBox1"), QStringLiteral("Run at Windows Startup"),
+    // Starting with the desktop session: the autostart entry.
+    CheckBox1 = MakeCheckBox(page, QStringLiteral("CheckBox1"), QStringLiteral("Run at Desktop Startup"),
                              QRect(10, 70, 294, 20));
-    CheckBox1->setToolTip(QStringLiteral("Start with the desktop session"));
+    CheckBox1->setToolTip(QStringLiteral("Start Pinvale when you log in to the desktop"));
     CheckBox2 = MakeCheckBox(page, QStringLiteral("CheckBox2"), QStringLiteral("Auto Save Notes"),
                              QRect(10, 94, 294, 20));
     MakeLabel(page, QStringLiteral("Label3"), QStringLiteral("Default WAV file:"), QRect(10, 124, 200, 18));
@@ -912,8 +911,13 @@ void TfrmSettings::OKBtnClick()
     // Taken before closing: the dialog frees itself.
     const pv::SettingsContext context = m_context;
     context.ApplySettings(*record);
-    if (context.SaveConfiguration)
-        context.SaveConfiguration();
+    if (context.SaveConfiguration && !context.SaveConfiguration()) {
+        // In force but not stored (the program has said why): the dialog
+        // stays, so OK can be tried again, and nothing restarts.
+        PreparePreview();
+        PlacePreview();
+        return;
+    }
     close();
     if (restart && context.Restart)
         context.Restart();

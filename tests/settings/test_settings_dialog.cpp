@@ -4,6 +4,7 @@
 // and Esc (nothing changes), the shadow restart, and the hot-key field.
 #include "app/ShellTestSupport.h"
 
+#include "common/Help.h"
 #include "platform/Autostart.h"
 #include "platform/SingleInstance.h"
 #include "settings/SettingsDialog.h"
@@ -15,6 +16,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 using namespace pv::test;
 
@@ -629,4 +631,90 @@ TEST_F(SettingsDialog, RestartThatCannotSaveKeepsTheProgramAndItsGuard)
     EXPECT_EQ(form.Stickers.size(), 1);
     EXPECT_EQ(errors.size(), 1);
     EXPECT_TRUE(instance.IsListening()) << "the guard is back";
+}
+
+TEST_F(SettingsDialog, OkThatCannotWriteTheSettingsKeepsTheDialogAndDoesNotRestart)
+{
+    TfrmStickerMain form;
+    QStringList errors;
+    form.ErrorBox = [&](const QString &message) { errors.append(message); };
+    TfrmSettings *d = Open(form);
+    Type(d->edFontSize, QStringLiteral("15"));
+    Click(d->cbShadow);
+    // A folder stands where sticker.ini goes.
+    RemoveStore();
+    ASSERT_TRUE(QDir().mkpath(IniPath));
+    d->OKBtn->click();
+    DeleteLaterNow();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(IniPath)) << errors[0].toStdString();
+    EXPECT_EQ(frmSettings, d) << "the dialog stays for another try";
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_NE(d->Preview(), nullptr);
+    EXPECT_EQ(restarts, 0);
+    EXPECT_EQ(form.Settings.Font.pointSize(), 15) << "in force all the same";
+
+    // Writable again: OK stores it.
+    RemoveStore();
+    d->OKBtn->click();
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(Store().ReadString(QStringLiteral("Configuration"), QStringLiteral("FontSize"), {}),
+              QStringLiteral("15"));
+}
+
+TEST_F(SettingsDialog, WhereWindowsAreLayeredByHandTheExampleIsLayeredDirectly)
+{
+    OsLayerByHand = true;
+    TfrmStickerMain form;
+    form.Settings.TransparentValue = 180;
+    TfrmSettings *d = Open(form);
+    TfrmStick *preview = d->Preview();
+    ASSERT_NE(preview, nullptr);
+    d->RzTrackBar1->setValue(140);
+    EXPECT_NEAR(preview->windowOpacity(), 140 / 255.0, 0.01);
+    Click(d->cbTransparency); // off: opaque
+    EXPECT_DOUBLE_EQ(preview->windowOpacity(), 1.0);
+    Click(d->cbTransparency);
+    EXPECT_NEAR(preview->windowOpacity(), 140 / 255.0, 0.01);
+
+    d->btnReset->click();
+    EXPECT_FALSE(d->cbTransparency->isChecked());
+    EXPECT_EQ(d->RzTrackBar1->value(), 140) << "the track bar stays where it was";
+}
+
+TEST_F(SettingsDialog, F1OpensTheActivePagesTopicAndTheNetworkPageTheMainOne)
+{
+    QTemporaryDir root;
+    const QString help = root.filePath(QStringLiteral("help"));
+    ASSERT_TRUE(QDir().mkpath(help));
+    for (int topic : {10, 80, 90, 100, 150})
+        WriteFile(QDir(help).filePath(pv::HelpTopicPageName(topic)), "<html><body>topic</body></html>");
+    SetHelpFilePath(help);
+    TfrmStickerMain form;
+    TfrmSettings *d = Open(form);
+    const int expected[] = {100, 90, 150, 80, 10};
+    for (int page = 0; page < 5; ++page) {
+        d->PageControl1->setCurrentIndex(page);
+        QTest::keyClick(d->OKBtn, Qt::Key_F1);
+        ASSERT_NE(pv::HelpViewer(), nullptr);
+        EXPECT_EQ(pv::HelpViewer()->CurrentPage().fileName(), pv::HelpTopicPageName(expected[page])) << page;
+    }
+    pv::CloseHelpViewer();
+    SetHelpFilePath(QString());
+}
+
+TEST_F(SettingsDialog, ClosingWithASoundFileStopsTheSound)
+{
+    TfrmStickerMain form;
+    pv::SettingsContext c = Context(form);
+    int stops = 0;
+    c.StopSound = [&] { ++stops; };
+    TfrmSettings *d = ShowSettings(QPoint(), false, c);
+    d->edWAVFile->setText(QStringLiteral("/tmp/a.wav"));
+    d->CancelBtn->click();
+    DeleteLaterNow();
+    EXPECT_EQ(stops, 1);
+    ShowSettings(QPoint(), false, c)->CancelBtn->click(); // no sound file: nothing to stop
+    DeleteLaterNow();
+    EXPECT_EQ(stops, 1);
 }
