@@ -19,7 +19,6 @@
 #include "platform/Globals.h"
 #include "platform/IniFile.h"
 #include "platform/ShortCut.h"
-#include "platform/SingleInstance.h"
 #include "platform/Sound.h"
 #include "platform/SystemInfo.h"
 #include "sticker/StickForm.h"
@@ -388,57 +387,6 @@ void TfrmStickerMain::ApplyServerSettings()
     // The receiving server joins here with the network part: StartServer()
     // (which restarts it on the new port) when NetworkEnabled and
     // IncomingConnections are both on, otherwise StopServer().
-}
-
-void TfrmStickerMain::ShowHotKeyFailure(const QString &message)
-{
-    if (ErrorBox) {
-        ErrorBox(message);
-        return;
-    }
-    QMessageBox box(QMessageBox::Warning, ProductTitle(), message, QMessageBox::Ok);
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    box.exec();
-}
-
-void TfrmStickerMain::SuspendHotKeys(bool suspend)
-{
-    if (suspend) {
-        HotKeys->Unregister(HotKeyNewNote);
-        HotKeys->Unregister(HotKeyManager);
-        return;
-    }
-    RegisterGlobalHotKey(HotKeyNewNote, Settings.HotKey);
-    RegisterGlobalHotKey(HotKeyManager, Settings.ManagerHotKey);
-}
-
-pv::SettingsContext TfrmStickerMain::SettingsDialogContext()
-{
-    pv::SettingsContext c;
-    c.Settings = [this]() -> const TSettingsRec & { return Settings; };
-    c.ApplySettings = [this](const TSettingsRec &record) { ApplySettings(record); };
-    c.SaveConfiguration = [this] { return SaveConfiguration(); };
-    c.PlaySoundFile = [this](const QString &file) { PlaySoundFile(file); };
-    c.StopSound = [this] { StopSound(); };
-    // After the dialog's own handler has returned: the dialog goes with the program.
-    c.Restart = [this] { QTimer::singleShot(0, this, [this] { RestartProgram(); }); };
-    c.SuspendHotKeys = [this](bool suspend) { SuspendHotKeys(suspend); };
-    return c;
-}
-
-void TfrmStickerMain::RestartProgram()
-{
-    // The new copy must not find this one still guarding.
-    if (Instance)
-        Instance->StopListening();
-    m_restarting = true;
-    close();
-    if (!m_ended && !m_closePending) {
-        // The notes could not be saved: this copy goes on holding them.
-        m_restarting = false;
-        if (Instance)
-            Instance->Start();
-    }
 }
 
 bool TfrmStickerMain::SaveConfiguration()
@@ -938,7 +886,9 @@ void TfrmStickerMain::FormClose(bool &closeAllowed)
         }
     }
 
-    // The manager window closes here once it exists. Open settings are dropped.
+    // The manager window closes here once it exists.
+
+    // Open settings are dropped.
     CloseSettings();
 
     Closing = true;
