@@ -707,6 +707,9 @@ void TfrmSettings::PlacePreview()
         return;
     m_preview->move(pv::PreviewPosition(frameGeometry(), PreviewDrop));
     m_preview->show();
+    // The first showing of a sticker takes the stored translucency; the
+    // example shows what the dialog's box says.
+    SetPreviewOpacity();
     m_preview->repaint();
 }
 

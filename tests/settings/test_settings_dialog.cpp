@@ -112,13 +112,11 @@ TEST_F(SettingsDialog, TrayItemOpensOneDialogZoomingFromTheTrayOnlyTheFirstTime)
         pages << frmSettings->PageControl1->tabText(i);
     EXPECT_EQ(pages, QStringList({QStringLiteral("General"), QStringLiteral(" Font"), QStringLiteral("Screen"),
                                   QStringLiteral("Confirmations"), QStringLiteral("Network")}));
-    TfrmSettings *first = frmSettings;
     CloseSettings();
     EXPECT_EQ(frmSettings, nullptr);
 
     // Zoom from the given point once; a second opening brings the same one forward.
     TfrmSettings *dialog = Open(form, QPoint(924, 768));
-    (void)first;
     EXPECT_EQ(zooms, QList<QPoint>{QPoint(924, 768)});
     EXPECT_EQ(Open(form), dialog);
     EXPECT_EQ(zooms.size(), 1);
@@ -322,12 +320,16 @@ TEST_F(SettingsDialog, ClosingTheExampleSkipsTheStickersOwnCloseLogic)
     EXPECT_EQ(frmSettingsPreview, nullptr);
     EXPECT_TRUE(d->isVisible());
 
-    // Opened again: a new example, prepared from the stored settings.
+    // Opened again: a new example, its translucency from the stored settings
+    // (the track bar goes back too) and the dialog's box.
     d->RzTrackBar1->setValue(120);
+    Click(d->cbTransparency);
     ShowSettings(QPoint(), false, Context(form));
     ASSERT_NE(d->Preview(), nullptr);
     EXPECT_EQ(d->RzTrackBar1->value(), 220);
     EXPECT_EQ(d->Preview()->AlphaBlendValue(), 220);
+    EXPECT_FALSE(d->Preview()->AlphaBlend()) << "the box is unticked";
+    EXPECT_DOUBLE_EQ(d->Preview()->windowOpacity(), 1.0);
 }
 
 TEST_F(SettingsDialog, ExampleIgnoresStickerKeys)
