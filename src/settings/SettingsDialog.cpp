@@ -351,7 +351,8 @@ void TfrmSettings::FormCreate()
         line->setGeometry(0, 34 + i, ClientWidth, 1);
         line->setAutoFillBackground(true);
         QPalette p = line->palette();
-        p.setColor(QPalette::Window, palette().color(QPalette::Inactive, QPalette::Highlight).lighter(i == 0 ? 100 : 150));
+        const QColor inactive = palette().color(QPalette::Inactive, QPalette::Highlight);
+        p.setColor(QPalette::Window, inactive.lighter(i == 0 ? 100 : 150));
         line->setPalette(p);
     }
 
@@ -520,7 +521,8 @@ void TfrmSettings::CreateScreenPage()
     Image2->setGeometry(2, 2, 296, 54);
     Image2->setAlignment(Qt::AlignCenter);
     Image2->setPixmap(NotesPicture(false));
-    cbShadow = MakeCheckBox(page, QStringLiteral("cbShadow"), QStringLiteral("Enable Shadows"), QRect(10, 156, 294, 20));
+    cbShadow = MakeCheckBox(page, QStringLiteral("cbShadow"), QStringLiteral("Enable Shadows"),
+                            QRect(10, 156, 294, 20));
     PageControl1->addTab(page, QStringLiteral("Screen"));
 
     connect(cbTransparency, &QCheckBox::toggled, this, &TfrmSettings::cbTransparencyClick);
@@ -532,7 +534,8 @@ void TfrmSettings::CreateConfirmationsPage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("tsConfirmations"));
-    cbExitProc = MakeCheckBox(page, QStringLiteral("cbExitProc"), QStringLiteral("Exit Program"), QRect(10, 12, 294, 20));
+    cbExitProc = MakeCheckBox(page, QStringLiteral("cbExitProc"), QStringLiteral("Exit Program"),
+                              QRect(10, 12, 294, 20));
     cbCloseAllNotes = MakeCheckBox(page, QStringLiteral("cbCloseAllNotes"), QStringLiteral("Close All Notes"),
                                    QRect(10, 38, 294, 20));
     cbCloseNoteWithAlarm = MakeCheckBox(page, QStringLiteral("cbCloseNoteWithAlarm"),
@@ -546,7 +549,8 @@ void TfrmSettings::CreateNetworkPage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("tsNetwork"));
-    chbNetEnabled = MakeCheckBox(page, QStringLiteral("chbNetEnabled"), QStringLiteral("Enabled"), QRect(10, 8, 294, 20));
+    chbNetEnabled = MakeCheckBox(page, QStringLiteral("chbNetEnabled"), QStringLiteral("Enabled"),
+                                 QRect(10, 8, 294, 20));
     lblPort = MakeLabel(page, QStringLiteral("lblPort"), QStringLiteral("Port:"), QRect(10, 36, 40, 18));
     edPort = MakeSpin(page, QStringLiteral("edPort"), pv::MinPort, pv::MaxPort, QRect(54, 33, 90, 22));
     auto *group = new QGroupBox(QStringLiteral("Incoming Connections"), page);
@@ -555,7 +559,8 @@ void TfrmSettings::CreateNetworkPage()
     chbIncoming = MakeCheckBox(group, QStringLiteral("chbIncoming"), QStringLiteral("Allow"), QRect(10, 20, 280, 20));
     cbxAttachments = MakeCheckBox(group, QStringLiteral("cbxAttachments"), QStringLiteral("Receive Attachments"),
                                   QRect(10, 42, 280, 20));
-    lblSize = MakeLabel(group, QStringLiteral("lblSize"), QStringLiteral("Max File Size (KB):"), QRect(28, 68, 130, 18));
+    lblSize = MakeLabel(group, QStringLiteral("lblSize"), QStringLiteral("Max File Size (KB):"),
+                        QRect(28, 68, 130, 18));
     edFileSize = MakeSpin(group, QStringLiteral("edFileSize"), pv::MinFileSizeLimit, pv::MaxFileSizeLimit,
                           QRect(166, 66, 90, 22));
     lblCount = MakeLabel(group, QStringLiteral("lblCount"), QStringLiteral("Max Files Count:"), QRect(28, 94, 130, 18));

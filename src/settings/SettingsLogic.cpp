@@ -201,7 +201,8 @@ HotKeyEditAction HotKeyEditActionFor(QKeyCombination combination)
 {
     const int key = int(combination.key());
     const Qt::KeyboardModifiers mods =
-        combination.keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        combination.keyboardModifiers()
+        & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (mods == Qt::NoModifier) {
         switch (key) {
         case Qt::Key_Backspace:
@@ -254,7 +255,8 @@ QString ShadowRestartQuestion(const QString &title)
 
 QString HotKeyFailureMessage(TShortCut wanted, TShortCut kept)
 {
-    QString text = QStringLiteral("The hot key %1 cannot be used: another program holds it.").arg(ShortCutToText(wanted));
+    QString text =
+        QStringLiteral("The hot key %1 cannot be used: another program holds it.").arg(ShortCutToText(wanted));
     const QString keptText = ShortCutToText(kept);
     if (!keptText.isEmpty())
         text += QStringLiteral(" %1 stays in use.").arg(keptText);

@@ -72,7 +72,8 @@ protected:
     {
         QString out;
         if (!desktop().RunTool(QStringLiteral("xprop"),
-                               {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_WINDOW_OPACITY")},
+                               {QStringLiteral("-id"), QString::number(window),
+                                QStringLiteral("_NET_WM_WINDOW_OPACITY")},
                                &out))
             return -1;
         const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("=\\s*(\\d+)")).match(out);
@@ -343,7 +344,8 @@ TEST_F(SettingsOnDesktop, ShadowChangeRestartsIntoANewCopyWithEveryNote)
     auto end = qScopeGuard([pid] { ::kill(pid, SIGKILL); });
     EXPECT_NE(pid, program.Pid());
     EXPECT_TRUE(WaitUntil([&] { return desktop().TrayIconsOf(pid).size() == 1; })) << "the new copy has no tray icon";
-    EXPECT_TRUE(WaitUntil([&] { return desktop().X().GrabbedVariants(Qt::ControlModifier | Qt::AltModifier | Qt::Key_N) == 4; }))
+    const QKeyCombination newNote = Qt::ControlModifier | Qt::AltModifier | Qt::Key_N;
+    EXPECT_TRUE(WaitUntil([&] { return desktop().X().GrabbedVariants(newNote) == 4; }))
         << "the new copy could not take the hot key";
 
     // Every note came along, and the setting is stored.

@@ -503,7 +503,8 @@ TEST_F(SettingsDialog, ChangedShadowAsksToRestartAndNoStillAppliesEverything)
     Click(d->cbShadow);
     answer = false;
     d->OKBtn->click();
-    EXPECT_EQ(questions, QStringList{QStringLiteral("You need to restart Pinvale to take \"Shadow\" effect. Restart now?")});
+    EXPECT_EQ(questions,
+              QStringList{QStringLiteral("You need to restart Pinvale to take \"Shadow\" effect. Restart now?")});
     EXPECT_EQ(restarts, 0);
     EXPECT_TRUE(form.Settings.Shadow);
     EXPECT_TRUE(Store().ReadBool(QStringLiteral("Configuration"), QStringLiteral("Shadow"), false));
