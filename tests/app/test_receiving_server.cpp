@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QSystemTrayIcon>
 #include <QTcpServer>
+#include <QTreeWidget>
+#include <QPushButton>
 
 using namespace pv::test;
 
@@ -71,7 +73,7 @@ TEST_F(ReceivingServerTest, BlockedSenderGetsNo)
 {
     form->AddressBook = {TBookRecord{QStringLiteral("x"), QStringLiteral("Desk"), QString(), true, false, QString(),
                                      false}};
-    const QByteArray replies = Exchange(NoteConversation("ID1", NoteText("n", 0, "ID1")), 1);
+    const QByteArray replies = Exchange(NoteConversation("ID1", NoteText("n", 0, "ID1")), 2);
     // The lines after the refusal are taken as new, unreadable identifications.
     EXPECT_TRUE(replies.startsWith("NO!\r\nERROR!\r\n")) << replies.toStdString();
     EXPECT_TRUE(form->Stickers.isEmpty());
@@ -230,4 +232,49 @@ TEST(ReceivingServerStartUp, ListensAtStartOnlyOnceTheBookIsIn)
     }
     QFile::remove(TfrmStickerMain::AddressBookPath());
     QFile::remove(IniPath);
+}
+
+TEST_F(ReceivingServerTest, BookSavedFromItsWindowIsInForceAtOnceAndAnEmptiedOneStaysEmpty)
+{
+    pv::AddressBookContext context = form->AddressBookServices();
+    context.RunEntryDialog = [](QWidget *, const TBookRecord *) {
+        return std::optional<TBookRecord>(
+            TBookRecord{QStringLiteral("ann"), QStringLiteral("somewhere"), QString(), true, false, QString(), false});
+    };
+    context.Ask = [](QWidget *, const QString &, QMessageBox::StandardButtons) { return QMessageBox::Yes; };
+    {
+        TfrmAddressBook window(context, TfrmAddressBook::Mode::Editing);
+        window.show();
+        window.btnAdd->click();
+        window.btnOK->click();
+    }
+    ASSERT_EQ(form->AddressBook.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(TfrmStickerMain::AddressBookPath()));
+    const QByteArray ident = WireLine(pv::net::IdentificationLine(QStringLiteral("desk"), QStringLiteral("ann")));
+    EXPECT_EQ(Exchange(ident, 1), QByteArray("NO!\r\n"));
+
+    {
+        TfrmAddressBook window(context, TfrmAddressBook::Mode::Editing);
+        window.show();
+        window.ListView->setCurrentItem(window.ListView->topLevelItem(0));
+        window.btnRemove->click();
+        window.btnSave->click();
+        window.btnOK->click();
+    }
+    EXPECT_TRUE(form->AddressBook.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(TfrmStickerMain::AddressBookPath()));
+    form->LoadAddressBook();
+    EXPECT_TRUE(form->AddressBook.isEmpty());
+    EXPECT_EQ(Exchange(ident, 1), QByteArray("OK!\r\n"));
+}
+
+TEST_F(ReceivingServerTest, DamagedBookIsReportedAndLeftEmpty)
+{
+    WriteFile(TfrmStickerMain::AddressBookPath(), "damaged");
+    form->AddressBook = {TBookRecord{QStringLiteral("x"), QStringLiteral("y"), QString(), true, false, QString(),
+                                     false}};
+    form->LoadAddressBook();
+    EXPECT_TRUE(form->AddressBook.isEmpty());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Unable to read the address book "))) << errors[0].toStdString();
 }
