@@ -3,6 +3,7 @@
 #include "ServerTestSupport.h"
 
 #include "net/ReceivingServer.h"
+#include "net/OutgoingSticker.h"
 #include "net/SocketChannel.h"
 #include "platform/DateTime.h"
 #include "platform/Sound.h"
@@ -277,4 +278,26 @@ TEST_F(ReceivingServerTest, DamagedBookIsReportedAndLeftEmpty)
     EXPECT_TRUE(form->AddressBook.isEmpty());
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Unable to read the address book "))) << errors[0].toStdString();
+}
+
+TEST_F(ReceivingServerTest, OutgoingStickerOfAWindow)
+{
+    TfrmStick *slid = Restore(QStringLiteral("a^^b"), 123, 45, 0, 1, 2);
+    slid->AlarmEnabled = true;
+    slid->PlaySound = false;
+    slid->SoundFile = QStringLiteral("/s.wav");
+    const pv::net::OutgoingSticker o = pv::net::OutgoingStickerOf(*slid, QStringLiteral("ann"), QStringLiteral("desk"), true);
+    EXPECT_EQ(o.Note, QStringLiteral("a\nb"));
+    EXPECT_EQ(o.PosStatus, 2);
+    EXPECT_EQ(o.Left, 123); // where it was before sliding
+    EXPECT_EQ(o.Top, slid->Top());
+    EXPECT_EQ(o.Created, QStringLiteral("1.2.2024 (10:00)"));
+    EXPECT_EQ(o.ColorIndex, 35);
+    EXPECT_TRUE(o.HideOnArrival);
+    EXPECT_FALSE(o.HasAttachments);
+    EXPECT_EQ(o.AttachmentFolder, DocumentsDataFolder + slid->ID + QLatin1Char('/'));
+    const QByteArray text = pv::net::StickerText(o, QStringLiteral("X"));
+    EXPECT_TRUE(text.contains("Note=a^^b\r\n"));
+    EXPECT_TRUE(text.contains("PosStatus=2\r\nVisibleStatus=1\r\nLeft=123\r\n"));
+    EXPECT_FALSE(text.contains("SoundFile")); // an alarm sound that is off is not sent
 }
