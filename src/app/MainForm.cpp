@@ -4,14 +4,17 @@
 #include "app/AlarmWiring.h"
 #include "app/Collection.h"
 #include "app/NoteStore.h"
+#include "attach/AttachWiring.h"
 
 #include "common/AboutBox.h"
 #include "BuildInfo.h"
 #include "common/ConfirmDialog.h"
 #include "common/Help.h"
 #include "common/OsInfo.h"
+#include "common/ProgramCursor.h"
 #include "common/Utils.h"
 #include "common/VersionInfo.h"
+#include "manager/ManagerWindow.h"
 #include "platform/Autostart.h"
 #include "platform/DataFolders.h"
 #include "platform/DateTime.h"
@@ -36,6 +39,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -141,6 +145,7 @@ TfrmStickerMain::~TfrmStickerMain()
     // The alarm windows must not reach a main form that is gone.
     pv::AlarmServices().PlaySoundFile = nullptr;
     pv::AlarmServices().DefaultWAV = nullptr;
+    pv::UninstallAttachmentsWindow();
 }
 
 QIcon TfrmStickerMain::NoteIcon()
@@ -194,6 +199,8 @@ void TfrmStickerMain::FormCreate()
     m_alarmHost->Blink = [this](bool blink) { TrayBlinker->SetAnimate(blink); };
     pv::AlarmServices().PlaySoundFile = [this](const QString &file) { PlaySoundFile(file); };
     pv::AlarmServices().DefaultWAV = [this] { return Settings.DefaultWAV; };
+    // "Show Attachments" and the attachment icon of every sticker.
+    pv::InstallAttachmentsWindow();
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(10000);
@@ -272,9 +279,7 @@ void TfrmStickerMain::CreateTrayMenu()
     N2 = separator(QStringLiteral("N2"));
     Exit1 = item(QStringLiteral("Exit1"), QStringLiteral("Exit"), 23, &TfrmStickerMain::Exit1Click);
 
-    // The manager and settings windows do not exist yet: their items stay
-    // greyed until they do.
-    miManager->setEnabled(false);
+    // The settings window does not exist yet: its item stays greyed until it does.
     Settings1->setEnabled(false);
 
     // The shortcuts are only shown: the global hot keys do the work, and the
@@ -316,6 +321,11 @@ void TfrmStickerMain::FormDestroy()
 {
     // No connection may hand a sticker over while the list goes.
     StopServer();
+    // An open manager goes first: it reads the list and calls this form.
+    if (TfrmManager *manager = frmManager) {
+        manager->close();
+        delete manager;
+    }
     // The stickers still open go with the program.
     const QList<TfrmStick *> remaining = Stickers;
     Stickers.clear();
@@ -480,7 +490,7 @@ bool TfrmStickerMain::SaveNotes(bool closeAll)
 
 void TfrmStickerMain::LoadNotes()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    pv::BusyCursor busy;
     m_loadingNotes = true;
     const QList<pv::StoredNote> notes = pv::LoadNoteStore(IniPath);
     for (const pv::StoredNote &n : notes) {
@@ -494,7 +504,6 @@ void TfrmStickerMain::LoadNotes()
     m_loadingNotes = false;
     RefreshManager();
     RefreshTrayHint();
-    QGuiApplication::restoreOverrideCursor();
     RunPendingClose();
 }
 
@@ -533,6 +542,13 @@ void TfrmStickerMain::StickersChanged()
     RefreshManager();
 }
 
+void TfrmStickerMain::StickerVisibilityChanged(TfrmStick *sticker)
+{
+    (void)sticker;
+    if (!m_loadingNotes && !m_bulkVisibility)
+        StickersChanged();
+}
+
 QList<pv::StickerView> TfrmStickerMain::StickerViews() const
 {
     // Every arrangement puts stickers in place and unrolled first, so each
@@ -555,6 +571,7 @@ QList<pv::StickerView> TfrmStickerMain::StickerViews() const
 
 void TfrmStickerMain::ShowHiddenNotes()
 {
+    const QScopedValueRollback bulk(m_bulkVisibility, true);
     for (const QPointer<TfrmStick> &sticker : StickerSnapshot()) {
         if (!sticker || sticker->isVisible())
             continue;
@@ -563,12 +580,13 @@ void TfrmStickerMain::ShowHiddenNotes()
         sticker->SetVisibleStatus(0);
     }
     RefreshTrayHint();
-    // The manager's list is refreshed and the manager activated here once it exists.
     RefreshManager();
+    ActivateManager();
 }
 
 void TfrmStickerMain::HideAllNotes()
 {
+    const QScopedValueRollback bulk(m_bulkVisibility, true);
     for (const QPointer<TfrmStick> &sticker : StickerSnapshot()) {
         // One destroyed while events ran is simply gone.
         if (!sticker || !sticker->isVisible())
@@ -649,7 +667,7 @@ void TfrmStickerMain::ArrangeNotes(Arrangement arrange)
         sticker->move(*placed[i]);
         sticker->raise();
     }
-    // The manager window is made the active window here once it exists.
+    ActivateManager();
 }
 
 void TfrmStickerMain::CascadeNotes()
@@ -721,7 +739,7 @@ void TfrmStickerMain::miNewStickerClick()
 
 void TfrmStickerMain::miManagerClick()
 {
-    // Opens the manager window once it exists; the item stays greyed until then.
+    ShowManager();
 }
 
 void TfrmStickerMain::Settings1Click()
@@ -755,7 +773,38 @@ void TfrmStickerMain::WMHotKey(int id)
 
 void TfrmStickerMain::HotKeyManagerPressed()
 {
-    // Opens the manager window once it exists.
+    ShowManager();
+}
+
+void TfrmStickerMain::ShowManager()
+{
+    ::ShowManager(ManagerContextFor());
+}
+
+pv::ManagerContext TfrmStickerMain::ManagerContextFor()
+{
+    pv::ManagerContext c;
+    c.Host = this;
+    c.RefreshTrayHint = [this] { RefreshTrayHint(); };
+    c.SaveAll = [this] { SaveNotes(false); };
+    c.ShowHiddenNotes = [this] { ShowHiddenNotes(); };
+    c.HideAllNotes = [this] { HideAllNotes(); };
+    c.CloseAllNotes = [this] { CloseAllNotes(); };
+    c.CascadeNotes = [this] { CascadeNotes(); };
+    c.TileTopAndBottom = [this] { TileTopAndBottom(); };
+    c.TileSideBySide = [this] { TileSideBySide(); };
+    c.Exit = [this] { close(); };
+    c.SendBugReport = [this] { SendBugReport(); };
+    c.Pulse = [](QWidget *window) { pv::AlarmPulse(window); };
+    c.RunSendDialog = pv::StickerWindows().RunSendDialog;
+    c.OpenSettings = OpenSettingsDialog;
+    c.OpenAddressBook = OpenAddressBookEditor ? OpenAddressBookEditor : [this] { ShowAddressBook(false, frmManager); };
+    return c;
+}
+
+void TfrmStickerMain::RefreshManager()
+{
+    ::RefreshList();
 }
 
 void TfrmStickerMain::Timer2Timer()
@@ -878,7 +927,8 @@ void TfrmStickerMain::FormClose(bool &closeAllowed)
         }
     }
 
-    // The manager window closes here once it exists.
+    // Its placement is written as it closes.
+    CloseManager();
 
     Closing = true;
     if (!SaveNotes(true)) {

@@ -34,6 +34,7 @@ class ReceivingServer;
 }
 
 namespace pv {
+struct ManagerContext;
 class AlarmScheduler;
 class StickerListAlarmHost;
 class TrayIconBlinker;
@@ -96,6 +97,16 @@ public:
     void TileSideBySide();
     // The first listed sticker with exactly this ID, or null.
     TfrmStick *FindStickerByID(const QString &id) const;
+
+    // ---- Manager window -----------------------------------------------------------
+    // Opens the manager window or brings it forward.
+    void ShowManager();
+    // What the manager window is given of this form.
+    pv::ManagerContext ManagerContextFor();
+    // Windows of other parts that the manager opens; an empty one leaves its
+    // command greyed. (The send dialog comes through pv::StickerWindows().)
+    std::function<void()> OpenSettingsDialog;    // the settings dialog, without its zoom
+    std::function<void()> OpenAddressBookEditor; // the address book in its editing mode, modal
 
     // ---- Services ---------------------------------------------------------------
     // Opens a new mail to the support address with the bug-report subject.
@@ -202,6 +213,8 @@ public:
     TSettingsRec &StickerSettings() override { return Settings; }
     QList<TfrmStick *> &StickerList() override { return Stickers; }
     void StickersChanged() override;
+    void StickerVisibilityChanged(TfrmStick *sticker) override;
+    void RefreshManager() override;
     void HideNoteToTray(TfrmStick *sticker) override;
     bool IsClosing() const override { return Closing; }
     void StopSound() override;
@@ -269,6 +282,8 @@ private:
     std::unique_ptr<pv::StickerListAlarmHost> m_alarmHost;
 
     bool m_loadingNotes = false;
+    // Show Hidden and Hide All refresh once, after their loop.
+    bool m_bulkVisibility = false;
     bool m_savingNotes = false;
     bool m_inFormClose = false;
     bool m_closePending = false;

@@ -48,13 +48,24 @@ QString oneLine(const QString &s)
 
 QString cutValue(const QString &value)
 {
-    if (value.size() <= IniFile::MaxValueLength)
+    // A UTF-16 unit takes at most three UTF-8 bytes: most values need no count.
+    if (value.size() <= IniFile::MaxLineBytes / 3)
         return value;
-    qsizetype n = IniFile::MaxValueLength;
-    // Never hand back half of a surrogate pair.
-    if (value[n - 1].isHighSurrogate())
-        --n;
-    return value.left(n);
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        qsizetype n = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        qsizetype units = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
+            n = 4;
+            units = 2;
+        }
+        if (bytes + n > IniFile::MaxLineBytes)
+            return value.left(i);
+        bytes += n;
+        i += units - 1;
+    }
+    return value;
 }
 
 QString decodeFile(const QByteArray &bytes)

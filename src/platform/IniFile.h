@@ -1,8 +1,9 @@
 #pragma once
 // The settings and note store file (sticker.ini) with the semantics of the
 // private-profile functions: sections and keys match without regard to case,
-// the first match wins, a value reads back cut at 2,047 characters, booleans
-// are "1"/"0" and integers decimal (or "0x" hexadecimal when read).
+// the first match wins, booleans are "1"/"0" and integers decimal (or "0x"
+// hexadecimal when read). Values read back whole up to a bound that only a
+// damaged file reaches (MaxLineBytes).
 //
 // The whole file is held in memory: writes change memory only and Save()
 // replaces the file in one atomic step, so a crash never leaves half a store.
@@ -18,8 +19,10 @@
 class IniFile
 {
 public:
-    // Longest value the reading functions hand back.
-    static constexpr int MaxValueLength = 2047;
+    // Most UTF-8 bytes of a value the reading functions hand back; a longer
+    // one (a damaged file) reads back cut there, never inside a character.
+    // Writers that must not lose text keep "key=value" within it.
+    static constexpr qsizetype MaxLineBytes = 1024 * 1024;
 
     // Loads the file; a missing or unreadable file gives an empty store. An
     // existing file that cannot be read (no permission, a read error, a folder

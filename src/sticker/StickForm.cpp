@@ -4,6 +4,7 @@
 #include "attach/Attachments.h"
 #include "common/ConfirmDialog.h"
 #include "common/Help.h"
+#include "common/ProgramCursor.h"
 #include "common/Utils.h"
 #include "common/WindowUtils.h"
 #include "platform/Globals.h"
@@ -15,8 +16,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QSignalBlocker>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -162,20 +166,6 @@ QFont SmallFont()
 {
     return FixedFont({QStringLiteral("Small Fonts"), QStringLiteral("DejaVu Sans"), QStringLiteral("Nimbus Sans")}, 9,
                      false);
-}
-
-// The hand cursor shows for the whole program while any sticker is slid.
-void SetHandCursor(bool hand)
-{
-    static bool shown = false;
-    if (hand && !shown) {
-        QApplication::setOverrideCursor(Qt::PointingHandCursor);
-        shown = true;
-    } else if (!hand && shown) {
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-        shown = false;
-    }
 }
 
 // The sticker menu's images, decoded once for all stickers.
@@ -513,7 +503,7 @@ void TfrmStick::FormDestroy()
         for (const TfrmStick *sticker : host.StickerList())
             otherSlid = otherSlid || (sticker != this && sticker->PosStatus == 2);
         if (!otherSlid)
-            SetHandCursor(false);
+            pv::SetHandCursor(false);
     }
     if (!SoundFile.isEmpty())
         host.StopSound();
@@ -789,8 +779,12 @@ bool TfrmStick::FormClose()
                 return false;
         }
         // Only a folder that is the sticker's own: an empty or odd ID names none.
+        // Never a folder that another open note still names.
         const QString folder = pv::AttachmentFolder(ID);
-        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        bool shared = false;
+        for (const TfrmStick *other : host.StickerList())
+            shared = shared || (other != this && other->ID == ID);
+        if (!folder.isEmpty() && !shared && QFileInfo(folder).isDir())
             DeleteFolder(folder);
     }
     return true;
@@ -1013,11 +1007,38 @@ void TfrmStick::Memo1KeyDown(QKeyEvent *event, bool &handled)
 
 void TfrmStick::Memo1Change()
 {
+    if (!RefuseTooLongText())
+        return;
     const int selStart = Memo1->SelStart();
     const int lineHeight = QFontMetrics(font()).height();
     const bool wants = pv::MemoWantsScrollBar(lineHeight, Memo1->document()->blockCount(), Memo1->height());
     Memo1->setVerticalScrollBarPolicy(wants ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     Memo1->SetSelStart(selStart);
+}
+
+// A note the store could not keep whole is refused here, at the edit that
+// makes it too long, rather than cut without a word at the next start.
+bool TfrmStick::RefuseTooLongText()
+{
+    const QString text = Memo1->toPlainText();
+    if (pv::NoteFitsStore(text)) {
+        m_lastFittingText = text;
+        return true;
+    }
+    const int selStart = Memo1->SelStart();
+    {
+        const QSignalBlocker blocker(Memo1);
+        Memo1->setPlainText(m_lastFittingText);
+        Memo1->SetSelStart(std::min(selStart, int(m_lastFittingText.size())));
+    }
+    if (!m_tooLongBox) {
+        m_tooLongBox = new QMessageBox(QMessageBox::Warning, ProductTitle(), pv::NoteTooLongMessage, QMessageBox::Ok,
+                                       this);
+        m_tooLongBox->setObjectName(QStringLiteral("NoteTooLongBox"));
+        m_tooLongBox->setAttribute(Qt::WA_DeleteOnClose);
+        m_tooLongBox->open();
+    }
+    return false;
 }
 
 // ---- Editing ----------------------------------------------------------------------------
@@ -1048,6 +1069,7 @@ void TfrmStick::EndEdit()
     const QString text = Memo1->Text();
     if (text != pv::UneditedMarker)
         SetNote(text);
+    m_lastFittingText.clear();
     Memo1->hide();
     lblDateTime->show();
     lblNewNote->hide();
@@ -1170,7 +1192,7 @@ void TfrmStick::SlideOut()
     for (pv::StickImage *button : {btnSys, btnRoll, btnTop, btnSlide, btnClose})
         button->hide();
     // The hand cursor stays for the whole program until any sticker slides back.
-    SetHandCursor(true);
+    pv::SetHandCursor(true);
     SetEditState(0);
     SavedLeft = x();
     const int screenWidth = pv::ScreenSize().width();
@@ -1195,7 +1217,7 @@ void TfrmStick::SlideBack()
         MoveWindowTo(step);
     if (FormStatus != 2)
         Label1->show();
-    SetHandCursor(false);
+    pv::SetHandCursor(false);
     MoveWindowTo(pv::SlidBackGeometry(y(), SavedLeft, BodyBitmap.width(), height()));
     if (blended)
         SetAlphaBlend(true);
@@ -1210,7 +1232,12 @@ void TfrmStick::SetVisibleStatus(int state)
         CloseChildWindows(true, true);
         pv::Host().HideNoteToTray(this);
     }
+    const bool changed = VisibleStatus != quint8(state);
     VisibleStatus = quint8(state);
+    // Whoever shows or hides a note (an alarm, the balloon, the tray), the
+    // tray hint must count it right.
+    if (changed && !IsPreview() && pv::Host().StickerList().contains(this))
+        pv::Host().StickerVisibilityChanged(this);
 }
 
 void TfrmStick::LiftUp()
@@ -1427,6 +1454,42 @@ int ApplyHue(TfrmStick *sticker, int colorIndex, bool multiColor)
     return hue;
 }
 
+// Taken: an open sticker has it, or a folder of that name exists (it may
+// hold the attachments of a note that is not open).
+bool StickerIDTaken(const QString &id)
+{
+    for (const TfrmStick *other : pv::Host().StickerList())
+        if (other->ID == id)
+            return true;
+    const QString folder = pv::AttachmentFolder(id);
+    return !folder.isEmpty() && QFileInfo::exists(folder);
+}
+
+bool OpenStickerHasID(const QString &id)
+{
+    for (const TfrmStick *other : pv::Host().StickerList())
+        if (other->ID == id)
+            return true;
+    return false;
+}
+
+// A note whose stored ID another open note already has gets the next free
+// ID and its own copy of the shared folder's files, so closing either one
+// never removes the other's attachments.
+QString SplitSharedID(const QString &id)
+{
+    const QString fresh = pv::FirstFreeStickerID(id, StickerIDTaken);
+    const QString from = pv::AttachmentFolder(id);
+    const QString to = pv::AttachmentFolder(fresh);
+    if (!from.isEmpty() && !to.isEmpty() && QFileInfo(from).isDir()) {
+        QDir().mkpath(to);
+        const QDir source(from);
+        for (const QString &name : source.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QFile::copy(source.filePath(name), QDir(to).filePath(name));
+    }
+    return fresh;
+}
+
 } // namespace
 
 TfrmStick *NewSticker(QPoint origin)
@@ -1439,7 +1502,7 @@ TfrmStick *NewSticker(QPoint origin)
     pv::DrawAnimatedRects(QRect(origin, QSize(0, 0)), sticker->geometry());
     ApplyHue(sticker, settings.MultiColor ? 5 * pv::Random(52) : 0, settings.MultiColor);
     if (sticker->ID.isEmpty())
-        sticker->ID = pv::MakeStickerID(sticker->ColorIndex, Now());
+        sticker->ID = pv::FirstFreeStickerID(pv::MakeStickerID(sticker->ColorIndex, Now()), StickerIDTaken);
     sticker->move(place);
     sticker->SetVisibleStatus(0);
     sticker->activateWindow();
@@ -1462,7 +1525,10 @@ TfrmStick *RestoreSticker(const QString &Note, int FormStatus, int PosStatus, in
         hue = pv::Random(255);
     ApplyHue(sticker, hue, settings.MultiColor);
 
-    sticker->ID = ID.isEmpty() ? pv::MakeStickerID(sticker->ColorIndex, Now()) : ID;
+    if (ID.isEmpty())
+        sticker->ID = pv::FirstFreeStickerID(pv::MakeStickerID(sticker->ColorIndex, Now()), StickerIDTaken);
+    else
+        sticker->ID = OpenStickerHasID(ID) ? SplitSharedID(ID) : ID;
     if (!RemoteIP.isEmpty())
         sticker->SetRemote(RemoteIP, FromUser);
 

@@ -79,6 +79,8 @@ protected:
 
 } // namespace pv
 
+class QMessageBox;
+
 class TfrmStick : public QWidget
 {
     Q_OBJECT
@@ -222,6 +224,7 @@ public:
     bool FormKeyDown(QKeyEvent *event);
     void Memo1KeyDown(QKeyEvent *event, bool &handled);
     void Memo1Change();
+    bool RefuseTooLongText();
     void ActivateMessageHandler(bool active);
     void MoveMessageHandler();
     void FormMouseDown(QMouseEvent *event);
@@ -272,6 +275,9 @@ private:
 
     QString m_note;
     QPixmap m_bodyPixmap;
+    // The editor's last text that fits the store; an edit past the bound goes back to it.
+    QString m_lastFittingText;
+    QPointer<QMessageBox> m_tooLongBox;
     bool m_alphaBlend = true;
     int m_alphaBlendValue = 220;
     bool m_firstShowDone = false;

@@ -32,6 +32,12 @@ public:
     // The list or a sticker's visibility changed: refresh the tray hint and,
     // when it is open, the manager's list.
     virtual void StickersChanged() = 0;
+    // A listed sticker was shown or hidden.
+    virtual void StickerVisibilityChanged(TfrmStick *sticker)
+    {
+        (void)sticker;
+        StickersChanged();
+    }
     // Refreshes the manager's list when the manager window is open.
     virtual void RefreshManager() {}
     // Hides the sticker towards the tray (with the zoom animation).

@@ -1,5 +1,7 @@
 #include "sticker/StickerLayout.h"
 
+#include "platform/IniFile.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -64,6 +66,27 @@ QString FirstFreeStickerID(const QString &id, const std::function<bool(const QSt
         if (!taken(candidate))
             return candidate;
     }
+}
+
+bool NoteFitsStore(const QString &text)
+{
+    // The longest key the store writes ("Note" and at most five digits) and "=".
+    constexpr qsizetype keyBytes = 10;
+    constexpr qsizetype room = IniFile::MaxLineBytes - keyBytes;
+    // Each unit takes at most three bytes, a line break becomes two.
+    if (text.size() * 3 <= room)
+        return true;
+    qsizetype bytes = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\r')
+            continue;
+        // A surrogate pair is four bytes: two for each half.
+        bytes += u == u'\n' ? 2 : u < 0x80 ? 1 : u < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
+        if (bytes > room)
+            return false;
+    }
+    return true;
 }
 
 QString CreationCaption(TDateTime moment, const QLocale &locale)

@@ -37,6 +37,12 @@ QString MakeStickerID(int colorIndex, TDateTime moment);
 // The first of id, id + "_2", id + "_3", ... that `taken` does not claim, so
 // two notes made within one second never share an attachment folder.
 QString FirstFreeStickerID(const QString &id, const std::function<bool(const QString &)> &taken);
+// Whether a note text fits the note store's line ("NoteN=" and the text with
+// each line break stored as "^^") within the store's bound, so that it comes
+// back whole after a restart.
+bool NoteFitsStore(const QString &text);
+inline const QString NoteTooLongMessage =
+    QStringLiteral("This note cannot grow any longer: a note holds at most 1 MB of text. The last change was not made.");
 // Creation text of a new sticker: the short date and " (HH:mm)".
 QString CreationCaption(TDateTime moment, const QLocale &locale = QLocale());
 // Text of lblAlarmTime: the short date, " (", "HH:mm", ")".

@@ -180,8 +180,8 @@ TEST(NoteStore, OptionalKeysAreWrittenOnlyUnderTheirConditions)
 
 TEST_F(NoteStoreFile, NoteTextsComeBackThroughTheirStoredForm)
 {
-    const QString longText = QString(2100, u'x');
-    const QString cutAtBreak = QString(2046, u'x') + "\ny"; // stored as 2,046 x, "^^", y: cut after the first ^
+    // Far beyond the old private-profile cut of 2,047 characters.
+    const QString longText = QString(300000, u'x') + "\n" + QString(300000, u'y');
     struct Case
     {
         const char *name;
@@ -199,16 +199,14 @@ TEST_F(NoteStoreFile, NoteTextsComeBackThroughTheirStoredForm)
         {"blanks around the text are not kept", "  a b\t", "a b", "a b"},
         {"non-Latin text", QString::fromUtf8("Привет\n日本"), QString::fromUtf8("Привет^^日本"),
          QString::fromUtf8("Привет\n日本")},
-        {"cut after 2,047 characters", longText, longText, QString(2047, u'x')},
-        {"the cut counts a line break as two characters", cutAtBreak, QString(2046, u'x') + "^^y",
-         QString(2046, u'x') + "^"},
+        {"a long note comes back whole", longText, QString(300000, u'x') + "^^" + QString(300000, u'y'), longText},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         StoredNote n;
         n.Note = c.text;
         ASSERT_TRUE(pv::SaveNoteStore(path, {n}, true, nullptr, German));
-        EXPECT_EQ(IniFile(path).ReadString("Winlist", "Note0", "?"), c.stored.left(IniFile::MaxValueLength));
+        EXPECT_EQ(IniFile(path).ReadString("Winlist", "Note0", "?"), c.stored);
         const QList<StoredNote> back = load();
         ASSERT_EQ(back.size(), 1);
         EXPECT_EQ(back[0].Note, c.back);

@@ -6,8 +6,11 @@
 
 #include "attach/Attachments.h"
 #include "platform/DateTime.h"
+#include "sticker/StickerLayout.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 
@@ -499,3 +502,132 @@ TEST_F(ShellStore, ExitAskedForDuringSaveAllRunsAfterIt)
 }
 
 } // namespace
+
+// ---- Loading: cursor, shared IDs, long notes -----------------------------------------------
+
+// The busy cursor of loading must not stay behind, and a slid note's hand
+// (set while loading) must survive the end of loading.
+TEST_F(ShellStore, CursorAfterLoadingIsTheHandOnlyWhileASlidNoteExists)
+{
+    for (const bool withSlid : {true, false}) {
+        SCOPED_TRACE(withSlid ? "with a slid note" : "without a slid note");
+        RemoveStore();
+        WriteFile(IniPath, "[Configuration]\n");
+        {
+            TfrmStickerMain form;
+            Restore(QStringLiteral("plain"));
+            if (withSlid)
+                Restore(QStringLiteral("slid"), 300, 40, 0, 1, /*pos*/ 2);
+            ASSERT_TRUE(form.SaveNotes(false));
+        }
+        DeleteLaterNow();
+        ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+        auto form = std::make_unique<TfrmStickerMain>();
+        ASSERT_EQ(form->Stickers.size(), withSlid ? 2 : 1);
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        if (withSlid) {
+            ASSERT_NE(cursor, nullptr);
+            EXPECT_EQ(cursor->shape(), Qt::PointingHandCursor);
+            // Sliding it back takes the hand away for good.
+            form->Stickers[1]->SetPosStatus(1);
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        } else {
+            EXPECT_EQ(cursor, nullptr) << "shape " << cursor->shape();
+        }
+        form.reset();
+        DeleteLaterNow();
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+}
+
+namespace {
+
+QString FolderOf(const QString &id)
+{
+    return pv::AttachmentFolder(id);
+}
+
+void PutFile(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    QDir().mkpath(folder);
+    WriteFile(QDir(folder).filePath(name), bytes);
+}
+
+} // namespace
+
+// Two notes that came to share an ID (made in the same second with the same
+// colour) must not share the folder whose deletion closes a note.
+TEST_F(ShellStore, AStoreWithASharedIdSplitsItAndClosingOneKeepsTheOthersFiles)
+{
+    const QString id = QStringLiteral("35141224171405");
+    QDir(FolderOf(id)).removeRecursively();
+    QDir(FolderOf(id + "_2")).removeRecursively();
+    QDir(FolderOf(id + "_3")).removeRecursively();
+    PutFile(FolderOf(id), QStringLiteral("plan.txt"), "packed bytes");
+    // A folder left by some earlier note takes "_2" out of the running.
+    PutFile(FolderOf(id + "_2"), QStringLiteral("old.txt"), "old");
+    {
+        TfrmStickerMain form;
+        for (const char *text : {"first", "second"})
+            RestoreSticker(QString::fromLatin1(text), 1, 1, 0, 10, 10, QStringLiteral("1.2.2024 (10:00)"), 0, 35, id,
+                           false, TAlarmRecord(), QString(), QString());
+        ASSERT_TRUE(form.SaveNotes(false));
+    }
+    DeleteLaterNow();
+
+    TfrmStickerMain form;
+    ASSERT_EQ(form.Stickers.size(), 2);
+    TfrmStick *first = form.Stickers[0];
+    TfrmStick *second = form.Stickers[1];
+    EXPECT_EQ(first->Note(), "first");
+    EXPECT_EQ(first->ID, id) << "the first in store order keeps its ID";
+    EXPECT_EQ(second->ID, id + "_3");
+    EXPECT_EQ(ReadFile(QDir(FolderOf(id + "_3")).filePath("plan.txt")), "packed bytes");
+    ASSERT_TRUE(second->AttachmentNames.has_value());
+    EXPECT_EQ(*second->AttachmentNames, QStringList{"plan.txt"});
+
+    form.Settings.CloseNoteWithAttach = false;
+    first->close();
+    DeleteLaterNow();
+    EXPECT_FALSE(QFileInfo::exists(FolderOf(id)));
+    EXPECT_EQ(ReadFile(QDir(FolderOf(id + "_3")).filePath("plan.txt")), "packed bytes");
+    EXPECT_EQ(ReadFile(QDir(FolderOf(id + "_2")).filePath("old.txt")), "old") << "another note's folder";
+
+    ASSERT_TRUE(form.SaveNotes(false));
+    EXPECT_EQ(Store().ReadString("Winlist", "ID0", ""), id + "_3") << "the new ID is stored";
+    QDir(FolderOf(id + "_2")).removeRecursively();
+    QDir(FolderOf(id + "_3")).removeRecursively();
+}
+
+TEST_F(ShellStore, NotesMadeInTheSameSecondGetTheirOwnIds)
+{
+    pv::SetRandomSource([](int) { return 0; }); // the same colour for all
+    TfrmStickerMain form;
+    QStringList ids;
+    for (int i = 0; i < 3; ++i)
+        ids << NewSticker(QPoint(0, 0))->ID;
+    ids << RestoreSticker(QStringLiteral("restored without ID"), 1, 1, 0, 10, 10, QString(), 0, 0, QString(), false,
+                          TAlarmRecord(), QString(), QString())
+               ->ID;
+    pv::SetRandomSource({});
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size()) << ids.join(' ').toStdString();
+}
+
+// Users paste lists and logs into notes: a long note comes back whole.
+TEST_F(ShellStore, ALongNoteComesBackWholeAfterARestart)
+{
+    QString text;
+    for (int i = 0; text.size() < 100000; ++i)
+        text += QStringLiteral("line %1 of a pasted log, ÿ and ✓\n").arg(i);
+    text.chop(1);
+    {
+        TfrmStickerMain form;
+        Restore(text);
+        ASSERT_TRUE(form.SaveNotes(false));
+    }
+    DeleteLaterNow();
+    TfrmStickerMain form;
+    ASSERT_EQ(form.Stickers.size(), 1);
+    EXPECT_EQ(form.Stickers[0]->Note(), text);
+}

@@ -69,8 +69,8 @@ TEST_F(ShellTray, MenuHasEveryItemInOrderWithItsPictureAndShortcut)
     EXPECT_EQ(form.miNewSticker->shortcut().toString(), "Ctrl+Alt+N");
     EXPECT_EQ(form.miManager->shortcut().toString(), "Ctrl+Alt+M");
     EXPECT_TRUE(form.miNewSticker->isShortcutVisibleInContextMenu());
-    // The windows behind these come later: greyed, never pretending.
-    EXPECT_FALSE(form.miManager->isEnabled());
+    EXPECT_TRUE(form.miManager->isEnabled());
+    // The window behind this one comes later: greyed, never pretending.
     EXPECT_FALSE(form.Settings1->isEnabled());
 
     // A changed hot key shows in the menu.
@@ -499,3 +499,34 @@ TEST_F(ShellTray, AboutOpensOneAboutBox)
 } // namespace
 
 #include "test_shell_tray.moc"
+
+// Whatever shows a hidden note, the tray hint counts it at once.
+TEST_F(ShellTray, HintFollowsANoteShownOutsideTheTrayMenu)
+{
+    struct Case {
+        const char *path;
+        std::function<void(TfrmStickerMain &, TfrmStick *)> show;
+    };
+    const Case cases[] = {
+        {"balloon click",
+         [](TfrmStickerMain &form, TfrmStick *s) {
+             form.PendingBalloonNoteId = s->ID;
+             emit form.RzTrayIcon1->messageClicked();
+         }},
+        // What the alarm tick does to bring a hidden note back.
+        {"alarm", [](TfrmStickerMain &, TfrmStick *s) { s->SetVisibleStatus(0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        TfrmStickerMain form;
+        Restore(QStringLiteral("shown"));
+        TfrmStick *hidden = Restore(QStringLiteral("hidden"), 10, 10, 1);
+        form.RefreshTrayHint();
+        ASSERT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 1\nhidden notes: 1");
+        c.show(form, hidden);
+        ASSERT_TRUE(hidden->isVisible());
+        EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 2");
+        hidden->SetVisibleStatus(1);
+        EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 1\nhidden notes: 1");
+    }
+}

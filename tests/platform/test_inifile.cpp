@@ -136,24 +136,32 @@ TEST_F(IniFileTest, FirstMatchWinsForDuplicateKeysAndSections)
     EXPECT_EQ(readFile(), QByteArray("[B]\nx=1\n"));
 }
 
-TEST_F(IniFileTest, ValuesReadBackCutAt2047Characters)
+TEST_F(IniFileTest, LongValuesReadBackWholeUpToTheBoundOfADamagedFile)
 {
-    const QString exact(2047, u'x');
-    const QString longer = QString(2047, u'y') + QStringLiteral("tail");
-    // A cut that would split a surrogate pair drops the whole character.
-    const QString pair = QString(2046, u'z') + QStringLiteral("\U0001F600") + QStringLiteral("more");
+    const qsizetype bound = IniFile::MaxLineBytes;
+    const QString old = QString(2048, u'o') + QStringLiteral("tail"); // past the old 2,047 cut
+    const QString exact(bound, u'x');
+    const QString longer = QString(bound, u'y') + QStringLiteral("tail");
+    // The bound counts UTF-8 bytes and never splits a character: "é" is two
+    // bytes, an emoji four (a surrogate pair in memory).
+    const QString twoByte = QString(bound - 1, u'z') + QStringLiteral("é");
+    const QString pair = QString(bound - 3, u'z') + QStringLiteral("\U0001F600");
 
     IniFile ini(path());
-    ini.WriteString("Winlist", "Note0", exact);
-    ini.WriteString("Winlist", "Note1", longer);
-    ini.WriteString("Winlist", "Note2", pair);
+    ini.WriteString("Winlist", "Note0", old);
+    ini.WriteString("Winlist", "Note1", exact);
+    ini.WriteString("Winlist", "Note2", longer);
+    ini.WriteString("Winlist", "Note3", twoByte);
+    ini.WriteString("Winlist", "Note4", pair);
     ASSERT_TRUE(ini.Save());
 
     IniFile back(path());
-    EXPECT_EQ(back.ReadString("Winlist", "Note0", ""), exact);
-    EXPECT_EQ(back.ReadString("Winlist", "Note1", ""), QString(2047, u'y'));
-    EXPECT_EQ(back.ReadString("Winlist", "Note2", ""), QString(2046, u'z'));
-    EXPECT_EQ(back.ReadSectionValues("Winlist").at(1).second.size(), 2047);
+    EXPECT_EQ(back.ReadString("Winlist", "Note0", ""), old);
+    EXPECT_EQ(back.ReadString("Winlist", "Note1", ""), exact);
+    EXPECT_EQ(back.ReadString("Winlist", "Note2", ""), QString(bound, u'y'));
+    EXPECT_EQ(back.ReadString("Winlist", "Note3", ""), QString(bound - 1, u'z'));
+    EXPECT_EQ(back.ReadString("Winlist", "Note4", ""), QString(bound - 3, u'z'));
+    EXPECT_EQ(back.ReadSectionValues("Winlist").at(2).second.size(), bound);
     // The file itself keeps the whole value.
     EXPECT_TRUE(readFile().contains("ytail"));
 }
@@ -304,7 +312,7 @@ TEST_F(IniFileTest, BadInputNeitherCrashesNorHangs)
         big += QByteArray(10 * 1024 * 1024, 'v');
         big += "\n" + QByteArray(10 * 1024 * 1024, 'w') + "\nafter=1\n";
         IniFile ini(writeFile(big, "big.ini"));
-        EXPECT_EQ(ini.ReadString("S", "big", "").size(), IniFile::MaxValueLength);
+        EXPECT_EQ(ini.ReadString("S", "big", "").size(), IniFile::MaxLineBytes);
         EXPECT_EQ(ini.ReadInteger("S", "after", 0), 1);
     }
     // Only newlines, only brackets, a file that is a folder.

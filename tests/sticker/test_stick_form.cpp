@@ -3,6 +3,7 @@
 // editor's keys, showing, activation and destruction.
 #include "common/WindowUtils.h"
 #include "platform/Globals.h"
+#include "platform/IniFile.h"
 #include "sticker/StickForm.h"
 #include "sticker/StickerHost.h"
 #include "sticker/StickerLayout.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -625,6 +627,31 @@ TEST_F(EditorTest, EscRevertsToTheLastCommittedText)
     EXPECT_EQ(s->EditState, 0);
     EXPECT_EQ(s->FormStatus, 1);
     EXPECT_FALSE(s->Memo1->isVisible());
+}
+
+// A note the store could not keep whole is refused at the edit, with a word.
+TEST_F(EditorTest, AnEditThatMakesTheNoteTooLongForTheStoreIsRefused)
+{
+    TfrmStick *s = NewEditing();
+    // Just within the bound once line breaks count as "^^": lines of a pasted log.
+    const QString line = QString(98, u'a') + "\n"; // 100 bytes stored
+    QString big = line.repeated((IniFile::MaxLineBytes - 10) / 100);
+    ASSERT_TRUE(pv::NoteFitsStore(big));
+    ASSERT_FALSE(pv::NoteFitsStore(big + QString(100, u'c')));
+    s->Memo1->insertPlainText(big);
+    EXPECT_EQ(s->Memo1->toPlainText(), big);
+    EXPECT_EQ(s->findChild<QMessageBox *>("NoteTooLongBox"), nullptr);
+
+    s->Memo1->insertPlainText(QString(100, u'c')); // a paste past the bound
+    EXPECT_EQ(s->Memo1->toPlainText(), big) << "the text before the refused paste";
+    auto *box = s->findChild<QMessageBox *>("NoteTooLongBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), pv::NoteTooLongMessage);
+    box->accept();
+
+    QTest::keyClick(s->Memo1, Qt::Key_Return);
+    EXPECT_EQ(s->Note(), QString(big).replace("\n", "\r\n"));
+    FlushDeletes();
 }
 
 TEST_F(EditorTest, CtrlHCommitsAndHidesTheSticker)

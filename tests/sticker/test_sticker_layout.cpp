@@ -2,6 +2,8 @@
 // buttons and the steps of its movements.
 #include "sticker/StickerLayout.h"
 
+#include "platform/IniFile.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -39,6 +41,51 @@ TEST(StickerTexts, IdentifierIsHueThenDayMonthYearHourMinuteSecond)
     EXPECT_EQ(pv::MakeStickerID(35, Moment(2024, 12, 14, 17, 14, 5)), "35141224171405");
     EXPECT_EQ(pv::MakeStickerID(0, Moment(2025, 1, 2, 3, 4, 5)), "0020125030405");
     EXPECT_EQ(pv::MakeStickerID(255, Moment(2031, 10, 31, 23, 59, 59)), "255311031235959");
+}
+
+TEST(StickerTexts, FirstFreeIdentifierAddsTheFirstUnusedSuffix)
+{
+    struct Case {
+        const char *name;
+        QStringList taken;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"free as it is", {}, "35141224171405"},
+        {"taken once", {"35141224171405"}, "35141224171405_2"},
+        {"taken with its first variant", {"35141224171405", "35141224171405_2"}, "35141224171405_3"},
+        {"a gap is used first", {"35141224171405", "35141224171405_3"}, "35141224171405_2"},
+        {"other IDs do not count", {"3514122417140", "35141224171405_2"}, "35141224171405"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pv::FirstFreeStickerID("35141224171405", [&](const QString &id) { return c.taken.contains(id); }),
+                  c.expected);
+    }
+}
+
+TEST(StickerTexts, NoteFitsStoreCountsTheStoredLineInBytes)
+{
+    const qsizetype room = IniFile::MaxLineBytes - 10; // "NoteNNNNN="
+    struct Case {
+        const char *name;
+        QString text;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"short", "abc", true},
+        {"ASCII at the bound", QString(room, u'a'), true},
+        {"ASCII one past", QString(room + 1, u'a'), false},
+        {"a line break is two bytes", QString(room - 1, u'a') + "\n", false},
+        {"CR is not stored", QString(room - 2, u'a') + "\r\n", true},
+        {"two-byte letters", QString(room / 2, QChar(0xE9)), true},
+        {"two-byte letters one past", QString(room / 2 + 1, QChar(0xE9)), false},
+        {"three-byte letters", QString(room / 3 + 1, QChar(0x2713)), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pv::NoteFitsStore(c.text), c.fits);
+    }
 }
 
 TEST(StickerTexts, CreationAndAlarmCaptions)

@@ -1,0 +1,18 @@
+#pragma once
+// Connects the attachments window to the sticker windows: "Show Attachments"
+// and the attachment icon open it, "Attach..." adds its rows. The main form
+// installs it at start-up; tests install it with their own dialogs.
+#include "attach/AttachWindow.h"
+
+class TfrmStick;
+
+namespace pv {
+
+// The window's view of a sticker.
+AttachStickerLink AttachLinkFor(TfrmStick *sticker);
+// Fills the sticker window openers with the attachments window.
+void InstallAttachmentsWindow(AttachWindowServices services = {});
+// Empties them again (the sticker's items turn grey).
+void UninstallAttachmentsWindow();
+
+} // namespace pv

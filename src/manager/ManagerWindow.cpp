@@ -1,0 +1,860 @@
+#include "manager/ManagerWindow.h"
+
+#include "BuildInfo.h"
+#include "common/AboutBox.h"
+#include "common/Help.h"
+#include "common/Utils.h"
+#include "common/WindowUtils.h"
+#include "platform/Globals.h"
+#include "platform/IniFile.h"
+#include "sticker/StickForm.h"
+#include "sticker/StickerHost.h"
+#include "sticker/StickerLayout.h"
+#include "sticker/StickerPictures.h"
+#include "sticker/WindowEffects.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+TfrmManager *frmManager = nullptr;
+
+namespace pv {
+
+QString HintPanelText(const QString &hint)
+{
+    const int bar = hint.indexOf(QLatin1Char('|'));
+    const QString text = bar >= 0 ? hint.mid(bar + 1) : hint;
+    return text.isEmpty() ? ManagerHintDefault : text;
+}
+
+} // namespace pv
+
+namespace {
+
+constexpr int kRowImageSize = 16;
+constexpr int kStateImageGap = 2;
+
+QIcon HotIcon(int image, int hot)
+{
+    QIcon icon;
+    icon.addPixmap(pv::MenuImage(image).pixmap(16, 16), QIcon::Normal);
+    if (hot >= 0)
+        icon.addPixmap(pv::MenuImage(hot).pixmap(16, 16), QIcon::Active);
+    return icon;
+}
+
+xcb_atom_t InternAtom(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    if (!reply)
+        return XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+
+// Like every other window of the program, the manager stays out of the
+// taskbar and the pager. It asks before it is first mapped: the window
+// manager reads the state then, and Qt keeps states it does not know.
+void KeepOutOfTaskbar(QWidget *window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t *connection = x11->connection();
+    const xcb_atom_t state = InternAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t states[] = {InternAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                 InternAtom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    if (state == XCB_ATOM_NONE || states[0] == XCB_ATOM_NONE || states[1] == XCB_ATOM_NONE)
+        return;
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(window->winId()), state,
+                        XCB_ATOM_ATOM, 32, 2, states);
+    xcb_flush(connection);
+}
+
+// The short part of a two-part hint goes to the tool tip.
+QString ToolTipOf(const QString &hint)
+{
+    const int bar = hint.indexOf(QLatin1Char('|'));
+    return bar >= 0 ? hint.left(bar) : hint;
+}
+
+} // namespace
+
+TfrmManager::TfrmManager(pv::ManagerContext context, QWidget *parent)
+    : QMainWindow(parent)
+    , m_context(std::move(context))
+{
+    setObjectName(QStringLiteral("frmManager"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    frmManager = this;
+    FormCreate();
+}
+
+TfrmManager::~TfrmManager()
+{
+    if (frmManager == this)
+        frmManager = nullptr;
+}
+
+pv::StickerHost &TfrmManager::Host() const
+{
+    return m_context.Host ? *m_context.Host : pv::Host();
+}
+
+QList<TfrmStick *> TfrmManager::Stickers() const
+{
+    return Host().StickerList();
+}
+
+void TfrmManager::FormCreate()
+{
+    setWindowTitle(ProductTitle() + QStringLiteral(" Manager"));
+    setWindowIcon(pv::MenuImage(17));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSize(8);
+    setFont(font);
+    resize(484, 367);
+    setMinimumSize(285, 200);
+    // The bars are switched from the "View" menu only.
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    CreateMenus();
+    CreateToolBar();
+    CreateList();
+    CreateStatusBar();
+
+    // Centred on the screen unless a placement was stored.
+    const QSize screen = pv::ScreenSize();
+    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+    ReadPlacement();
+    UpdateEnabling();
+    KeepOutOfTaskbar(this);
+}
+
+void TfrmManager::CreateToolBar()
+{
+    RzToolbar1 = new QToolBar(this);
+    RzToolbar1->setObjectName(QStringLiteral("RzToolbar1"));
+    RzToolbar1->setMovable(false);
+    RzToolbar1->setFloatable(false);
+    RzToolbar1->setIconSize(QSize(16, 16));
+    addToolBar(Qt::TopToolBarArea, RzToolbar1);
+
+    auto button = [this](const QString &name, const QString &caption, const QString &hint, int image, int hot) {
+        auto *b = new QToolButton(RzToolbar1);
+        b->setObjectName(name);
+        b->setText(caption);
+        b->setIcon(HotIcon(image, hot));
+        b->setToolTip(ToolTipOf(hint));
+        b->setStatusTip(pv::HintPanelText(hint));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setAutoRaise(true);
+        b->setFixedWidth(60);
+        RzToolbar1->addWidget(b);
+        return b;
+    };
+    btnNew = button(QStringLiteral("btnNew"), QStringLiteral("New"), QStringLiteral("Create new note..."), 0, 5);
+    btnShow = button(QStringLiteral("btnShow"), QStringLiteral("Show"), QStringLiteral("Show selected sticker"), 1, 6);
+    btnSend = button(QStringLiteral("btnSend"), QStringLiteral("Send"),
+                     QStringLiteral("Send selected sticker via the network"), 27, 28);
+    btnHide = button(QStringLiteral("btnHide"), QStringLiteral("Hide"), QStringLiteral("Hide selected sticker"), 2, 7);
+    btnClose =
+        button(QStringLiteral("btnClose"), QStringLiteral("Close"), QStringLiteral("Close selected sticker"), 3, 8);
+    btnOrder = button(QStringLiteral("btnOrder"), QStringLiteral("Order"), QStringLiteral("Sticker order"), 13, 14);
+    RzToolbar1->addSeparator()->setObjectName(QStringLiteral("RzSpacer1"));
+    RzToolButton5 = button(QStringLiteral("RzToolButton5"), QStringLiteral("Settings"),
+                           QStringLiteral("Settings|Allows you to configure settings"), 4, 9);
+
+    connect(btnNew, &QToolButton::clicked, this, &TfrmManager::btnNewClick);
+    connect(btnShow, &QToolButton::clicked, this, &TfrmManager::ShowSelected);
+    connect(btnSend, &QToolButton::clicked, this, &TfrmManager::SendSelected);
+    connect(btnHide, &QToolButton::clicked, this, &TfrmManager::HideSelected);
+    connect(btnClose, &QToolButton::clicked, this, &TfrmManager::CloseSelected);
+    connect(RzToolButton5, &QToolButton::clicked, this, &TfrmManager::Settings1Click);
+
+    pmWindow = new QMenu(this);
+    pmWindow->setObjectName(QStringLiteral("pmWindow"));
+    pmCascade = pmWindow->addAction(pv::MenuImage(10), QStringLiteral("Cascade"));
+    pmCascade->setObjectName(QStringLiteral("pmCascade"));
+    pmTile = pmWindow->addAction(pv::MenuImage(12), QStringLiteral("Tile Top and Bottom"));
+    pmTile->setObjectName(QStringLiteral("pmTile"));
+    pmTileSideBySide = pmWindow->addAction(pv::MenuImage(11), QStringLiteral("Tile Side by Side"));
+    pmTileSideBySide->setObjectName(QStringLiteral("pmTileSideBySide"));
+    connect(pmCascade, &QAction::triggered, Cascade1, &QAction::trigger);
+    connect(pmTile, &QAction::triggered, Tile, &QAction::trigger);
+    connect(pmTileSideBySide, &QAction::triggered, TileSidebySide, &QAction::trigger);
+    btnOrder->setMenu(pmWindow);
+    btnOrder->setPopupMode(QToolButton::InstantPopup);
+}
+
+void TfrmManager::CreateMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    auto menu = [bar](const QString &name, const QString &caption) {
+        QMenu *m = bar->addMenu(caption);
+        m->setObjectName(name);
+        return m;
+    };
+    auto item = [this](QMenu *m, const QString &name, const QString &caption, const QString &hint, int image,
+                       const QKeySequence &shortcut = QKeySequence()) {
+        QAction *a = m->addAction(caption);
+        a->setObjectName(name);
+        a->setStatusTip(hint);
+        if (image >= 0)
+            a->setIcon(pv::MenuImage(image));
+        if (!shortcut.isEmpty())
+            a->setShortcut(shortcut);
+        return a;
+    };
+
+    miFile = menu(QStringLiteral("miFile"), QStringLiteral("File"));
+    miNew = item(miFile, QStringLiteral("miNew"), QStringLiteral("New Note..."), QStringLiteral("Create new note..."), 0);
+    Saveall1 = item(miFile, QStringLiteral("Saveall1"), QStringLiteral("Save All"), QStringLiteral("Save all open notes"),
+                    16, QKeySequence(Qt::ControlModifier | Qt::Key_S));
+    Settings1 = item(miFile, QStringLiteral("Settings1"), QStringLiteral("Settings..."),
+                     QStringLiteral("Allows you to configure settings"), 4);
+    AddressBook1 = item(miFile, QStringLiteral("AddressBook1"), QStringLiteral("Address Book"),
+                        QStringLiteral("Allows you to configure your Address Book"), 26);
+    miFile->addSeparator();
+    CloseManager1 = item(miFile, QStringLiteral("CloseManager1"), QStringLiteral("Close Manager"),
+                         QStringLiteral("Close ") + ProductTitle() + QStringLiteral(" Manager window"), -1);
+    miFile->addSeparator();
+    miExit = item(miFile, QStringLiteral("miExit"), QStringLiteral("Exit..."), QStringLiteral("Close all notes and Exit"),
+                  23);
+
+    miView = menu(QStringLiteral("miView"), QStringLiteral("View"));
+    miToolBar = item(miView, QStringLiteral("miToolBar"), QStringLiteral("Tool Bar"), QStringLiteral("Show/Hide Tool Bar"),
+                     -1);
+    miStatusBar = item(miView, QStringLiteral("miStatusBar"), QStringLiteral("Status Bar"),
+                       QStringLiteral("Show/Hide Status Bar"), -1);
+    miToolBar->setCheckable(true);
+    miStatusBar->setCheckable(true);
+
+    miSticker = menu(QStringLiteral("miSticker"), QStringLiteral("Sticker"));
+    miShow = item(miSticker, QStringLiteral("miShow"), QStringLiteral("Show"), QStringLiteral("Show selected sticker"), 1);
+    miSend = item(miSticker, QStringLiteral("miSend"), QStringLiteral("Send"),
+                  QStringLiteral("Send selected sticker via the network"), 27, QKeySequence(Qt::Key_F9));
+    miAlarmSettings = item(miSticker, QStringLiteral("miAlarmSettings"), QStringLiteral("Alarm Settings..."),
+                           QStringLiteral("Show alarm settings window"), 21,
+                           QKeySequence(Qt::ControlModifier | Qt::Key_A));
+    miHide = item(miSticker, QStringLiteral("miHide"), QStringLiteral("Hide"), QStringLiteral("Hide selected sticker"), 2,
+                  QKeySequence(Qt::ControlModifier | Qt::Key_H));
+    miClose = item(miSticker, QStringLiteral("miClose"), QStringLiteral("Close"), QStringLiteral("Close selected sticker"),
+                   3, QKeySequence(Qt::ControlModifier | Qt::Key_Delete));
+    miSticker->addSeparator();
+    miOrder = miSticker->addMenu(pv::MenuImage(13), QStringLiteral("Order"));
+    miOrder->setObjectName(QStringLiteral("miOrder"));
+    Cascade1 = item(miOrder, QStringLiteral("Cascade1"), QStringLiteral("Cascade"), QString(), 10);
+    Tile = item(miOrder, QStringLiteral("Tile"), QStringLiteral("Tile Top and Bottom"), QString(), 12);
+    TileSidebySide = item(miOrder, QStringLiteral("TileSidebySide"), QStringLiteral("Tile Side by Side"), QString(), 11);
+    miSticker->addSeparator();
+    miShowHidden = item(miSticker, QStringLiteral("miShowHidden"), QStringLiteral("Show Hidden"),
+                        QStringLiteral("Show all hidden stickers"), -1,
+                        QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_S));
+    miHideAll = item(miSticker, QStringLiteral("miHideAll"), QStringLiteral("Hide All"), QStringLiteral("Hide all stickers"),
+                     -1, QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_H));
+    miSticker->addSeparator();
+    miCloseAll = item(miSticker, QStringLiteral("miCloseAll"), QStringLiteral("Close All..."),
+                      QStringLiteral("Close all stickers"), -1);
+
+    miHelpMenu = menu(QStringLiteral("miHelpMenu"), QStringLiteral("?"));
+    Help1 = item(miHelpMenu, QStringLiteral("Help1"), QStringLiteral("Help..."), QStringLiteral("Open help file"), 18,
+                 QKeySequence(Qt::Key_F1));
+    miHelpMenu->addSeparator();
+    HomePage1 = item(miHelpMenu, QStringLiteral("HomePage1"), QStringLiteral("Ostrega Home Page"),
+                     ProductTitle() + QStringLiteral(" on the WEB"), 19);
+    BugReport1 = item(miHelpMenu, QStringLiteral("BugReport1"), QStringLiteral("Bug Report"),
+                      QStringLiteral("Send bug report to Support Team"), 20);
+    miHelpMenu->addSeparator();
+    miAbout = item(miHelpMenu, QStringLiteral("miAbout"), QStringLiteral("About..."),
+                   QStringLiteral("About ") + ProductTitle() + QStringLiteral("..."), -1);
+
+    // The context lives as long as the window; an empty operation does nothing.
+    auto call = [](const std::function<void()> &f) {
+        return [operation = &f] {
+            if (*operation)
+                (*operation)();
+        };
+    };
+    connect(miNew, &QAction::triggered, this, &TfrmManager::btnNewClick);
+    connect(Saveall1, &QAction::triggered, this, call(m_context.SaveAll));
+    connect(Settings1, &QAction::triggered, this, &TfrmManager::Settings1Click);
+    connect(AddressBook1, &QAction::triggered, this, &TfrmManager::AddressBook1Click);
+    connect(CloseManager1, &QAction::triggered, this, &QWidget::close);
+    // The main form's close ends the program and closes this window on the way.
+    connect(miExit, &QAction::triggered, this, call(m_context.Exit));
+    connect(miToolBar, &QAction::triggered, this, &TfrmManager::miToolBarClick);
+    connect(miStatusBar, &QAction::triggered, this, &TfrmManager::miStatusBarClick);
+    connect(miShow, &QAction::triggered, this, &TfrmManager::ShowSelected);
+    connect(miSend, &QAction::triggered, this, &TfrmManager::SendSelected);
+    connect(miAlarmSettings, &QAction::triggered, this, &TfrmManager::AlarmForSelected);
+    connect(miHide, &QAction::triggered, this, &TfrmManager::HideSelected);
+    connect(miClose, &QAction::triggered, this, &TfrmManager::CloseSelected);
+    connect(Cascade1, &QAction::triggered, this, call(m_context.CascadeNotes));
+    connect(Tile, &QAction::triggered, this, call(m_context.TileTopAndBottom));
+    connect(TileSidebySide, &QAction::triggered, this, call(m_context.TileSideBySide));
+    connect(miShowHidden, &QAction::triggered, this, call(m_context.ShowHiddenNotes));
+    connect(miHideAll, &QAction::triggered, this, call(m_context.HideAllNotes));
+    connect(miCloseAll, &QAction::triggered, this, call(m_context.CloseAllNotes));
+    connect(Help1, &QAction::triggered, this, &TfrmManager::Help1Click);
+    connect(HomePage1, &QAction::triggered, this, &TfrmManager::HomePage1Click);
+    connect(BugReport1, &QAction::triggered, this, call(m_context.SendBugReport));
+    connect(miAbout, &QAction::triggered, this, [] { ShowAboutBox(); });
+
+    connect(miSticker, &QMenu::aboutToShow, this, &TfrmManager::StickerMenuPopup);
+    connect(miView, &QMenu::aboutToShow, this, &TfrmManager::ViewMenuPopup);
+}
+
+void TfrmManager::CreateList()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    auto *layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    edSearch = new QLineEdit(client);
+    edSearch->setObjectName(QStringLiteral("edSearch"));
+    edSearch->setPlaceholderText(QStringLiteral("Find a note... (Ctrl+F)"));
+    edSearch->setClearButtonEnabled(true);
+    edSearch->setStatusTip(QStringLiteral("Type to list only the notes that contain the text"));
+    edSearch->installEventFilter(this);
+    connect(edSearch, &QLineEdit::textChanged, this, &TfrmManager::RefreshList);
+    layout->addWidget(edSearch);
+    // Ctrl+F goes to the search box from anywhere in the window.
+    miFind = new QAction(this);
+    miFind->setObjectName(QStringLiteral("miFind"));
+    miFind->setShortcut(QKeySequence::Find);
+    connect(miFind, &QAction::triggered, this, [this] {
+        edSearch->setFocus(Qt::ShortcutFocusReason);
+        edSearch->selectAll();
+    });
+    addAction(miFind);
+
+    ListView1 = new QTreeWidget(client);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setColumnCount(4);
+    ListView1->setHeaderLabels(
+        {QStringLiteral("Note"), QStringLiteral("Status"), QStringLiteral("Created"), QStringLiteral("Alarm Time")});
+    ListView1->setRootIsDecorated(false);
+    ListView1->setItemsExpandable(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setAllColumnsShowFocus(true);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setSortingEnabled(false);
+    // The state image (the alarm symbol) sits before the row's own image.
+    ListView1->setIconSize(QSize(2 * kRowImageSize + kStateImageGap, kRowImageSize));
+    QHeaderView *header = ListView1->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    ListView1->setColumnWidth(ColNote, 180);
+    header->setSectionResizeMode(ColStatus, QHeaderView::Fixed);
+    ListView1->setColumnWidth(ColStatus, 45);
+    header->setSectionResizeMode(ColCreated, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(ColAlarm, QHeaderView::ResizeToContents);
+    ListView1->installEventFilter(this);
+    connect(ListView1, &QTreeWidget::itemSelectionChanged, this, &TfrmManager::ListView1SelectItem);
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ShowSelected(); });
+    layout->addWidget(ListView1, 1);
+
+    setCentralWidget(client);
+    ListView1->setFocus();
+}
+
+void TfrmManager::CreateStatusBar()
+{
+    RzStatusBar1 = new QStatusBar(this);
+    RzStatusBar1->setObjectName(QStringLiteral("RzStatusBar1"));
+    RzStatusBar1->setSizeGripEnabled(true);
+    setStatusBar(RzStatusBar1);
+
+    HintPanel = new QLabel(pv::ManagerHintDefault, RzStatusBar1);
+    HintPanel->setObjectName(QStringLiteral("HintPanel"));
+    RzStatusBar1->addWidget(HintPanel, 1);
+
+    auto pane = [this](const QString &name, const QString &text, const QString &hint, int glyph, int width) {
+        auto *box = new QWidget(RzStatusBar1);
+        box->setFixedWidth(width);
+        box->setToolTip(hint);
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(2, 0, 2, 0);
+        row->setSpacing(3);
+        auto *icon = new QLabel(box);
+        icon->setPixmap(pv::MenuImage(glyph).pixmap(16, 16));
+        auto *label = new QLabel(text, box);
+        label->setObjectName(name);
+        row->addWidget(icon);
+        row->addWidget(label, 1);
+        RzStatusBar1->addPermanentWidget(box);
+        return label;
+    };
+    stShown = pane(QStringLiteral("stShown"), QStringLiteral("Shown:"), QStringLiteral("Shown Notes"), 1, 70);
+    stHidden = pane(QStringLiteral("stHidden"), QStringLiteral("Hidden:"), QStringLiteral("Hidden Notes"), 2, 75);
+}
+
+// ---- Placement -----------------------------------------------------------------------------
+
+void TfrmManager::ReadPlacement()
+{
+    const IniFile ini(IniPath);
+    const pv::ManagerPlacement p = pv::ReadManagerPlacement(ini, QRect(pos(), size()));
+    if (p.bounds) {
+        // Bounds that left the screen (a smaller screen since) keep the centred window.
+        const QRect screen(QPoint(0, 0), pv::ScreenSize());
+        if (screen.intersects(*p.bounds)) {
+            move(p.bounds->topLeft());
+            resize(p.bounds->size());
+        }
+    }
+    if (p.maximised)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    RzToolbar1->setHidden(!p.toolBar);
+    RzStatusBar1->setHidden(!p.statusBar);
+}
+
+void TfrmManager::WritePlacement()
+{
+    IniFile ini(IniPath);
+    // pos() and size() are what move() and resize() take back at the next opening.
+    pv::WriteManagerPlacement(ini, windowState().testFlag(Qt::WindowMaximized), QRect(pos(), size()),
+                              !RzToolbar1->isHidden(), !RzStatusBar1->isHidden());
+    // The placement is a convenience: a file that cannot be written does not
+    // keep the window open, and the note store reports its own failures.
+    ini.Save();
+}
+
+// ---- The list -------------------------------------------------------------------------------
+
+QPixmap TfrmManager::RowIcon(int sticker, bool alarm) const
+{
+    QPixmap icon(2 * kRowImageSize + kStateImageGap, kRowImageSize);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    if (alarm)
+        painter.drawPixmap(0, 0, pv::MenuImage(21).pixmap(kRowImageSize, kRowImageSize));
+    if (sticker >= 0 && sticker < m_rowImages.size()) {
+        QPixmap image = m_rowImages[sticker];
+        if (image.width() > kRowImageSize || image.height() > kRowImageSize)
+            image = image.scaled(kRowImageSize, kRowImageSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const int x = kRowImageSize + kStateImageGap + (kRowImageSize - image.width()) / 2;
+        painter.drawPixmap(x, (kRowImageSize - image.height()) / 2, image);
+    }
+    return icon;
+}
+
+void TfrmManager::RefreshList()
+{
+    const QList<TfrmStick *> stickers = Stickers();
+    ListView1->setUpdatesEnabled(false);
+    const auto resume = qScopeGuard([this] { ListView1->setUpdatesEnabled(true); });
+
+    ListView1->clear();
+    m_rowStickers.clear();
+    m_rowImages.clear();
+    for (const TfrmStick *s : stickers)
+        m_rowImages.append(s->btnSys->Picture());
+
+    QList<pv::ManagerNote> notes;
+    notes.reserve(stickers.size());
+    for (const TfrmStick *s : stickers)
+        notes.append({s->Note(), s->isVisible(), s->Created(), s->AlarmEnabled, s->AlarmTime});
+    const pv::ManagerListing listing = pv::BuildManagerListing(notes, edSearch->text());
+
+    QList<QTreeWidgetItem *> items;
+    items.reserve(listing.rows.size());
+    for (const pv::ManagerRow &row : listing.rows) {
+        auto *item = new QTreeWidgetItem({row.text, row.status, row.created, row.alarmText});
+        item->setIcon(ColNote, RowIcon(row.sticker, row.alarmSymbol));
+        item->setData(ColNote, Qt::UserRole, row.sticker);
+        item->setData(ColNote, AlarmSymbolRole, row.alarmSymbol);
+        item->setToolTip(ColNote, row.text);
+        items.append(item);
+        m_rowStickers.append(stickers[row.sticker]);
+    }
+    ListView1->addTopLevelItems(items);
+
+    m_shown = listing.shown;
+    m_hidden = listing.hidden;
+    stShown->setText(pv::ShownPaneText(m_shown));
+    stHidden->setText(pv::HiddenPaneText(m_hidden));
+    UpdateEnabling();
+}
+
+TfrmStick *TfrmManager::StickerAt(int row) const
+{
+    if (row < 0 || row >= m_rowStickers.size())
+        return nullptr;
+    TfrmStick *s = m_rowStickers[row];
+    // A sticker that closed since the last refresh is no longer listed.
+    return s && Stickers().contains(s) ? s : nullptr;
+}
+
+int TfrmManager::SelectedRow() const
+{
+    const QList<QTreeWidgetItem *> selected = ListView1->selectedItems();
+    return selected.isEmpty() ? -1 : ListView1->indexOfTopLevelItem(selected.first());
+}
+
+TfrmStick *TfrmManager::SelectedSticker() const
+{
+    return StickerAt(SelectedRow());
+}
+
+void TfrmManager::SelectRow(int row)
+{
+    ListView1->setFocus();
+    QTreeWidgetItem *item = ListView1->topLevelItem(row);
+    if (!item)
+        return;
+    ListView1->setCurrentItem(item);
+    item->setSelected(true);
+    ListView1->scrollToItem(item);
+}
+
+// ---- Enabling ---------------------------------------------------------------------------------
+
+bool TfrmManager::CanSend() const
+{
+    return m_context.RunSendDialog && Host().StickerSettings().NetworkEnabled;
+}
+
+void TfrmManager::UpdateEnabling()
+{
+    int shown = 0;
+    int hidden = 0;
+    for (const TfrmStick *s : Stickers())
+        (s->isVisible() ? shown : hidden)++;
+    const bool selected = SelectedSticker() != nullptr;
+    const pv::ManagerEnabling e = pv::ManagerEnablingFor(selected, CanSend(), shown, hidden);
+
+    btnShow->setEnabled(e.show);
+    btnHide->setEnabled(e.show);
+    btnClose->setEnabled(e.show);
+    btnSend->setEnabled(e.send);
+    miShow->setEnabled(e.show);
+    miHide->setEnabled(e.show);
+    miClose->setEnabled(e.show);
+    miAlarmSettings->setEnabled(e.show);
+    miSend->setEnabled(e.send);
+    miCloseAll->setEnabled(e.closeAll);
+    miShowHidden->setEnabled(e.showHidden);
+    miHideAll->setEnabled(e.hideAll);
+    miOrder->setEnabled(e.order);
+    // Windows that are not part of the program stay greyed.
+    RzToolButton5->setEnabled(bool(m_context.OpenSettings));
+    Settings1->setEnabled(bool(m_context.OpenSettings));
+    AddressBook1->setEnabled(bool(m_context.OpenAddressBook));
+}
+
+void TfrmManager::ListView1SelectItem()
+{
+    UpdateEnabling();
+}
+
+void TfrmManager::StickerMenuPopup()
+{
+    UpdateEnabling();
+}
+
+void TfrmManager::ViewMenuPopup()
+{
+    miToolBar->setChecked(!RzToolbar1->isHidden());
+    miStatusBar->setChecked(!RzStatusBar1->isHidden());
+}
+
+// ---- Commands -----------------------------------------------------------------------------------
+
+void TfrmManager::ShowSelected()
+{
+    const QPointer<TfrmStick> s = SelectedSticker();
+    if (!s)
+        return;
+    switch (pv::ShowActionFor(s->isVisible(), s->PosStatus, s->FormStatus, int(Stickers().size()))) {
+    case pv::ShowAction::Raise:
+        s->raise();
+        activateWindow();
+        break;
+    case pv::ShowAction::Pulse:
+        if (m_context.Pulse)
+            m_context.Pulse(s);
+        else
+            s->raise();
+        activateWindow();
+        break;
+    case pv::ShowAction::Restore:
+        s->raise();
+        s->SetPosStatus(1);
+        if (s)
+            s->SetFormStatus(1);
+        activateWindow();
+        break;
+    case pv::ShowAction::ShowHidden: {
+        const QPoint centre = mapToGlobal(QPoint(width() / 2, height() / 2));
+        pv::DrawAnimatedRects(QRect(centre, QSize(0, 0)), s->geometry());
+        if (!s)
+            return;
+        s->SetPosStatus(1);
+        s->SetFormStatus(1);
+        s->SetVisibleStatus(0);
+        activateWindow();
+        const int row = SelectedRow();
+        RefreshList();
+        if (m_context.RefreshTrayHint)
+            m_context.RefreshTrayHint();
+        SelectRow(row);
+        break;
+    }
+    }
+}
+
+void TfrmManager::HideSelected()
+{
+    TfrmStick *s = SelectedSticker();
+    if (!s)
+        return;
+    if (s->VisibleStatus == 0) {
+        const int row = SelectedRow();
+        // The sticker hides towards the tray, and the list is refreshed on the way.
+        s->SetVisibleStatus(1);
+        SelectRow(row);
+    }
+    if (m_context.RefreshTrayHint)
+        m_context.RefreshTrayHint();
+}
+
+void TfrmManager::CloseSelected()
+{
+    // The sticker's own close logic runs, with its questions; its destruction refreshes the list.
+    if (TfrmStick *s = SelectedSticker())
+        s->close();
+}
+
+void TfrmManager::SendSelected()
+{
+    TfrmStick *s = SelectedSticker();
+    if (!s || !CanSend())
+        return;
+    m_context.RunSendDialog(s);
+}
+
+void TfrmManager::AlarmForSelected()
+{
+    const QPointer<TfrmStick> s = SelectedSticker();
+    if (!s)
+        return;
+    // An open alarm window means the sticker shows in place and full already;
+    // setting those states again would close the window and drop what was
+    // typed into it.
+    if (!s->AlarmWindow) {
+        s->SetPosStatus(1);
+        s->SetFormStatus(1);
+        s->SetVisibleStatus(0);
+    }
+    if (QTreeWidgetItem *item = ListView1->topLevelItem(SelectedRow()))
+        item->setText(ColStatus, QStringLiteral("V"));
+    MoveToScreenCenter(s, s->BodyBitmap.width() / 2, s->BodyBitmap.height() / 2, 10, 10);
+    if (s && !s->AlarmWindow)
+        s->OpenAlarmWindow();
+}
+
+void TfrmManager::btnNewClick()
+{
+    NewSticker(mapToGlobal(QPoint(0, 0)));
+}
+
+void TfrmManager::Settings1Click()
+{
+    if (m_context.OpenSettings)
+        m_context.OpenSettings();
+}
+
+void TfrmManager::AddressBook1Click()
+{
+    if (m_context.OpenAddressBook)
+        m_context.OpenAddressBook();
+}
+
+void TfrmManager::miToolBarClick()
+{
+    RzToolbar1->setHidden(!RzToolbar1->isHidden());
+    miToolBar->setChecked(!RzToolbar1->isHidden());
+}
+
+void TfrmManager::miStatusBarClick()
+{
+    RzStatusBar1->setHidden(!RzStatusBar1->isHidden());
+    miStatusBar->setChecked(!RzStatusBar1->isHidden());
+}
+
+void TfrmManager::Help1Click()
+{
+    ShowHelpTopic(this, pv::ManagerHelpTopic, true);
+}
+
+void TfrmManager::HomePage1Click()
+{
+    ShellOpen(QStringLiteral(PV_HOME_PAGE));
+}
+
+// ---- Window events ----------------------------------------------------------------------------------
+
+void TfrmManager::SetHint(const QString &hint)
+{
+    HintPanel->setText(pv::HintPanelText(hint));
+}
+
+bool TfrmManager::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        SetHint(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TfrmManager::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_firstShowDone) {
+        m_firstShowDone = true;
+        RefreshList();
+    }
+}
+
+void TfrmManager::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || m_closing)
+        return;
+    // Minimising closes the window: it zooms down to the bottom of the screen.
+    QTimer::singleShot(0, this, [this] {
+        if (m_closing)
+            return;
+        const QSize screen = pv::ScreenSize();
+        pv::DrawAnimatedRects(frameGeometry(), QRect(QPoint(screen.width() / 2, screen.height()), QSize(0, 0)));
+        close();
+    });
+}
+
+void TfrmManager::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    m_closing = true;
+    WritePlacement();
+    m_rowImages.clear();
+    if (frmManager == this)
+        frmManager = nullptr;
+    event->accept();
+    emit closed();
+}
+
+bool TfrmManager::SearchKeyPress(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (edSearch->text().isEmpty())
+            return false;
+        edSearch->clear();
+        return true;
+    case Qt::Key_Down:
+        if (ListView1->topLevelItemCount() == 0)
+            return true;
+        SelectRow(0);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (ListView1->topLevelItemCount() == 0)
+            return true;
+        SelectRow(0);
+        ShowSelected();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TfrmManager::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == edSearch)
+            return SearchKeyPress(key);
+        if (watched == ListView1 && key->modifiers() == Qt::NoModifier
+            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            ShowSelected();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- The program-wide window -----------------------------------------------------------------------
+
+TfrmManager *ShowManager(const pv::ManagerContext &context)
+{
+    if (!frmManager) {
+        auto *manager = new TfrmManager(context);
+        // It zooms out of the tray's corner of the screen.
+        const QSize screen = pv::ScreenSize();
+        pv::DrawAnimatedRects(QRect(QPoint(screen.width() - 100, screen.height()), QSize(0, 0)), manager->geometry());
+    }
+    TfrmManager *manager = frmManager;
+    manager->show();
+    manager->raise();
+    manager->activateWindow();
+    return manager;
+}
+
+void RefreshList()
+{
+    if (frmManager)
+        frmManager->RefreshList();
+}
+
+void ActivateManager()
+{
+    if (!frmManager)
+        return;
+    frmManager->raise();
+    frmManager->activateWindow();
+}
+
+void CloseManager()
+{
+    if (frmManager)
+        frmManager->close();
+}
