@@ -25,8 +25,12 @@ set(CPACK_PACKAGE_NAME "pinvale")
 set(CPACK_PACKAGE_VENDOR "${PV_COMPANY_NAME}")
 set(CPACK_PACKAGE_CONTACT "${PV_COMPANY_NAME} <${PV_SUPPORT_ADDRESS}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Sticky notes on the desktop")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Pinvale keeps sticky notes on the Linux desktop. Each note is a small window with its own colour that is edited in place; notes can be rolled up, slid against the screen edge, kept on top, made translucent, hidden to the tray, carry an alarm and file attachments, and be sent to another computer running Pinvale.")
+# Short lines: the package managers show the long description as written.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Pinvale keeps sticky notes on the Linux desktop. Each note is a small
+window with its own colour that is edited in place. Notes can be rolled
+up, slid against the screen edge, kept on top, made translucent and
+hidden to the tray; they can carry an alarm and file attachments and be
+sent to another computer running Pinvale.")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
