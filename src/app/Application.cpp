@@ -34,6 +34,8 @@ int RunApplication(int &argc, char **argv)
     });
 
     QApplication::setApplicationName(QStringLiteral("Pinvale"));
+    // Ties the windows to the installed menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.pinvale.Pinvale"));
     QApplication::setWindowIcon(pv::ApplicationIcon());
     // The form is never shown and sticker windows come and go: only the form's
     // close ends the program.
