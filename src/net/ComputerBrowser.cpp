@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <atomic>
+
 namespace pv {
 
 namespace {
@@ -204,10 +206,25 @@ pv::EnumResult EnumNetworkComputers(const QString &path)
     return EnumNetworkComputers(path, *discovery);
 }
 
+namespace {
+std::atomic_int liveWalks{0};
+}
+
 TStickerThread::TStickerThread(const QString &path, DiscoveryFactory factory, int milliseconds)
     : Path(path), m_factory(std::move(factory)), m_milliseconds(milliseconds)
 {
     setObjectName(QStringLiteral("StickerThread"));
+    ++liveWalks;
+}
+
+TStickerThread::~TStickerThread()
+{
+    --liveWalks;
+}
+
+int TStickerThread::LiveCount()
+{
+    return liveWalks.load();
 }
 
 TStickerThread *TStickerThread::Launch(const QString &path, DiscoveryFactory factory, int milliseconds,

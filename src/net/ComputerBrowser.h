@@ -133,6 +133,11 @@ public:
     static TStickerThread *Launch(const QString &path, DiscoveryFactory factory, int milliseconds,
                                   QObject *receiver, std::function<void(const pv::EnumResult &)> ended);
 
+    ~TStickerThread() override;
+
+    // Walk objects that exist now (the program's end and tests wait for 0).
+    static int LiveCount();
+
     // The file the walk writes.
     const QString Path;
 
