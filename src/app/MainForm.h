@@ -40,6 +40,7 @@ class AlarmScheduler;
 class StickerListAlarmHost;
 class TrayIconBlinker;
 class GlobalHotKeys;
+class ServiceAnnouncer;
 class SingleInstance;
 class SoundPlayer;
 }
@@ -166,8 +167,11 @@ public:
 
     TAddressBook AddressBook;
     pv::net::ReceivingServer *IdTCPServer = nullptr;
-    // The computer browser; empty until it is part of the program (the
-    // address book's browse buttons stay disabled until then).
+    // Announces the server on the local network while it listens, so other
+    // copies' computer browsers list this computer.
+    pv::ServiceAnnouncer *ServiceAnnouncer = nullptr;
+    void UpdateServiceAnnouncement();
+    // The computer browser; empty = TfrmSelectPC (tests hand in their own).
     std::function<std::optional<pv::PickedComputer>(QWidget *parent)> BrowseComputer;
     // Called with every information balloon's text (tests watch it).
     std::function<void(const QString &text)> BalloonShown;

@@ -2,11 +2,14 @@
 // received stickers and the address book.
 #include "app/MainForm.h"
 
+#include "net/ComputerBrowser.h"
 #include "net/ReceivingServer.h"
+#include "net/SelectPCWindow.h"
 #include "net/Wire.h"
 #include "platform/Globals.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SystemInfo.h"
+#include "platform/ZeroConf.h"
 #include "sticker/StickForm.h"
 
 #include <QCoreApplication>
@@ -19,6 +22,7 @@
 
 bool TfrmStickerMain::StartServer()
 {
+    const auto announce = qScopeGuard([this] { UpdateServiceAnnouncement(); });
     if (!IdTCPServer) {
         pv::net::ServerHost host;
         host.Admit = [this](const pv::net::Identity &who,
@@ -46,7 +50,22 @@ bool TfrmStickerMain::StartServer()
 
 bool TfrmStickerMain::StopServer()
 {
-    return !IdTCPServer || IdTCPServer->Stop();
+    const bool stopped = !IdTCPServer || IdTCPServer->Stop();
+    UpdateServiceAnnouncement();
+    return stopped;
+}
+
+void TfrmStickerMain::UpdateServiceAnnouncement()
+{
+    // Named after the computer, nothing more: the announcement reaches
+    // everyone on the network.
+    if (IdTCPServer && IdTCPServer->IsListening()) {
+        if (!ServiceAnnouncer)
+            ServiceAnnouncer = new pv::ServiceAnnouncer(this);
+        ServiceAnnouncer->Publish(GetLocalComputerName(), pv::PinvaleServiceType, IdTCPServer->Port());
+    } else if (ServiceAnnouncer) {
+        ServiceAnnouncer->Withdraw();
+    }
 }
 
 bool TfrmStickerMain::CheckIncoming(const QString &computerName, const QString &address, const QString &userName)
@@ -163,6 +182,10 @@ pv::AddressBookContext TfrmStickerMain::AddressBookServices()
     context.Save = [this] { return SaveAddressBook(); };
     context.NetworkPresent = NetworkPresent();
     context.BrowseComputer = BrowseComputer;
+    if (!context.BrowseComputer)
+        context.BrowseComputer = [](QWidget *parent) {
+            return TfrmSelectPC::PickComputer(pv::DefaultSelectPCContext(), parent);
+        };
     context.PlaySound = [this](const QString &file) { PlaySoundFile(file); };
     context.StopSound = [this] { StopSound(); };
     return pv::WithDefaults(context);

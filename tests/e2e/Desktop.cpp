@@ -402,6 +402,10 @@ QProcessEnvironment Desktop::ProgramEnvironment() const
     // nothing tries to start a bus daemon that would outlive the test.
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                        QStringLiteral("unix:path=") + m_root.filePath(QStringLiteral("no-bus")));
+    // Nor a system bus: the program never announces itself to the machine's
+    // zero-configuration daemon.
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + m_root.filePath(QStringLiteral("no-system-bus")));
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     return environment;
 }

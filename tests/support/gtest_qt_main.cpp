@@ -1,6 +1,7 @@
 // Test entry shared by every unit and widget test: one QApplication for the
 // whole run, and XDG folders inside a private temporary tree, so no test can
-// touch the developer's real notes or settings.
+// touch the developer's real notes or settings. The system bus points at
+// nothing, so no test reaches the machine's own zero-configuration daemon.
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", root + "/cache");
     qputenv("XDG_DOCUMENTS_DIR", root + "/documents");
     qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root + "/runtime/no-system-bus");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
