@@ -2,12 +2,14 @@
 // executable until every stored note is a mapped sticker window, for 1, 200
 // and 1,000 stored notes, on Xvfb with the openbox window manager and on a
 // bare Xvfb (no window manager: what the program itself costs). Memory of
-// the program at that moment (VmRSS, VmHWM from /proc) is reported as
+// the program once it is idle (VmRSS, VmHWM from /proc) is reported as
 // counters; "KB_per_note" is the growth over a program with no notes.
 //
 // Each case runs twice: the program, then its floor (StartupFloor.cpp, the
 // same windows in the barest Qt). A table at the end sets the two side by
 // side with their ratios (medians of PV_STARTUP_ROUNDS rounds, default 3).
+// PV_STARTUP_STICKER names another build of the program to measure instead.
+// Memory is read once the process has gone idle: mapped is not yet painted.
 //
 // Needs Xvfb (and openbox for the managed cases); a case whose tools are
 // missing is skipped. Run the Release build: the figures of a sanitizer
@@ -286,7 +288,11 @@ enum class Program { Pinvale, Floor };
 
 QString ProgramPath(Program program)
 {
-    return QString::fromUtf8(program == Program::Pinvale ? PV_STICKER_PATH : PV_FLOOR_PATH);
+    if (program == Program::Floor)
+        return QString::fromUtf8(PV_FLOOR_PATH);
+    // Another build of the program (an older one, to compare) when asked for.
+    const QString other = qEnvironmentVariable("PV_STARTUP_STICKER");
+    return other.isEmpty() ? QString::fromUtf8(PV_STICKER_PATH) : other;
 }
 
 QStringList ProgramArguments(Program program, int count)
