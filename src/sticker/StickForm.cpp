@@ -304,7 +304,7 @@ void TfrmStick::FormCreate()
     ApplyOpacity();
     // 4. The sticker's own copy of the full body picture.
     BodyBitmap = StickerPictures::instance().original(StickerPicture::FullBody);
-    m_bodyPixmap = QPixmap::fromImage(BodyBitmap);
+    m_bodyPixmap = StickerPictures::instance().pixmapOf(BodyBitmap);
     // 5.
     VisibleStatus = 0;
     AttachmentNames = QStringList();
@@ -594,7 +594,7 @@ bool TfrmStick::IsPreview() const
 void TfrmStick::SetBodyBitmap(const QImage &body)
 {
     BodyBitmap = body;
-    m_bodyPixmap = QPixmap::fromImage(BodyBitmap);
+    m_bodyPixmap = StickerPictures::instance().pixmapOf(BodyBitmap);
     setMask(RegionFromBitmap(BodyBitmap, kWhite));
     resize(BodyBitmap.size());
     update();
@@ -1099,7 +1099,7 @@ void TfrmStick::RollUp()
     const QImage rolled = settings.MultiColor ? pictures.recoloured(StickerPicture::RollBody, ColorIndex)
                                               : pictures.original(StickerPicture::RollBody);
     BodyBitmap = rolled;
-    m_bodyPixmap = QPixmap::fromImage(BodyBitmap);
+    m_bodyPixmap = StickerPictures::instance().pixmapOf(BodyBitmap);
     setMask(RegionFromBitmap(BodyBitmap, kWhite));
     Label1->hide();
     lblNewNote->hide();
@@ -1119,7 +1119,7 @@ void TfrmStick::RollDown()
         StickerPictures &pictures = StickerPictures::instance();
         BodyBitmap = settings.MultiColor ? pictures.recoloured(StickerPicture::FullBody, ColorIndex)
                                          : pictures.original(StickerPicture::FullBody);
-        m_bodyPixmap = QPixmap::fromImage(BodyBitmap);
+        m_bodyPixmap = StickerPictures::instance().pixmapOf(BodyBitmap);
         setMask(RegionFromBitmap(BodyBitmap, kWhite));
         Label1->setVisible(PosStatus != 2);
         move(x() + pv::RollShiftPixels, y());
