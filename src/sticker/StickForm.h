@@ -148,6 +148,9 @@ public:
     pv::StickImage *btnSlide = nullptr;
     pv::StickImage *btnClose = nullptr;
     QLabel *Label1 = nullptr;
+    // The editor and the menu are made when first used (most notes never
+    // need either); until then these stay null. MakeMemo() and MakeMenu()
+    // make them when they do not exist yet and return them.
     pv::StickMemo *Memo1 = nullptr;
     pv::StickImage *AlarmImage = nullptr;
     QLabel *lblAlarmTime = nullptr;
@@ -169,6 +172,8 @@ public:
     QAction *miTransparent = nullptr;
     QAction *Help1 = nullptr;
     QAction *Close1 = nullptr;
+    pv::StickMemo *MakeMemo();
+    QMenu *MakeMenu();
 
     // ---- Operations ---------------------------------------------------------
     void SetAlarmEnabled(bool flag);
@@ -210,6 +215,8 @@ public:
     void SetBodyBitmap(const QImage &body);
 
     void SetEditState(int state);
+    // Sets the editor's text; kept for the editor until it is made.
+    void SetMemoText(const QString &text);
     // Applies the note font and colour to Label1 and Memo1.
     void SetNoteFont(const QFont &font, const QColor &colour);
 
@@ -275,6 +282,9 @@ private:
 
     QString m_note;
     QPixmap m_bodyPixmap;
+    // The text the editor holds while it has not been made.
+    QString m_memoText;
+    QColor m_noteColour;
     // The editor's last text that fits the store; an edit past the bound goes back to it.
     QString m_lastFittingText;
     QPointer<QMessageBox> m_tooLongBox;
