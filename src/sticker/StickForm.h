@@ -148,16 +148,13 @@ public:
     pv::StickImage *btnSlide = nullptr;
     pv::StickImage *btnClose = nullptr;
     QLabel *Label1 = nullptr;
-    // The editor and the menu are made when first used (most notes never
-    // need either); until then these stay null. MakeMemo() and MakeMenu()
-    // make them when they do not exist yet and return them.
-    pv::StickMemo *Memo1 = nullptr;
+    pv::StickMemo *Memo1 = nullptr; // null until made, see MakeMemo()
     pv::StickImage *AlarmImage = nullptr;
     QLabel *lblAlarmTime = nullptr;
     pv::StickImage *AttachImage = nullptr;
     pv::StickImage *imgclipup = nullptr;
     QLabel *lblRemoteIP = nullptr;
-    QMenu *PopupMenu1 = nullptr;
+    QMenu *PopupMenu1 = nullptr; // with the actions below: null until made, see MakeMenu()
     QAction *miAlarm = nullptr;
     QAction *miSend = nullptr;
     QAction *Attach1 = nullptr;
@@ -172,6 +169,9 @@ public:
     QAction *miTransparent = nullptr;
     QAction *Help1 = nullptr;
     QAction *Close1 = nullptr;
+    // Most notes are never edited and never open their menu, so both are
+    // made when first needed. These make them if they do not exist yet and
+    // return them.
     pv::StickMemo *MakeMemo();
     QMenu *MakeMenu();
 
@@ -284,7 +284,6 @@ private:
     QPixmap m_bodyPixmap;
     // The text the editor holds while it has not been made.
     QString m_memoText;
-    QColor m_noteColour;
     // The editor's last text that fits the store; an edit past the bound goes back to it.
     QString m_lastFittingText;
     QPointer<QMessageBox> m_tooLongBox;
