@@ -1393,6 +1393,12 @@ int main(int argc, char **argv)
         tray << normal << alarm;
     }
 
+    // The application's icon in the desktop's icon theme, named after the
+    // application ID so the menu entry and the software centre find it.
+    for (int size : {16, 22, 24, 32, 48, 64, 96, 128, 256, 512})
+        ok &= Save(RenderIcon(size, TrayIcon(false)),
+                   out.filePath(QStringLiteral("icons/hicolor/%1x%1/apps/org.pinvale.Pinvale.png").arg(size)));
+
     QList<QImage> icons16;
     for (int i = 0; i < MenuImageCount; ++i)
         for (int size : {16, 32}) {

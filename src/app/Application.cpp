@@ -6,6 +6,9 @@
 #include "sticker/StickerPictures.h"
 
 #include <QApplication>
+#include <QProcess>
+
+#include <memory>
 
 int RunApplication(int &argc, char **argv)
 {
@@ -31,18 +34,28 @@ int RunApplication(int &argc, char **argv)
     });
 
     QApplication::setApplicationName(QStringLiteral("Pinvale"));
+    // Ties the windows to the installed menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.pinvale.Pinvale"));
     QApplication::setWindowIcon(pv::ApplicationIcon());
     // The form is never shown and sticker windows come and go: only the form's
     // close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    TfrmStickerMain form;
-    form.SetSingleInstance(&instance);
-    QObject::connect(&instance, &pv::SingleInstance::comeForwardRequested, &form,
+    auto form = std::make_unique<TfrmStickerMain>();
+    form->SetSingleInstance(&instance);
+    QObject::connect(&instance, &pv::SingleInstance::comeForwardRequested, form.get(),
                      &TfrmStickerMain::ComeForward);
-    QObject::connect(&form, &TfrmStickerMain::programEnded, &app,
+    QObject::connect(form.get(), &TfrmStickerMain::programEnded, &app,
                      [](int exitStatus) { QCoreApplication::exit(exitStatus); }, Qt::QueuedConnection);
     if (earlySignal >= 0)
-        form.WMEndSession(earlySignal);
-    return app.exec();
+        form->WMEndSession(earlySignal);
+    const int status = app.exec();
+
+    // A restart for the settings: the new copy starts once this one has let
+    // go of its hot keys and tray icon, so it can take them.
+    const bool restart = form->RestartRequested;
+    form.reset();
+    if (restart)
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    return status;
 }

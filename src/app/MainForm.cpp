@@ -279,8 +279,6 @@ void TfrmStickerMain::CreateTrayMenu()
     N2 = separator(QStringLiteral("N2"));
     Exit1 = item(QStringLiteral("Exit1"), QStringLiteral("Exit"), 23, &TfrmStickerMain::Exit1Click);
 
-    // The settings window does not exist yet: its item stays greyed until it does.
-    Settings1->setEnabled(false);
 
     // The shortcuts are only shown: the global hot keys do the work, and the
     // form that would own them is never shown.
@@ -327,6 +325,7 @@ void TfrmStickerMain::FormDestroy()
         delete manager;
     }
     // The stickers still open go with the program.
+    CloseSettings();
     const QList<TfrmStick *> remaining = Stickers;
     Stickers.clear();
     pv::SetStickerHost(nullptr);
@@ -352,15 +351,26 @@ void TfrmStickerMain::ApplySettings(const TSettingsRec &n)
         n.Transparent != Settings.Transparent || n.TransparentValue != Settings.TransparentValue;
     Settings.Transparent = n.Transparent;
     Settings.TransparentValue = n.TransparentValue;
+    // A combination another program holds is not taken: the old one keeps
+    // working and the user is told.
+    QStringList hotKeyFailures;
     if (n.HotKey != Settings.HotKey) {
-        Settings.HotKey = n.HotKey;
+        const pv::HotKeyMoveResult moved =
+            pv::MoveHotKey(Settings.HotKey, n.HotKey, HotKeys->IsAvailable(),
+                           [this](TShortCut s) { return RegisterGlobalHotKey(HotKeyNewNote, s); });
+        Settings.HotKey = moved.inForce;
         SetMenuShortCuts();
-        RegisterGlobalHotKey(HotKeyNewNote, Settings.HotKey);
+        if (moved.failed)
+            hotKeyFailures.append(pv::HotKeyFailureMessage(n.HotKey, moved.inForce));
     }
     if (n.ManagerHotKey != Settings.ManagerHotKey) {
-        Settings.ManagerHotKey = n.ManagerHotKey;
-        RegisterGlobalHotKey(HotKeyManager, Settings.ManagerHotKey);
+        const pv::HotKeyMoveResult moved =
+            pv::MoveHotKey(Settings.ManagerHotKey, n.ManagerHotKey, HotKeys->IsAvailable(),
+                           [this](TShortCut s) { return RegisterGlobalHotKey(HotKeyManager, s); });
+        Settings.ManagerHotKey = moved.inForce;
         SetMenuShortCuts();
+        if (moved.failed)
+            hotKeyFailures.append(pv::HotKeyFailureMessage(n.ManagerHotKey, moved.inForce));
     }
     Settings.AutoSave = n.AutoSave;
     Settings.DefaultWAV = n.DefaultWAV;
@@ -379,10 +389,7 @@ void TfrmStickerMain::ApplySettings(const TSettingsRec &n)
     Settings.FilesCount = n.FilesCount;
 
     Settings.ListenAddress = n.ListenAddress;
-    if (Settings.NetworkEnabled && Settings.IncomingConnections)
-        StartServer();
-    else
-        StopServer();
+    ApplyServerSettings();
 
     for (TfrmStick *sticker : Stickers) {
         sticker->SetNoteFont(Settings.Font, Settings.FontColor);
@@ -391,6 +398,18 @@ void TfrmStickerMain::ApplySettings(const TSettingsRec &n)
             sticker->SetAlphaBlendValue(Settings.TransparentValue & 0xFF);
         }
     }
+
+    if (!hotKeyFailures.isEmpty())
+        ShowHotKeyFailure(hotKeyFailures.join(QLatin1Char('\n')));
+}
+
+void TfrmStickerMain::ApplyServerSettings()
+{
+    // StartServer() restarts a running server, so a new port or address takes effect.
+    if (Settings.NetworkEnabled && Settings.IncomingConnections)
+        StartServer();
+    else
+        StopServer();
 }
 
 bool TfrmStickerMain::SaveConfiguration()
@@ -544,9 +563,11 @@ void TfrmStickerMain::StickersChanged()
 
 void TfrmStickerMain::StickerVisibilityChanged(TfrmStick *sticker)
 {
+    // The hint only: the manager refreshes where its own commands and the
+    // alarm tick call for it, and keeps its selection there.
     (void)sticker;
     if (!m_loadingNotes && !m_bulkVisibility)
-        StickersChanged();
+        RefreshTrayHint();
 }
 
 QList<pv::StickerView> TfrmStickerMain::StickerViews() const
@@ -744,7 +765,7 @@ void TfrmStickerMain::miManagerClick()
 
 void TfrmStickerMain::Settings1Click()
 {
-    // Opens the settings dialog once it exists; the item stays greyed until then.
+    ShowSettings(pv::TrayPoint(pv::ScreenSize()), true, SettingsDialogContext());
 }
 
 void TfrmStickerMain::Help1Click()
@@ -797,7 +818,11 @@ pv::ManagerContext TfrmStickerMain::ManagerContextFor()
     c.SendBugReport = [this] { SendBugReport(); };
     c.Pulse = [](QWidget *window) { pv::AlarmPulse(window); };
     c.RunSendDialog = pv::StickerWindows().RunSendDialog;
-    c.OpenSettings = OpenSettingsDialog;
+    // Opened from the manager: no zoom from the tray.
+    c.OpenSettings = OpenSettingsDialog ? OpenSettingsDialog : [this] {
+        ShowSettings(frmManager ? frmManager->geometry().center() : pv::TrayPoint(pv::ScreenSize()), false,
+                     SettingsDialogContext());
+    };
     c.OpenAddressBook = OpenAddressBookEditor ? OpenAddressBookEditor : [this] { ShowAddressBook(false, frmManager); };
     return c;
 }
@@ -894,6 +919,7 @@ void TfrmStickerMain::closeEvent(QCloseEvent *event)
         return;
     }
     m_ended = true;
+    RestartRequested = m_restarting;
     event->accept();
     emit programEnded(ExitStatus);
 }
@@ -910,7 +936,8 @@ void TfrmStickerMain::FormClose(bool &closeAllowed)
     m_inFormClose = true;
     const auto done = qScopeGuard([this] { m_inFormClose = false; });
 
-    if (!EndingSession && Settings.ExitProc) {
+    // A restart for the settings ends without the question.
+    if (!EndingSession && !m_restarting && Settings.ExitProc) {
         bool dontAskAgain = false;
         const bool yes = AskConfirmation(QStringLiteral("Exit ") + ProductTitle() + QLatin1Char('?'), dontAskAgain);
         // The session may have ended while the question was open: then it
@@ -929,6 +956,9 @@ void TfrmStickerMain::FormClose(bool &closeAllowed)
 
     // Its placement is written as it closes.
     CloseManager();
+
+    // Open settings are dropped.
+    CloseSettings();
 
     Closing = true;
     if (!SaveNotes(true)) {

@@ -6,6 +6,7 @@
 #include "app/NoteStore.h"
 #include "net/AddressBook.h"
 #include "net/AddressBookWindow.h"
+#include "settings/SettingsDialog.h"
 #include "sticker/Configuration.h"
 #include "sticker/StickerHost.h"
 
@@ -68,6 +69,21 @@ public:
     // Writes every Configuration key, then the autostart entry. On a write
     // failure the error box shows and false comes back.
     bool SaveConfiguration();
+
+    // ---- Settings dialog ----------------------------------------------------------
+    // What the settings dialog uses of the main form.
+    pv::SettingsContext SettingsDialogContext();
+    // Lets go of both hot keys (a hot-key field records keys) or takes the
+    // ones in force again.
+    void SuspendHotKeys(bool suspend);
+    // Ends this copy with its notes saved, without the exit question, so that
+    // a new copy starts (a changed shadow setting). The single-instance guard
+    // stops listening first. When the notes cannot be saved the program keeps
+    // running (the error shows) and guards again.
+    void RestartProgram();
+    // The program ended through RestartProgram: a new copy is to be started
+    // once this one has let go of its hot keys and tray icon.
+    bool RestartRequested = false;
 
     // ---- Note store ---------------------------------------------------------
     // Writes every open sticker into the store (only wincount = 0 when
@@ -277,6 +293,10 @@ private:
     void HotKeyManagerPressed();
     // Removes received sticker files that a conversation left behind.
     void RemoveLeftoverReceivedFiles();
+    // Starts or stops the receiving server after the settings changed.
+    void ApplyServerSettings();
+    // Shows that a new hot key could not be taken.
+    void ShowHotKeyFailure(const QString &message);
 
     std::unique_ptr<pv::AlarmScheduler> m_alarms;
     std::unique_ptr<pv::StickerListAlarmHost> m_alarmHost;
@@ -287,6 +307,7 @@ private:
     bool m_savingNotes = false;
     bool m_inFormClose = false;
     bool m_closePending = false;
+    bool m_restarting = false;
     bool m_ended = false;
     // The signal that asked the program to end (0: the session manager).
     int m_endingSignal = 0;

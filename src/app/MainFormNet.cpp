@@ -5,6 +5,7 @@
 #include "net/ReceivingServer.h"
 #include "net/Wire.h"
 #include "platform/Globals.h"
+#include "platform/ProgramFolder.h"
 #include "platform/SystemInfo.h"
 #include "sticker/StickForm.h"
 
@@ -182,10 +183,5 @@ QString TfrmStickerMain::ShowAddressBook(bool picker, QWidget *parent)
 
 QString TfrmStickerMain::NotifyWavPath()
 {
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/notify.wav");
-    if (QFileInfo::exists(beside))
-        return beside;
-    const QString installed =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/pinvale/notify.wav");
-    return QFileInfo::exists(installed) ? QDir::cleanPath(installed) : beside;
+    return pv::ProgramDataPath(QStringLiteral("notify.wav"));
 }

@@ -1,6 +1,7 @@
 #include "common/Help.h"
 
 #include "platform/Globals.h"
+#include "platform/ProgramFolder.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -136,7 +137,7 @@ QString HelpFilePath()
     const QString &folder = HelpFolderOverride();
     if (!folder.isEmpty())
         return folder;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/help");
+    return pv::ProgramDataPath(QStringLiteral("help"));
 }
 
 void SetHelpFilePath(const QString &folder)

@@ -1,6 +1,6 @@
 #pragma once
-// Help routing. The help "file" is a folder of HTML pages installed beside
-// the executable as "help/": "index.html" is the contents page and each
+// Help routing. The help "file" is a folder of HTML pages, "help/" in the
+// program's data folder (platform/ProgramFolder.h): "index.html" is the contents page and each
 // numbered topic N is the page "topic-N.html" (topic 10 is "topic-10.html").
 // A topic opens in the program's single help window.
 #include <QString>
@@ -21,7 +21,7 @@ constexpr int HH_HELP_CONTEXT = 15; // a numbered topic
 // when that window closes.
 quintptr CallHtmlHelp(QWidget *window, const QString &file, int command, int topic);
 
-// The program's help folder: "help" beside the executable unless set otherwise.
+// The program's help folder: "help" in the program's data folder unless set otherwise.
 QString HelpFilePath();
 // Points the help routing at another folder (tests); empty restores the default.
 void SetHelpFilePath(const QString &folder);

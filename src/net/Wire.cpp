@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <limits>
 
 namespace pv::net {
 
@@ -254,6 +255,8 @@ QString WireStickerID(const QString &localAddress, int colorIndex, TDateTime mom
 {
     QString address = localAddress;
     address.replace(QLatin1Char('.'), QLatin1Char('_'));
+    // An IPv6 end (no IPv4 form) must still give a name the receiver takes.
+    address.replace(QLatin1Char(':'), QLatin1Char('_'));
     return address + QLatin1Char('_') + QString::number(colorIndex)
            + FormatDateTime(QStringLiteral("ddmmyyhhnnss"), moment);
 }

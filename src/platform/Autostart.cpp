@@ -114,6 +114,8 @@ bool SetRunAtStartup(bool enable, QString *error, const QString &executable)
     text += "Name=" + title.toUtf8() + "\n";
     text += "Comment=Desktop sticky notes\n";
     text += "Exec=" + pv::AutostartExecValue(programPath(executable)).toUtf8() + "\n";
+    // The installed icon, so session settings show the entry with it.
+    text += "Icon=org.pinvale.Pinvale\n";
     text += "Terminal=false\n";
     text += "X-GNOME-Autostart-enabled=true\n";
 

@@ -1269,18 +1269,21 @@ void TfrmStick::SlideBack()
 
 void TfrmStick::SetVisibleStatus(int state)
 {
+    // Hiding a shown note towards the tray already tells the host.
+    bool told = false;
     if (state == 0) {
         show();
         raise();
     } else if (state == 1) {
         CloseChildWindows(true, true);
+        told = isVisible();
         pv::Host().HideNoteToTray(this);
     }
     const bool changed = VisibleStatus != quint8(state);
     VisibleStatus = quint8(state);
     // Whoever shows or hides a note (an alarm, the balloon, the tray), the
     // tray hint must count it right.
-    if (changed && !IsPreview() && pv::Host().StickerList().contains(this))
+    if (changed && !told && !IsPreview() && pv::Host().StickerList().contains(this))
         pv::Host().StickerVisibilityChanged(this);
 }
 

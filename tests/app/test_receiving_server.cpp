@@ -3,6 +3,7 @@
 #include "ServerTestSupport.h"
 
 #include "net/ReceivingServer.h"
+#include "net/OutgoingSticker.h"
 #include "net/SocketChannel.h"
 #include "platform/DateTime.h"
 #include "platform/Sound.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QSystemTrayIcon>
 #include <QTcpServer>
+#include <QTreeWidget>
+#include <QPushButton>
 
 using namespace pv::test;
 
@@ -71,7 +74,7 @@ TEST_F(ReceivingServerTest, BlockedSenderGetsNo)
 {
     form->AddressBook = {TBookRecord{QStringLiteral("x"), QStringLiteral("Desk"), QString(), true, false, QString(),
                                      false}};
-    const QByteArray replies = Exchange(NoteConversation("ID1", NoteText("n", 0, "ID1")), 1);
+    const QByteArray replies = Exchange(NoteConversation("ID1", NoteText("n", 0, "ID1")), 2);
     // The lines after the refusal are taken as new, unreadable identifications.
     EXPECT_TRUE(replies.startsWith("NO!\r\nERROR!\r\n")) << replies.toStdString();
     EXPECT_TRUE(form->Stickers.isEmpty());
@@ -230,4 +233,71 @@ TEST(ReceivingServerStartUp, ListensAtStartOnlyOnceTheBookIsIn)
     }
     QFile::remove(TfrmStickerMain::AddressBookPath());
     QFile::remove(IniPath);
+}
+
+TEST_F(ReceivingServerTest, BookSavedFromItsWindowIsInForceAtOnceAndAnEmptiedOneStaysEmpty)
+{
+    pv::AddressBookContext context = form->AddressBookServices();
+    context.RunEntryDialog = [](QWidget *, const TBookRecord *) {
+        return std::optional<TBookRecord>(
+            TBookRecord{QStringLiteral("ann"), QStringLiteral("somewhere"), QString(), true, false, QString(), false});
+    };
+    context.Ask = [](QWidget *, const QString &, QMessageBox::StandardButtons) { return QMessageBox::Yes; };
+    {
+        TfrmAddressBook window(context, TfrmAddressBook::Mode::Editing);
+        window.show();
+        window.btnAdd->click();
+        window.btnOK->click();
+    }
+    ASSERT_EQ(form->AddressBook.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(TfrmStickerMain::AddressBookPath()));
+    const QByteArray ident = WireLine(pv::net::IdentificationLine(QStringLiteral("desk"), QStringLiteral("ann")));
+    EXPECT_EQ(Exchange(ident, 1), QByteArray("NO!\r\n"));
+
+    {
+        TfrmAddressBook window(context, TfrmAddressBook::Mode::Editing);
+        window.show();
+        window.ListView->setCurrentItem(window.ListView->topLevelItem(0));
+        window.btnRemove->click();
+        window.btnSave->click();
+        window.btnOK->click();
+    }
+    EXPECT_TRUE(form->AddressBook.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(TfrmStickerMain::AddressBookPath()));
+    form->LoadAddressBook();
+    EXPECT_TRUE(form->AddressBook.isEmpty());
+    EXPECT_EQ(Exchange(ident, 1), QByteArray("OK!\r\n"));
+}
+
+TEST_F(ReceivingServerTest, DamagedBookIsReportedAndLeftEmpty)
+{
+    WriteFile(TfrmStickerMain::AddressBookPath(), "damaged");
+    form->AddressBook = {TBookRecord{QStringLiteral("x"), QStringLiteral("y"), QString(), true, false, QString(),
+                                     false}};
+    form->LoadAddressBook();
+    EXPECT_TRUE(form->AddressBook.isEmpty());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Unable to read the address book "))) << errors[0].toStdString();
+}
+
+TEST_F(ReceivingServerTest, OutgoingStickerOfAWindow)
+{
+    TfrmStick *slid = Restore(QStringLiteral("a^^b"), 123, 45, 0, 1, 2);
+    slid->AlarmEnabled = true;
+    slid->PlaySound = false;
+    slid->SoundFile = QStringLiteral("/s.wav");
+    const pv::net::OutgoingSticker o = pv::net::OutgoingStickerOf(*slid, QStringLiteral("ann"), QStringLiteral("desk"), true);
+    EXPECT_EQ(o.Note, QStringLiteral("a\nb"));
+    EXPECT_EQ(o.PosStatus, 2);
+    EXPECT_EQ(o.Left, 123); // where it was before sliding
+    EXPECT_EQ(o.Top, slid->Top());
+    EXPECT_EQ(o.Created, QStringLiteral("1.2.2024 (10:00)"));
+    EXPECT_EQ(o.ColorIndex, 35);
+    EXPECT_TRUE(o.HideOnArrival);
+    EXPECT_FALSE(o.HasAttachments);
+    EXPECT_EQ(o.AttachmentFolder, DocumentsDataFolder + slid->ID + QLatin1Char('/'));
+    const QByteArray text = pv::net::StickerText(o, QStringLiteral("X"));
+    EXPECT_TRUE(text.contains("Note=a^^b\r\n"));
+    EXPECT_TRUE(text.contains("PosStatus=2\r\nVisibleStatus=1\r\nLeft=123\r\n"));
+    EXPECT_FALSE(text.contains("SoundFile")); // an alarm sound that is off is not sent
 }

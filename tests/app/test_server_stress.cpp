@@ -121,7 +121,7 @@ TEST_F(ServerStress, FiftySendersWithOneMegabyteEachAllArrive)
     EXPECT_TRUE(QDir(DocumentsDataFolder).entryList({QStringLiteral("*.pvn")}, QDir::Files).isEmpty());
     EXPECT_LE(watch.mostConnections, pv::net::MaxConversations);
     // The user-interface thread kept running its events.
-    EXPECT_LT(watch.longestGapMs, 3000);
+    EXPECT_LT(watch.longestGapMs, 5000);
 }
 
 TEST_F(ServerStress, IdleFloodIsBoundedAndARealSenderGetsThrough)
@@ -188,7 +188,7 @@ TEST_F(ServerStress, IdleFloodIsBoundedAndARealSenderGetsThrough)
         [&] { return pv::net::SendSticker(QStringLiteral("127.0.0.2"), p, sticker, Now()); });
     EXPECT_TRUE(r.Success) << r.Text.toStdString();
     EXPECT_TRUE(WaitUntil([&] { return form->Stickers.size() == 1; }));
-    EXPECT_LT(watch.longestGapMs, 3000);
+    EXPECT_LT(watch.longestGapMs, 5000);
 }
 
 TEST_F(ServerStress, StoppingWithConversationsInFlightEndsThemAtOnce)

@@ -70,8 +70,7 @@ TEST_F(ShellTray, MenuHasEveryItemInOrderWithItsPictureAndShortcut)
     EXPECT_EQ(form.miManager->shortcut().toString(), "Ctrl+Alt+M");
     EXPECT_TRUE(form.miNewSticker->isShortcutVisibleInContextMenu());
     EXPECT_TRUE(form.miManager->isEnabled());
-    // The window behind this one comes later: greyed, never pretending.
-    EXPECT_FALSE(form.Settings1->isEnabled());
+    EXPECT_TRUE(form.Settings1->isEnabled());
 
     // A changed hot key shows in the menu.
     TSettingsRec changed = form.Settings;

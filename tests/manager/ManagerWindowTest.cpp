@@ -7,6 +7,7 @@
 
 #include "common/Help.h"
 #include "manager/ManagerWindow.h"
+#include "settings/SettingsDialog.h"
 #include "sticker/StickerLayout.h"
 
 #include <QApplication>
@@ -338,14 +339,17 @@ TEST_F(ManagerTest, OrderHideAllShowHiddenAndCloseAllFollowTheStickers)
     }
 }
 
-TEST_F(ManagerTest, SettingsAndAddressBookAreGreyedUntilTheirWindowsExist)
+TEST_F(ManagerTest, SettingsAndAddressBookOpenTheirWindows)
 {
     TfrmStickerMain form;
     TfrmManager *m = Open(form);
-    EXPECT_FALSE(m->RzToolButton5->isEnabled());
-    EXPECT_FALSE(m->Settings1->isEnabled());
-    EXPECT_FALSE(m->AddressBook1->isEnabled());
-    m->Settings1Click(); // nothing to open: nothing happens
+    EXPECT_TRUE(m->RzToolButton5->isEnabled());
+    EXPECT_TRUE(m->Settings1->isEnabled());
+    EXPECT_TRUE(m->AddressBook1->isEnabled());
+    m->Settings1->trigger();
+    ASSERT_NE(frmSettings, nullptr);
+    EXPECT_TRUE(frmSettings->isVisible());
+    CloseSettings();
     CloseManagerNow();
 
     int settings = 0;

@@ -244,6 +244,7 @@ TEST(WireCodec, WireIdFromAddressColourAndMoment)
 {
     EXPECT_EQ(WireStickerID(QStringLiteral("192.168.0.5"), 3, Moment(2020, 6, 15, 8, 15, 30)),
               QStringLiteral("192_168_0_5_3150620081530"));
+    EXPECT_TRUE(IsPlainName(WireStickerID(QStringLiteral("fe80::1"), 3, Moment(2020, 6, 15, 8, 15, 30))));
 }
 
 TEST(WireCodec, StickerTextWithoutAlarmHasElevenLinesAndTheId)

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -145,6 +147,7 @@ TEST_F(AutostartTest, EnablingWritesADesktopEntry)
                                       "Name=Pinvale\n"
                                       "Comment=Desktop sticky notes\n"
                                       "Exec=\"/opt/Pinvale/bin/sticker\"\n"
+                                      "Icon=org.pinvale.Pinvale\n"
                                       "Terminal=false\n"
                                       "X-GNOME-Autostart-enabled=true\n"));
     EXPECT_TRUE(IsRunAtStartup(exe));
@@ -153,6 +156,25 @@ TEST_F(AutostartTest, EnablingWritesADesktopEntry)
     ASSERT_TRUE(SetRunAtStartup(false, &error, exe));
     EXPECT_FALSE(QFile::exists(entry()));
     EXPECT_FALSE(IsRunAtStartup(exe));
+}
+
+TEST_F(AutostartTest, EntryPassesTheDesktopValidator)
+{
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty())
+        GTEST_SKIP() << "desktop-file-validate is not installed (scripts/install-deps)";
+    // Paths with the characters the Exec rules reserve stay one valid, quoted argument.
+    for (const QString &exe : {QStringLiteral("/usr/bin/sticker"), QStringLiteral("/home/a b/My \"Notes\" $HOME/100%/x`y`\\z/sticker")}) {
+        ASSERT_TRUE(SetRunAtStartup(true, nullptr, exe));
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(validator, {entry()});
+        ASSERT_TRUE(run.waitForFinished(30000));
+        const QString output = QString::fromUtf8(run.readAll());
+        EXPECT_EQ(run.exitCode(), 0) << exe.toStdString() << "\n" << output.toStdString();
+        EXPECT_TRUE(output.trimmed().isEmpty()) << exe.toStdString() << "\n" << output.toStdString();
+        EXPECT_TRUE(IsRunAtStartup(exe)) << exe.toStdString();
+    }
 }
 
 TEST_F(AutostartTest, DefaultsToTheRunningProgram)
