@@ -1,9 +1,15 @@
 // Start-up of the real program on a real X server: from starting the
-// executable until every stored note is a mapped sticker window, for 100,
-// 200 and 1,000 stored notes, on Xvfb with the openbox window manager and on
-// a bare Xvfb (no window manager: what the program itself costs). Memory of
-// the program at that moment (VmRSS, VmHWM from /proc) is reported as
+// executable until every stored note is a mapped sticker window, for 1, 200
+// and 1,000 stored notes, on Xvfb with the openbox window manager and on a
+// bare Xvfb (no window manager: what the program itself costs). Memory of
+// the program once it is idle (VmRSS, VmHWM from /proc) is reported as
 // counters; "KB_per_note" is the growth over a program with no notes.
+//
+// Each case runs twice: the program, then its floor (StartupFloor.cpp, the
+// same windows in the barest Qt). A table at the end sets the two side by
+// side with their ratios (medians of PV_STARTUP_ROUNDS rounds, default 3).
+// PV_STARTUP_STICKER names another build of the program to measure instead.
+// Memory is read once the process has gone idle: mapped is not yet painted.
 //
 // Needs Xvfb (and openbox for the managed cases); a case whose tools are
 // missing is skipped. Run the Release build: the figures of a sanitizer
@@ -23,7 +29,13 @@
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -206,6 +218,34 @@ double StatusKB(qint64 pid, const char *field)
     return 0;
 }
 
+// CPU time (user + system, in clock ticks) the process has used so far.
+qint64 CpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // Fields after the command name, which is in parentheses and may hold blanks.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
+// Waits until the process has been idle for a while: every window mapped
+// need not be painted yet, and memory is read once everything is drawn.
+void WaitUntilIdle(qint64 pid, int timeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    qint64 last = CpuTicks(pid);
+    int quiet = 0;
+    while (quiet < 2 && timer.elapsed() < timeoutMs) {
+        QThread::msleep(250);
+        const qint64 now = CpuTicks(pid);
+        quiet = now - last <= 1 ? quiet + 1 : 0;
+        last = now;
+    }
+}
+
 // A private HOME/XDG tree holding a store of `count` notes.
 struct Home
 {
@@ -244,11 +284,27 @@ struct Home
     QTemporaryDir dir;
 };
 
-// Memory of the program with no notes at all, per window-manager setting.
-double BaselineKB(bool windowManager)
+enum class Program { Pinvale, Floor };
+
+QString ProgramPath(Program program)
 {
-    static std::optional<double> cached[2];
-    std::optional<double> &slot = cached[windowManager ? 1 : 0];
+    if (program == Program::Floor)
+        return QString::fromUtf8(PV_FLOOR_PATH);
+    // Another build of the program (an older one, to compare) when asked for.
+    const QString other = qEnvironmentVariable("PV_STARTUP_STICKER");
+    return other.isEmpty() ? QString::fromUtf8(PV_STICKER_PATH) : other;
+}
+
+QStringList ProgramArguments(Program program, int count)
+{
+    return program == Program::Pinvale ? QStringList() : QStringList{QString::number(count)};
+}
+
+// Memory of a program with no notes at all, per program and window-manager setting.
+double BaselineKB(Program program, bool windowManager)
+{
+    static std::optional<double> cached[2][2];
+    std::optional<double> &slot = cached[int(program)][windowManager ? 1 : 0];
     if (slot)
         return *slot;
     Display display;
@@ -256,17 +312,42 @@ double BaselineKB(bool windowManager)
     if (!display.Start(windowManager, &error))
         return 0;
     Home home(0);
-    Child program;
-    if (!program.Start(QStringLiteral(PV_STICKER_PATH), {}, home.Environment(display.Name())))
+    Child child;
+    if (!child.Start(ProgramPath(program), ProgramArguments(program, 0), home.Environment(display.Name())))
         return 0;
     QThread::msleep(2500); // start-up done, start-up balloon shown
-    slot = StatusKB(program.Pid(), "VmRSS:");
-    program.Process().terminate();
-    program.Process().waitForFinished(20000);
+    WaitUntilIdle(child.Pid());
+    slot = StatusKB(child.Pid(), "VmRSS:");
+    child.Process().terminate();
+    child.Process().waitForFinished(20000);
     return *slot;
 }
 
-void BM_StartUntilEveryStickerIsMapped(benchmark::State &state)
+struct Figures
+{
+    double seconds = 0; // median of the rounds
+    double rssKB = 0;   // median of the rounds
+    double baseKB = 0;
+    double PerNoteKB(int count) const { return count > 0 && baseKB > 0 ? (rssKB - baseKB) / count : 0; }
+};
+
+// What each case measured, for the side-by-side table printed at the end.
+std::map<std::tuple<int, bool, Program>, Figures> &Results()
+{
+    static std::map<std::tuple<int, bool, Program>, Figures> results;
+    return results;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void BM_StartUntilEveryWindowIsMapped(benchmark::State &state, Program program)
 {
     const int count = int(state.range(0));
     const bool windowManager = state.range(1) != 0;
@@ -277,55 +358,102 @@ void BM_StartUntilEveryStickerIsMapped(benchmark::State &state)
         return;
     }
     const Home home(count);
-    double rss = 0;
+    std::vector<double> seconds;
+    std::vector<double> rss;
     double hwm = 0;
     for (auto _ : state) {
         display.Drain();
-        Child program;
+        Child child;
         QElapsedTimer timer;
         timer.start();
-        if (!program.Start(QStringLiteral(PV_STICKER_PATH), {}, home.Environment(display.Name()))) {
+        if (!child.Start(ProgramPath(program), ProgramArguments(program, count), home.Environment(display.Name()))) {
             state.SkipWithError("the program did not start");
             return;
         }
-        if (!display.WaitForMappedStickers(count, 120000)) {
-            state.SkipWithError("not every sticker was mapped in time");
+        if (!display.WaitForMappedStickers(count, 180000)) {
+            state.SkipWithError("not every window was mapped in time");
             return;
         }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        QThread::msleep(300); // let painting settle before reading memory
-        rss = StatusKB(program.Pid(), "VmRSS:");
-        hwm = StatusKB(program.Pid(), "VmHWM:");
+        seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(seconds.back());
+        WaitUntilIdle(child.Pid()); // every window painted before memory is read
+        rss.push_back(StatusKB(child.Pid(), "VmRSS:"));
+        hwm = StatusKB(child.Pid(), "VmHWM:");
         // Ended without saving: the store stays as it was for the next round.
-        program.Kill();
+        child.Kill();
     }
-    const double baseline = BaselineKB(windowManager);
+    Figures figures;
+    figures.seconds = Median(seconds);
+    figures.rssKB = Median(rss);
+    figures.baseKB = BaselineKB(program, windowManager);
+    Results()[{count, windowManager, program}] = figures;
     state.counters["notes"] = count;
-    state.counters["VmRSS_MB"] = rss / 1024;
+    state.counters["VmRSS_MB"] = figures.rssKB / 1024;
     state.counters["VmHWM_MB"] = hwm / 1024;
-    state.counters["base_MB"] = baseline / 1024;
-    state.counters["KB_per_note"] = count > 0 && baseline > 0 ? (rss - baseline) / count : 0;
+    state.counters["base_MB"] = figures.baseKB / 1024;
+    state.counters["KB_per_note"] = figures.PerNoteKB(count);
 }
 
-// {notes, window manager}
-BENCHMARK(BM_StartUntilEveryStickerIsMapped)
-    ->Args({100, 1})
-    ->Args({1000, 1})
-    ->Args({100, 0})
-    ->Args({200, 0})
-    ->Args({1000, 0})
-    ->ArgNames({"notes", "openbox"})
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+// Pinvale and its floor side by side, with the ratios the aims are set in.
+void PrintComparison()
+{
+    const auto &results = Results();
+    std::printf("\n%-6s %-8s | %-21s | %-23s | %-21s\n", "notes", "manager", "mapped after (s)",
+                "KB per note", "VmRSS (MB)");
+    std::printf("%-6s %-8s | %6s %6s %7s | %7s %7s %7s | %6s %6s %7s | %s\n", "", "", "ours", "floor", "ratio", "ours",
+                "floor", "ratio", "ours", "floor", "ratio", "ours/floor");
+    for (const auto &[key, ours] : results) {
+        const auto &[count, windowManager, program] = key;
+        if (program != Program::Pinvale)
+            continue;
+        const auto floorIt = results.find({count, windowManager, Program::Floor});
+        if (floorIt == results.end())
+            continue;
+        const Figures &floor = floorIt->second;
+        auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+        std::printf("%-6d %-8s | %6.2f %6.2f %6.2fx | %7.0f %7.0f %6.2fx | %6.1f %6.1f %6.2fx | %.1f/%.1f\n", count,
+                    windowManager ? "openbox" : "none", ours.seconds, floor.seconds, ratio(ours.seconds, floor.seconds),
+                    ours.PerNoteKB(count), floor.PerNoteKB(count),
+                    ratio(ours.PerNoteKB(count), floor.PerNoteKB(count)), ours.rssKB / 1024, floor.rssKB / 1024,
+                    ratio(ours.rssKB, floor.rssKB), ours.baseKB / 1024, floor.baseKB / 1024);
+    }
+}
+
+// Rounds per case: PV_STARTUP_ROUNDS, 3 unless set.
+int Rounds()
+{
+    const int rounds = qEnvironmentVariableIntValue("PV_STARTUP_ROUNDS");
+    return rounds > 0 ? rounds : 3;
+}
+
+void RegisterCases()
+{
+    // {notes, window manager}; each case for the program and then its floor.
+    const std::pair<int, int> cases[] = {{1, 0}, {200, 0}, {1000, 0}, {1, 1}, {200, 1}, {1000, 1}};
+    for (const auto &[count, windowManager] : cases) {
+        for (const Program program : {Program::Pinvale, Program::Floor}) {
+            const char *name = program == Program::Pinvale ? "BM_StartPinvale" : "BM_StartFloor";
+            benchmark::RegisterBenchmark(name, [program](benchmark::State &state) {
+                BM_StartUntilEveryWindowIsMapped(state, program);
+            })
+                ->Args({count, windowManager})
+                ->ArgNames({"notes", "openbox"})
+                ->UseManualTime()
+                ->Iterations(Rounds())
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    RegisterCases();
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
+    PrintComparison();
     ::benchmark::Shutdown();
     return 0;
 }

@@ -696,7 +696,7 @@ void TfrmSettings::PreparePreview()
     p->btnClose->SetPictures(pictures.transparentPixmap(pv::StickerPicture::BtnClose, 35),
                              pictures.opaquePixmap(pv::StickerPicture::BtnClose, 35));
     // Its keys do nothing: no sticker commands for the example.
-    p->Memo1->KeyDown = nullptr;
+    p->MakeMemo()->KeyDown = nullptr;
     p->SetStayOnTop(false);
     const TSettingsRec &settings = Settings();
     p->SetAlphaBlend(settings.Transparent);

@@ -253,15 +253,6 @@ void TfrmStick::FormCreate()
     btnSlide->setToolTip(QStringLiteral("Slide"));
     btnClose = new pv::StickImage(this, QStringLiteral("btnClose"));
 
-    Memo1 = new pv::StickMemo(this);
-    // The window sees every key before the editor does.
-    Memo1->KeyDown = [this](QKeyEvent *event) {
-        bool handled = FormKeyDown(event);
-        Memo1KeyDown(event, handled);
-        return handled;
-    };
-    connect(Memo1, &QPlainTextEdit::textChanged, this, &TfrmStick::Memo1Change);
-
     AlarmImage = new pv::StickImage(this, QStringLiteral("AlarmImage"));
     AlarmImage->move(4, 143);
     AlarmImage->hide();
@@ -294,8 +285,6 @@ void TfrmStick::FormCreate()
     for (QLabel *label : {lblCaption, Label1, lblNewNote, lblAlarmTime, lblDateTime, lblRemoteIP})
         label->installEventFilter(this);
 
-    CreatePopupMenu();
-
     // 1. Translucent unless the system layers windows by hand.
     m_alphaBlend = !OsLayerByHand;
     m_alphaBlendValue = 220;
@@ -304,7 +293,7 @@ void TfrmStick::FormCreate()
     ApplyOpacity();
     // 4. The sticker's own copy of the full body picture.
     BodyBitmap = StickerPictures::instance().original(StickerPicture::FullBody);
-    m_bodyPixmap = QPixmap::fromImage(BodyBitmap);
+    m_bodyPixmap = StickerPictures::instance().pixmapOf(BodyBitmap);
     // 5.
     VisibleStatus = 0;
     AttachmentNames = QStringList();
@@ -344,11 +333,9 @@ void TfrmStick::FormCreate()
     AlarmImage->move(AlarmImage->x(), height() - AlarmImage->height() - 3);
     AttachImage->move(AttachImage->x(), AlarmImage->y());
     ArrangeCaptionButtons();
-    // 14. The editor over the body; it keeps its margins when the window resizes.
-    Memo1->setGeometry(2, 20, width() - 4, height() - AlarmImage->height() - 25);
-    m_memoMargins = QMargins(2, 20, width() - Memo1->geometry().right() - 1,
-                             height() - Memo1->geometry().bottom() - 1);
-    Memo1->hide();
+    // 14. The editor lies over the body above the icons; it keeps these
+    // margins when the window resizes.
+    m_memoMargins = QMargins(2, 20, 2, AlarmImage->height() + 5);
     // 15. and 16.
     SetPosStatus(1);
     AlarmWindow = nullptr;
@@ -376,6 +363,47 @@ void TfrmStick::FormCreate()
     MC = pv::StickerSchemeFromBody(0, BodyBitmap);
     ApplyScheme();
     ApplyShadow();
+}
+
+pv::StickMemo *TfrmStick::MakeMemo()
+{
+    if (Memo1)
+        return Memo1;
+    Memo1 = new pv::StickMemo(this);
+    Memo1->hide();
+    Memo1->setGeometry(QRect(QPoint(0, 0), size()).marginsRemoved(m_memoMargins));
+    // The note font and colour, and the body colour behind the text.
+    Memo1->setFont(Label1->font());
+    QPalette memo = Memo1->palette();
+    memo.setColor(QPalette::Text, Label1->palette().color(QPalette::WindowText));
+    memo.setColor(QPalette::Base, MC.body);
+    memo.setColor(QPalette::Window, MC.body);
+    Memo1->setPalette(memo);
+    Memo1->setPlainText(m_memoText);
+    m_memoText.clear();
+    // The window sees every key before the editor does.
+    Memo1->KeyDown = [this](QKeyEvent *event) {
+        bool handled = FormKeyDown(event);
+        Memo1KeyDown(event, handled);
+        return handled;
+    };
+    connect(Memo1, &QPlainTextEdit::textChanged, this, &TfrmStick::Memo1Change);
+    return Memo1;
+}
+
+void TfrmStick::SetMemoText(const QString &text)
+{
+    if (Memo1)
+        Memo1->setPlainText(text);
+    else
+        m_memoText = text;
+}
+
+QMenu *TfrmStick::MakeMenu()
+{
+    if (!PopupMenu1)
+        CreatePopupMenu();
+    return PopupMenu1;
 }
 
 void TfrmStick::CreatePopupMenu()
@@ -460,6 +488,7 @@ void TfrmStick::StyleMenu()
 
 void TfrmStick::PopupMenu1Popup()
 {
+    MakeMenu();
     StyleMenu();
     pv::StickerHost &host = pv::Host();
     const pv::StickerWindowOpeners &windows = pv::StickerWindows();
@@ -486,9 +515,9 @@ void TfrmStick::PopupMenu1Popup()
 
 void TfrmStick::PopupMenuAtButton()
 {
-    if (!PopupMenu1 || IsPreview())
+    if (IsPreview())
         return;
-    PopupMenu1->popup(mapToGlobal(QPoint(btnSys->x() - 3, btnSys->geometry().bottom() + 1)));
+    MakeMenu()->popup(mapToGlobal(QPoint(btnSys->x() - 3, btnSys->geometry().bottom() + 1)));
 }
 
 void TfrmStick::FormDestroy()
@@ -594,7 +623,7 @@ bool TfrmStick::IsPreview() const
 void TfrmStick::SetBodyBitmap(const QImage &body)
 {
     BodyBitmap = body;
-    m_bodyPixmap = QPixmap::fromImage(BodyBitmap);
+    m_bodyPixmap = StickerPictures::instance().pixmapOf(BodyBitmap);
     setMask(RegionFromBitmap(BodyBitmap, kWhite));
     resize(BodyBitmap.size());
     update();
@@ -613,10 +642,12 @@ void TfrmStick::ApplyScheme()
     window.setColor(QPalette::Window, MC.body);
     setPalette(window);
 
-    QPalette memo = Memo1->palette();
-    memo.setColor(QPalette::Base, MC.body);
-    memo.setColor(QPalette::Window, MC.body);
-    Memo1->setPalette(memo);
+    if (Memo1) {
+        QPalette memo = Memo1->palette();
+        memo.setColor(QPalette::Base, MC.body);
+        memo.setColor(QPalette::Window, MC.body);
+        Memo1->setPalette(memo);
+    }
 
     QPalette band = lblCaption->palette();
     band.setColor(QPalette::Window, MC.captionColor);
@@ -650,13 +681,16 @@ void TfrmStick::SetNoteFont(const QFont &font, const QColor &colour)
 {
     setFont(font);
     Label1->setFont(font);
-    Memo1->setFont(font);
     QPalette label = Label1->palette();
     label.setColor(QPalette::WindowText, colour);
     Label1->setPalette(label);
-    QPalette memo = Memo1->palette();
-    memo.setColor(QPalette::Text, colour);
-    Memo1->setPalette(memo);
+    // An editor made later takes both from Label1.
+    if (Memo1) {
+        Memo1->setFont(font);
+        QPalette memo = Memo1->palette();
+        memo.setColor(QPalette::Text, colour);
+        Memo1->setPalette(memo);
+    }
 }
 
 void TfrmStick::ApplyShadow()
@@ -844,8 +878,8 @@ void TfrmStick::mouseDoubleClickEvent(QMouseEvent *event)
 void TfrmStick::FormMouseDown(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton) {
-        if (!IsPreview() && PopupMenu1)
-            PopupMenu1->popup(event->globalPosition().toPoint());
+        if (!IsPreview())
+            MakeMenu()->popup(event->globalPosition().toPoint());
         return;
     }
     if (event->button() != Qt::LeftButton)
@@ -1007,7 +1041,7 @@ void TfrmStick::Memo1KeyDown(QKeyEvent *event, bool &handled)
 
 void TfrmStick::Memo1Change()
 {
-    if (!RefuseTooLongText())
+    if (!Memo1 || !RefuseTooLongText())
         return;
     const int selStart = Memo1->SelStart();
     const int lineHeight = QFontMetrics(font()).height();
@@ -1020,6 +1054,8 @@ void TfrmStick::Memo1Change()
 // makes it too long, rather than cut without a word at the next start.
 bool TfrmStick::RefuseTooLongText()
 {
+    if (!Memo1)
+        return true;
     const QString text = Memo1->toPlainText();
     if (pv::NoteFitsStore(text)) {
         m_lastFittingText = text;
@@ -1054,6 +1090,7 @@ void TfrmStick::SetEditState(int state)
 
 void TfrmStick::BeginEdit()
 {
+    MakeMemo();
     Memo1->show();
     Memo1->raise();
     Memo1->clear();
@@ -1066,11 +1103,16 @@ void TfrmStick::BeginEdit()
 
 void TfrmStick::EndEdit()
 {
-    const QString text = Memo1->Text();
+    QString text = m_memoText;
+    if (Memo1)
+        text = Memo1->Text();
+    else
+        text.replace(QLatin1Char('\n'), QLatin1String("\r\n")); // as the editor gives it
     if (text != pv::UneditedMarker)
         SetNote(text);
     m_lastFittingText.clear();
-    Memo1->hide();
+    if (Memo1)
+        Memo1->hide();
     lblDateTime->show();
     lblNewNote->hide();
 }
@@ -1079,7 +1121,8 @@ void TfrmStick::EndEdit()
 
 void TfrmStick::SetFormStatus(int state)
 {
-    Memo1->hide();
+    if (Memo1)
+        Memo1->hide();
     if (state == 1) {
         RollDown();
     } else if (state == 2) {
@@ -1099,7 +1142,7 @@ void TfrmStick::RollUp()
     const QImage rolled = settings.MultiColor ? pictures.recoloured(StickerPicture::RollBody, ColorIndex)
                                               : pictures.original(StickerPicture::RollBody);
     BodyBitmap = rolled;
-    m_bodyPixmap = QPixmap::fromImage(BodyBitmap);
+    m_bodyPixmap = StickerPictures::instance().pixmapOf(BodyBitmap);
     setMask(RegionFromBitmap(BodyBitmap, kWhite));
     Label1->hide();
     lblNewNote->hide();
@@ -1119,7 +1162,7 @@ void TfrmStick::RollDown()
         StickerPictures &pictures = StickerPictures::instance();
         BodyBitmap = settings.MultiColor ? pictures.recoloured(StickerPicture::FullBody, ColorIndex)
                                          : pictures.original(StickerPicture::FullBody);
-        m_bodyPixmap = QPixmap::fromImage(BodyBitmap);
+        m_bodyPixmap = StickerPictures::instance().pixmapOf(BodyBitmap);
         setMask(RegionFromBitmap(BodyBitmap, kWhite));
         Label1->setVisible(PosStatus != 2);
         move(x() + pv::RollShiftPixels, y());
@@ -1164,7 +1207,8 @@ void TfrmStick::ArrangeDecorations(Layout layout)
 
 void TfrmStick::SetPosStatus(int state)
 {
-    Memo1->hide();
+    if (Memo1)
+        Memo1->hide();
     if (state == 1) {
         SlideBack();
     } else if (state == 2) {
@@ -1546,7 +1590,7 @@ TfrmStick *RestoreSticker(const QString &Note, int FormStatus, int PosStatus, in
     sticker->SetPosStatus(posStatus);
 
     sticker->SetNote(note);
-    sticker->Memo1->setPlainText(pv::UneditedMarker);
+    sticker->SetMemoText(pv::UneditedMarker);
     sticker->SavedLeft = Left;
 
     const QSize screen = pv::ScreenSize();

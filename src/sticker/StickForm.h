@@ -148,13 +148,13 @@ public:
     pv::StickImage *btnSlide = nullptr;
     pv::StickImage *btnClose = nullptr;
     QLabel *Label1 = nullptr;
-    pv::StickMemo *Memo1 = nullptr;
+    pv::StickMemo *Memo1 = nullptr; // null until made, see MakeMemo()
     pv::StickImage *AlarmImage = nullptr;
     QLabel *lblAlarmTime = nullptr;
     pv::StickImage *AttachImage = nullptr;
     pv::StickImage *imgclipup = nullptr;
     QLabel *lblRemoteIP = nullptr;
-    QMenu *PopupMenu1 = nullptr;
+    QMenu *PopupMenu1 = nullptr; // with the actions below: null until made, see MakeMenu()
     QAction *miAlarm = nullptr;
     QAction *miSend = nullptr;
     QAction *Attach1 = nullptr;
@@ -169,6 +169,11 @@ public:
     QAction *miTransparent = nullptr;
     QAction *Help1 = nullptr;
     QAction *Close1 = nullptr;
+    // Most notes are never edited and never open their menu, so both are
+    // made when first needed. These make them if they do not exist yet and
+    // return them.
+    pv::StickMemo *MakeMemo();
+    QMenu *MakeMenu();
 
     // ---- Operations ---------------------------------------------------------
     void SetAlarmEnabled(bool flag);
@@ -210,6 +215,8 @@ public:
     void SetBodyBitmap(const QImage &body);
 
     void SetEditState(int state);
+    // Sets the editor's text; kept for the editor until it is made.
+    void SetMemoText(const QString &text);
     // Applies the note font and colour to Label1 and Memo1.
     void SetNoteFont(const QFont &font, const QColor &colour);
 
@@ -275,6 +282,8 @@ private:
 
     QString m_note;
     QPixmap m_bodyPixmap;
+    // The text the editor holds while it has not been made.
+    QString m_memoText;
     // The editor's last text that fits the store; an edit past the bound goes back to it.
     QString m_lastFittingText;
     QPointer<QMessageBox> m_tooLongBox;

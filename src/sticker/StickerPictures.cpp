@@ -163,6 +163,31 @@ QPixmap StickerPictures::opaquePixmap(StickerPicture which, int hue)
     return set.opaque[i];
 }
 
+QPixmap StickerPictures::pixmapOf(const QImage &image)
+{
+    if (image.isNull())
+        return {};
+    // Equal cache keys mean the same pixels: a changed copy gets its own key.
+    const qint64 key = image.cacheKey();
+    for (int i = 0; i < StickerPictureCount; ++i) {
+        if (m_originals[i].cacheKey() == key) {
+            if (m_originalPixmaps[i].isNull())
+                m_originalPixmaps[i] = QPixmap::fromImage(m_originals[i]);
+            return m_originalPixmaps[i];
+        }
+    }
+    for (HueSet &set : m_byHue) {
+        for (int i = 0; i < StickerPictureCount; ++i) {
+            if (set.images[i].cacheKey() == key) {
+                if (set.opaque[i].isNull())
+                    set.opaque[i] = QPixmap::fromImage(set.images[i]);
+                return set.opaque[i];
+            }
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
 void StickerPictures::prepareSticker(int bodyHue, int buttonHue)
 {
     (void)recoloured(StickerPicture::FullBody, bodyHue);
@@ -174,6 +199,7 @@ void StickerPictures::clearCache()
 {
     m_byHue.clear();
     m_recent.clear();
+    m_originalPixmaps = {};
 }
 
 StickerScheme StickerSchemeFor(int colorIndex, bool multiColor)

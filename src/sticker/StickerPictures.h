@@ -66,6 +66,11 @@ public:
     // Recoloured, background drawn (the pressed look of a caption button).
     QPixmap opaquePixmap(StickerPicture which, int hue);
 
+    // A picture handed out by original() or recoloured() as a pixmap, made
+    // once and shared with every sticker that shows it; any other image is
+    // converted on its own.
+    QPixmap pixmapOf(const QImage &image);
+
     // Fills the cache with what a new sticker needs: the full body at
     // bodyHue (when recoloured at all) and the seven buttons at buttonHue.
     void prepareSticker(int bodyHue, int buttonHue);
@@ -85,6 +90,7 @@ private:
     HueSet &setFor(int hue);
 
     std::array<QImage, StickerPictureCount> m_originals;
+    std::array<QPixmap, StickerPictureCount> m_originalPixmaps;
     std::array<RecolourPlan, StickerPictureCount> m_plans;
     QHash<int, HueSet> m_byHue;
     std::list<int> m_recent; // most recently used hue first

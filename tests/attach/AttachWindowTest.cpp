@@ -233,6 +233,7 @@ protected:
     void Attach(TfrmStick *s, const QStringList &paths)
     {
         host().AttachFiles = [paths] { return paths; };
+        s->MakeMenu();
         s->Attach1->trigger();
         host().AttachFiles = nullptr;
     }
@@ -242,6 +243,7 @@ protected:
     // Opens the window through the sticker's "Show Attachments".
     TfrmAttach *Open(TfrmStick *s)
     {
+        s->MakeMenu();
         s->ShowAttachments1->trigger();
         TfrmAttach *w = Window(s);
         EXPECT_NE(w, nullptr);

@@ -159,7 +159,7 @@ TEST_F(StickerTest, WindowObjectStartsAsTheDesignSays)
     EXPECT_EQ(s->btnSys->geometry(), QRect(3, 2, 16, 16));
     EXPECT_EQ(s->lblCaption->geometry(), QRect(2, 2, 156, 16));
     EXPECT_EQ(s->Label1->geometry(), QRect(12, 25, 203, 114));
-    EXPECT_EQ(s->Memo1->geometry(), QRect(2, 20, 221, 121));
+    EXPECT_EQ(s->MakeMemo()->geometry(), QRect(2, 20, 221, 121));
     EXPECT_EQ(s->AlarmImage->geometry(), QRect(4, 143, 14, 14));
     EXPECT_EQ(s->AttachImage->geometry(), QRect(19, 143, 14, 14));
     EXPECT_EQ(s->imgclipup->geometry(), QRect(109, 156, 7, 4));
@@ -180,6 +180,8 @@ TEST_F(StickerTest, WindowObjectStartsAsTheDesignSays)
 TEST_F(StickerTest, ControlsCarryTheirNamesAndTexts)
 {
     TfrmStick *s = Loose();
+    s->MakeMemo();
+    s->MakeMenu();
     for (const char *name : {"lblCaption", "btnSys", "lblNewNote", "lblDateTime", "btnRoll", "btnTop", "btnSlide",
                              "btnClose", "Label1", "Memo1", "AlarmImage", "lblAlarmTime", "AttachImage", "imgclipup",
                              "lblRemoteIP"})
@@ -203,7 +205,7 @@ TEST_F(StickerTest, WindowObjectTakesTheConfiguredNoteFont)
     host().Settings.FontColor = QColor(10, 20, 30);
     TfrmStick *s = Loose();
     EXPECT_EQ(s->Label1->font().family(), "DejaVu Serif");
-    EXPECT_EQ(s->Memo1->font().pointSize(), 14);
+    EXPECT_EQ(s->MakeMemo()->font().pointSize(), 14);
     EXPECT_TRUE(s->Label1->font().bold());
     EXPECT_EQ(s->Label1->palette().color(QPalette::WindowText), QColor(10, 20, 30));
     EXPECT_EQ(s->Memo1->palette().color(QPalette::Text), QColor(10, 20, 30));
@@ -292,7 +294,7 @@ TEST_F(StickerTest, RestoreTurnsStoredLineBreaksIntoLinesAndLeavesTheMarker)
     TfrmStick *s = Restore(QStringLiteral("a^^b^^^^c"));
     EXPECT_EQ(s->Note(), "a\nb\n\nc");
     EXPECT_EQ(s->Label1->text(), "a\nb\n\nc");
-    EXPECT_EQ(s->Memo1->toPlainText(), "{...}");
+    EXPECT_EQ(s->MakeMemo()->toPlainText(), "{...}");
     EXPECT_EQ(s->FormStatus, 1);
     EXPECT_EQ(s->PosStatus, 1);
     EXPECT_EQ(s->EditState, 0);
@@ -467,6 +469,47 @@ TEST_F(StickerTest, RestoreReadsStatesOutsideTheirSetsAsTheOrdinaryOnes)
     EXPECT_TRUE(s->isVisible());
 }
 
+// Most notes are never edited and their menu never opened: both are made
+// on first use, and until then everything behaves as if they were there.
+TEST_F(StickerTest, RestoredNoteMakesItsEditorAndMenuOnFirstUse)
+{
+    TfrmStick *s = Restore(QStringLiteral("stored^^text"));
+    EXPECT_EQ(s->Memo1, nullptr);
+    EXPECT_EQ(s->PopupMenu1, nullptr);
+    EXPECT_EQ(s->findChild<QPlainTextEdit *>(), nullptr);
+    // Rolling, sliding and ending an edit commit nothing without an editor.
+    s->SetFormStatus(2);
+    s->SetFormStatus(1);
+    s->SetPosStatus(2);
+    s->SetPosStatus(1);
+    s->SetEditState(0);
+    EXPECT_EQ(s->Note(), "stored\ntext");
+    EXPECT_EQ(s->Memo1, nullptr);
+
+    // Made later: hidden, in place, in the note's font and colours, holding the marker.
+    pv::StickMemo *memo = s->MakeMemo();
+    EXPECT_EQ(s->MakeMemo(), memo);
+    EXPECT_EQ(memo->objectName(), "Memo1");
+    EXPECT_FALSE(memo->isVisibleTo(s));
+    EXPECT_EQ(memo->geometry(), QRect(2, 20, 221, 121));
+    EXPECT_EQ(memo->font(), s->Label1->font());
+    EXPECT_EQ(memo->palette().color(QPalette::Base), s->MC.body);
+    EXPECT_EQ(memo->palette().color(QPalette::Text), s->Label1->palette().color(QPalette::WindowText));
+    EXPECT_EQ(memo->toPlainText(), "{...}");
+    // And it follows later changes.
+    s->SetNoteFont(pv::NoteFont(QStringLiteral("DejaVu Serif"), 0, 17), QColor(1, 2, 3));
+    EXPECT_EQ(memo->font().pointSize(), 17);
+    EXPECT_EQ(memo->palette().color(QPalette::Text), QColor(1, 2, 3));
+
+    // Opening the menu makes it, once.
+    s->PopupMenu1Popup();
+    QMenu *menu = s->PopupMenu1;
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(s->MakeMenu(), menu);
+    EXPECT_EQ(menu->objectName(), "PopupMenu1");
+    EXPECT_EQ(menu->actions().size(), 18);
+}
+
 TEST_F(StickerTest, RestoredNewNoteOpensItsEditorOnFirstShowing)
 {
     TfrmStick *s = Restore(QStringLiteral("draft"), 0);
@@ -491,7 +534,7 @@ TEST_F(StickerTest, SetColorIndexDerivesEveryColourFromTheBody)
     EXPECT_EQ(s->MC.selectionFrameColor, QColor(223, 189, 49));
     EXPECT_EQ(s->MC.smallLabelColor, QColor(99, 86, 33));
     EXPECT_EQ(s->palette().color(QPalette::Window), QColor(246, 226, 144));
-    EXPECT_EQ(s->Memo1->palette().color(QPalette::Base), QColor(246, 226, 144));
+    EXPECT_EQ(s->MakeMemo()->palette().color(QPalette::Base), QColor(246, 226, 144));
     EXPECT_EQ(s->lblCaption->palette().color(QPalette::Window), QColor(246, 226, 144));
     for (QLabel *label : {s->lblDateTime, s->lblAlarmTime, s->lblRemoteIP})
         EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(99, 86, 33)) << label->objectName().toStdString();

@@ -234,6 +234,37 @@ TEST(StickerPictures, CacheSharesOnePicturePerHue)
     EXPECT_EQ(pictures.cachedHues(), 0);
 }
 
+// Every sticker of one hue paints the same pixmap; a changed picture never
+// gets the pixmap of the one it was copied from.
+TEST(StickerPictures, BodyPixmapsAreSharedPerHue)
+{
+    StickerPictures pictures;
+    const QImage body = pictures.recoloured(StickerPicture::FullBody, 40);
+    const QPixmap first = pictures.pixmapOf(body);
+    const QPixmap second = pictures.pixmapOf(pictures.recoloured(StickerPicture::FullBody, 40));
+    EXPECT_EQ(first.cacheKey(), second.cacheKey());
+    EXPECT_EQ(first.toImage().convertToFormat(body.format()), body);
+    EXPECT_NE(pictures.pixmapOf(pictures.recoloured(StickerPicture::FullBody, 45)).cacheKey(), first.cacheKey());
+
+    const QImage original = pictures.original(StickerPicture::FullBody);
+    const QPixmap plain = pictures.pixmapOf(original);
+    EXPECT_EQ(plain.cacheKey(), pictures.pixmapOf(pictures.original(StickerPicture::FullBody)).cacheKey());
+    EXPECT_NE(plain.cacheKey(), first.cacheKey());
+    EXPECT_EQ(plain.toImage().pixel(pv::FullBodySamplePoint), original.pixel(pv::FullBodySamplePoint));
+
+    QImage changed = body;
+    changed.setPixel(0, 0, qRgb(1, 2, 3));
+    const QPixmap own = pictures.pixmapOf(changed);
+    EXPECT_NE(own.cacheKey(), first.cacheKey());
+    EXPECT_EQ(own.toImage().pixel(0, 0), qRgb(1, 2, 3));
+    EXPECT_EQ(first.toImage().pixel(0, 0), body.pixel(0, 0));
+
+    EXPECT_TRUE(pictures.pixmapOf(QImage()).isNull());
+    // A pixmap handed out outlives the cache.
+    pictures.clearCache();
+    EXPECT_EQ(first.toImage().convertToFormat(body.format()), body);
+}
+
 TEST(StickerPictures, PrepareStickerFillsBodyAndButtons)
 {
     StickerPictures pictures;

@@ -681,6 +681,7 @@ TEST_F(StatesTest, CaptionButtonsRollLiftSlideAndClose)
 
     // The menu item and the key do not end the "new" state.
     TfrmStick *other = NewSticker(QPoint());
+    other->MakeMenu();
     other->miSlide->trigger();
     EXPECT_EQ(other->PosStatus, 2);
     EXPECT_EQ(other->FormStatus, 0);
@@ -725,6 +726,7 @@ TEST_F(StatesTest, KeysReachTheirCommandsWithTheExactModifierSet)
     // Alt+End goes to the next note through the shell.
     Key(s, Qt::Key_End, Qt::AltModifier);
     EXPECT_EQ(host().NextNoteCalls, QList<TfrmStick *>{s});
+    s->MakeMenu();
     s->miNext->trigger();
     EXPECT_EQ(host().NextNoteCalls.size(), 2);
 
@@ -796,6 +798,7 @@ TEST_F(StatesTest, TheMenuListsItsItemsWithShortcutsAndImagesAndAppliesTheEnabli
         const char *shortcut;
         bool image;
     };
+    s->MakeMenu();
     const Item items[] = {
         {s->miAlarm, "Alarm...", "Ctrl+A", true},
         {s->miSend, "Send...", "F9", true},
@@ -862,7 +865,7 @@ TEST_F(StatesTest, TheMenuButtonAndTheRightButtonPopUpTheMenu)
     m_windows.push_back(preview);
     preview->setWindowTitle(pv::PreviewCaption);
     QTest::mousePress(preview->Label1, Qt::RightButton, {}, QPoint(5, 5));
-    EXPECT_FALSE(preview->PopupMenu1->isVisible());
+    EXPECT_FALSE(preview->MakeMenu()->isVisible());
 }
 
 // ---- Attaching files ---------------------------------------------------------------------------------
@@ -882,6 +885,7 @@ TEST_F(StatesTest, AttachStoresTheChosenFilesAndShowsTheAttachmentIcon)
 
     // Cancelled: nothing happens.
     host().AttachFiles = [] { return QStringList(); };
+    s->MakeMenu();
     s->Attach1->trigger();
     EXPECT_FALSE(s->AttachmentNames.has_value());
 
@@ -941,6 +945,7 @@ TEST_F(StatesTest, ShowAttachmentsAndTheAttachmentIconOpenTheWindowWhenThereIsOn
     EXPECT_FALSE(s->AttachImage->isVisibleTo(s));
     // An open window is shown again, not made twice.
     s->AttachWindow->hide();
+    s->MakeMenu();
     s->ShowAttachments1->trigger();
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(s->AttachWindow->isVisible());
@@ -959,6 +964,7 @@ TEST_F(StatesTest, AlarmOpensTheAlarmWindowOnceAtTheStickersLeft)
     EXPECT_EQ(alarm->StickerWindow(), s);
     EXPECT_EQ(alarm->pos(), QPoint(400 - alarm->width(), 100));
     // Again: the same window.
+    s->MakeMenu();
     s->miAlarm->trigger();
     QTest::mouseClick(s->AlarmImage, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(s->AlarmWindow, alarm.data());
@@ -1179,6 +1185,7 @@ TEST_F(CloseTest, CloseItemAndEscOnAnEmptyNoteGoThroughTheSameQuestions)
     TfrmStick *s = Loaded(true, false);
     Questions q;
     q.Answer(false);
+    s->MakeMenu();
     s->Close1->trigger();
     EXPECT_EQ(q.asked, QStringList{AlarmQuestion(s)});
     EXPECT_TRUE(s->isVisible());
