@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSize>
 #include <gtest/gtest.h>
 
@@ -82,6 +83,20 @@ protected:
     {
         m_children.push_back(std::make_unique<ChildProcess>());
         return *m_children.back();
+    }
+
+    // The value of a key of sticker.ini (first match), or nothing.
+    std::optional<QString> StoreValue(const QString &key)
+    {
+        const std::optional<QString> text = desktop().ReadStickerIni();
+        if (!text)
+            return std::nullopt;
+        const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(QRegularExpression::escape(key)),
+                                      QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch match = line.match(*text);
+        if (!match.hasMatch())
+            return std::nullopt;
+        return match.captured(1);
     }
 
     // A sticker.ini in place before the program starts.

@@ -43,20 +43,6 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    // The value of a key of sticker.ini (first match), or nothing.
-    std::optional<QString> StoreValue(const QString &key)
-    {
-        const std::optional<QString> text = desktop().ReadStickerIni();
-        if (!text)
-            return std::nullopt;
-        const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(QRegularExpression::escape(key)),
-                                      QRegularExpression::MultilineOption);
-        const QRegularExpressionMatch match = line.match(*text);
-        if (!match.hasMatch())
-            return std::nullopt;
-        return match.captured(1);
-    }
-
     // A new note from the hot key, with text typed into it and committed.
     // `lines` are typed with Ctrl+Enter between them.
     bool MakeNote(StickerProgram &program, const QStringList &lines)

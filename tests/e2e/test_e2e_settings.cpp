@@ -139,19 +139,6 @@ protected:
         }
         return pids;
     }
-
-    std::optional<QString> StoreValue(const QString &key)
-    {
-        const std::optional<QString> text = desktop().ReadStickerIni();
-        if (!text)
-            return std::nullopt;
-        const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(QRegularExpression::escape(key)),
-                                      QRegularExpression::MultilineOption);
-        const QRegularExpressionMatch match = line.match(*text);
-        if (!match.hasMatch())
-            return std::nullopt;
-        return match.captured(1);
-    }
 };
 
 } // namespace
