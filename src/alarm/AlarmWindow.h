@@ -48,7 +48,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class QCheckBox;
 class QComboBox;

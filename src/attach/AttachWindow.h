@@ -17,7 +17,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class QAction;
 class QActionGroup;
