@@ -12,3 +12,5 @@ function(pv_add_unit_test name)
       LABELS unit
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/PinvaleFuzz.cmake)

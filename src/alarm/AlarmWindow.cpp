@@ -2,6 +2,7 @@
 
 #include "common/GradientLabel.h"
 #include "common/Help.h"
+#include "common/WindowDragger.h"
 #include "platform/Sound.h"
 #include "sticker/Configuration.h"
 #include "sticker/StickerHost.h"
@@ -23,7 +24,6 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QToolButton>
-#include <QWindow>
 
 namespace pv {
 
@@ -373,8 +373,8 @@ void TfrmAlarm::FormCreate()
     connect(btnOk, &QPushButton::clicked, this, &TfrmAlarm::btnOkClick);
     connect(bntCancel, &QPushButton::clicked, this, &TfrmAlarm::bntCancelClick);
 
-    GradientLabel1->installEventFilter(this);
-    AlarmImage->installEventFilter(this);
+    // The title (and the bell lying on it) is this borderless window's caption.
+    new pv::WindowDragger(this, {GradientLabel1, AlarmImage});
     btnClose->installEventFilter(this);
 
     // Design state: everything below the time picker waits for "Enabled".
@@ -653,36 +653,6 @@ bool TfrmAlarm::FormKeyDown(QKeyEvent *event)
     }
 }
 
-bool TfrmAlarm::TitleMouseEvent(QMouseEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (event->button() != Qt::LeftButton)
-            return false;
-        // The title is this borderless window's caption: the window manager
-        // moves the window when it can, otherwise the mouse moves it here.
-        if (windowHandle() && windowHandle()->startSystemMove()) {
-            m_dragStart.reset();
-            return true;
-        }
-        m_dragStart = event->globalPosition().toPoint();
-        m_dragOrigin = pos();
-        return true;
-    case QEvent::MouseMove:
-        if (!m_dragStart || !(event->buttons() & Qt::LeftButton))
-            return false;
-        move(m_dragOrigin + (event->globalPosition().toPoint() - *m_dragStart));
-        return true;
-    case QEvent::MouseButtonRelease:
-        if (event->button() != Qt::LeftButton)
-            return false;
-        m_dragStart.reset();
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool TfrmAlarm::CloseImageMouseEvent(QEvent *event)
 {
     // The pressed look of the sticker's caption buttons: the picture's
@@ -719,9 +689,5 @@ bool TfrmAlarm::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == btnClose)
         return CloseImageMouseEvent(event);
-    if (watched == GradientLabel1 || watched == AlarmImage) {
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease)
-            return TitleMouseEvent(static_cast<QMouseEvent *>(event));
-    }
     return QWidget::eventFilter(watched, event);
 }

@@ -48,7 +48,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -192,7 +191,6 @@ private:
     void ApplyScheme();
     void ApplyEnabling();
     bool FormKeyDown(QKeyEvent *event);
-    bool TitleMouseEvent(QMouseEvent *event);
     bool CloseImageMouseEvent(QEvent *event);
     bool StickerStayOnTop() const;
     pv::AlarmWindowValues Values() const;
@@ -203,9 +201,6 @@ private:
     QPixmap m_closePressed;
     bool m_syncingPickers = false;
     bool m_closedNotified = false;
-    // Dragging by hand where the window manager does not move the window.
-    std::optional<QPoint> m_dragStart;
-    QPoint m_dragOrigin;
 };
 
 // Opens a new alarm window for the sticker and returns it; the sticker keeps

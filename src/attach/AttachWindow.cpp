@@ -2,6 +2,7 @@
 
 #include "attach/Attachments.h"
 #include "common/GradientLabel.h"
+#include "common/WindowDragger.h"
 #include "platform/Globals.h"
 #include "sticker/Configuration.h"
 #include "sticker/StickForm.h"
@@ -27,7 +28,6 @@
 #include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTreeView>
-#include <QWindow>
 
 namespace {
 
@@ -242,7 +242,8 @@ void TfrmAttach::FormCreate()
         connect(view, &QAbstractItemView::doubleClicked, this, [this] { ListViewDblClick(); });
         view->installEventFilter(this);
     }
-    GradientLabel1->installEventFilter(this);
+    // The title is this borderless window's caption.
+    new pv::WindowDragger(this, {GradientLabel1});
     btnSys->installEventFilter(this);
     btnClose->installEventFilter(this);
     Image1->installEventFilter(this);
@@ -750,36 +751,6 @@ bool TfrmAttach::FormKeyDown(QKeyEvent *event)
     }
 }
 
-bool TfrmAttach::TitleMouseEvent(QMouseEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (event->button() != Qt::LeftButton)
-            return false;
-        // The title is this borderless window's caption: the window manager
-        // moves the window when it can, otherwise the mouse moves it here.
-        if (windowHandle() && windowHandle()->startSystemMove()) {
-            m_dragStart.reset();
-            return true;
-        }
-        m_dragStart = event->globalPosition().toPoint();
-        m_dragOrigin = pos();
-        return true;
-    case QEvent::MouseMove:
-        if (!m_dragStart || !(event->buttons() & Qt::LeftButton))
-            return false;
-        move(m_dragOrigin + (event->globalPosition().toPoint() - *m_dragStart));
-        return true;
-    case QEvent::MouseButtonRelease:
-        if (event->button() != Qt::LeftButton)
-            return false;
-        m_dragStart.reset();
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool TfrmAttach::CloseImageMouseEvent(QLabel *image, QEvent *event)
 {
     // The pressed look of the sticker's caption buttons: the picture's
@@ -822,10 +793,6 @@ bool TfrmAttach::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         return type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick;
-    }
-    if (watched == GradientLabel1) {
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease)
-            return TitleMouseEvent(static_cast<QMouseEvent *>(event));
     }
     if ((watched == ListView || watched == ListDetails) && type == QEvent::KeyPress)
         return FormKeyDown(static_cast<QKeyEvent *>(event));

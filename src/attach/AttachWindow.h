@@ -17,7 +17,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -162,7 +161,6 @@ private:
     // Shows the rows in that style without telling the sticker.
     void ApplyViewStyle(pv::AttachViewStyle style);
     bool FormKeyDown(QKeyEvent *event);
-    bool TitleMouseEvent(QMouseEvent *event);
     bool CloseImageMouseEvent(QLabel *image, QEvent *event);
     void PopupAtSysButton();
     void PutRow(const pv::AttachRow &row);
@@ -178,8 +176,6 @@ private:
     QPixmap m_closePressed;
     bool m_closedNotified = false;
     bool m_following = false;
-    std::optional<QPoint> m_dragStart;
-    QPoint m_dragOrigin;
     QActionGroup *m_viewGroup = nullptr;
 };
 

@@ -5,13 +5,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSize>
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace pv::e2e {
+
+// A full (not rolled up) sticker window.
+inline constexpr QSize kStickerSize(225, 160);
 
 class DesktopTest : public ::testing::Test
 {
@@ -76,6 +83,70 @@ protected:
     {
         m_children.push_back(std::make_unique<ChildProcess>());
         return *m_children.back();
+    }
+
+    // The value of a key of sticker.ini (first match), or nothing.
+    std::optional<QString> StoreValue(const QString &key)
+    {
+        const std::optional<QString> text = desktop().ReadStickerIni();
+        if (!text)
+            return std::nullopt;
+        const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(QRegularExpression::escape(key)),
+                                      QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch match = line.match(*text);
+        if (!match.hasMatch())
+            return std::nullopt;
+        return match.captured(1);
+    }
+
+    // A sticker.ini in place before the program starts.
+    void PrepareStore(const QByteArray &text)
+    {
+        const QString path = desktop().StickerIniPath();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    // The program's visible windows of a full sticker's size (the tray icon
+    // and the zoom outline are other sizes), with their places.
+    QList<std::pair<quint32, QRect>> Stickers(const StickerProgram &program)
+    {
+        QList<std::pair<quint32, QRect>> found;
+        for (quint32 window : desktop().WindowsOfPid(program.Pid(), true)) {
+            const std::optional<QRect> g = desktop().WindowGeometry(window);
+            if (g && g->size() == kStickerSize)
+                found.append({window, *g});
+        }
+        return found;
+    }
+
+    QList<quint32> StickerWindows(const StickerProgram &program)
+    {
+        QList<quint32> found;
+        for (const auto &[window, geometry] : Stickers(program))
+            found.append(window);
+        return found;
+    }
+
+    // A visible window of the program with this name, 0 when there is none.
+    quint32 VisibleWindowNamed(const StickerProgram &program, const QString &name)
+    {
+        for (quint32 window : desktop().WindowsOfPid(program.Pid(), true))
+            if (desktop().WindowName(window) == name)
+                return window;
+        return 0;
+    }
+
+    // A click at a point of the window's client area (the window manager's
+    // frame around it does not count).
+    bool ClickInWindow(quint32 window, const QPoint &at)
+    {
+        return desktop().RunTool(QStringLiteral("xdotool"),
+                                 {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                                  QString::number(window), QString::number(at.x()), QString::number(at.y()),
+                                  QStringLiteral("click"), QStringLiteral("1")});
     }
 
     QString m_artifacts;

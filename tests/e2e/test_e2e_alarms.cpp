@@ -19,22 +19,13 @@ namespace {
 class Alarms : public DesktopTest
 {
 protected:
-    void PrepareStore(const QByteArray &text)
-    {
-        const QString path = desktop().StickerIniPath();
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-    }
-
     // The program's viewable windows of a full sticker's size.
     QList<QRect> FullStickers(const StickerProgram &program)
     {
         QList<QRect> found;
         for (quint32 window : desktop().WindowsOfPid(program.Pid(), true)) {
             const std::optional<QRect> g = desktop().WindowGeometry(window);
-            if (g && g->size() == QSize(225, 160) && desktop().IsViewable(window))
+            if (g && g->size() == kStickerSize && desktop().IsViewable(window))
                 found.append(*g);
         }
         return found;

@@ -16,26 +16,6 @@ namespace {
 class AttachmentsWindow : public DesktopTest
 {
 protected:
-    // The program's visible windows of a full sticker's size.
-    QList<quint32> StickerWindows(const StickerProgram &program)
-    {
-        QList<quint32> found;
-        for (quint32 window : desktop().WindowsOfPid(program.Pid(), true)) {
-            const std::optional<QRect> g = desktop().WindowGeometry(window);
-            if (g && g->size() == QSize(225, 160))
-                found.append(window);
-        }
-        return found;
-    }
-
-    quint32 VisibleWindowNamed(const StickerProgram &program, const QString &name)
-    {
-        for (quint32 window : desktop().WindowsOfPid(program.Pid(), true))
-            if (desktop().WindowName(window) == name)
-                return window;
-        return 0;
-    }
-
     void Pause(int ms) { WaitUntil([] { return false; }, ms); }
 
     bool Type(const QString &text)

@@ -20,35 +20,11 @@ class ManagerWindow : public DesktopTest
 {
 protected:
     // A store holding one shown and one hidden note, no exit question.
-    void PrepareStore()
+    void PrepareTwoNotes()
     {
-        const QString path = desktop().StickerIniPath();
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("[Configuration]\nExitProc=0\nwincount=2\n[Winlist]\n"
-                   "Note0=Shopping list\nLeft0=40\nTop0=40\n"
-                   "Note1=Dentist on Friday\nVisibleStatus1=1\nLeft1=500\nTop1=300\n");
-    }
-
-    // The program's visible windows of a full sticker's size.
-    QList<quint32> StickerWindows(const StickerProgram &program)
-    {
-        QList<quint32> found;
-        for (quint32 window : desktop().WindowsOfPid(program.Pid(), true)) {
-            const std::optional<QRect> g = desktop().WindowGeometry(window);
-            if (g && g->size() == QSize(225, 160))
-                found.append(window);
-        }
-        return found;
-    }
-
-    quint32 VisibleWindowNamed(const StickerProgram &program, const QString &name)
-    {
-        for (quint32 window : desktop().WindowsOfPid(program.Pid(), true))
-            if (desktop().WindowName(window) == name)
-                return window;
-        return 0;
+        PrepareStore("[Configuration]\nExitProc=0\nwincount=2\n[Winlist]\n"
+                     "Note0=Shopping list\nLeft0=40\nTop0=40\n"
+                     "Note1=Dentist on Friday\nVisibleStatus1=1\nLeft1=500\nTop1=300\n");
     }
 
     // Presses the manager hot key and waits for the window.
@@ -72,7 +48,7 @@ protected:
 
 TEST_F(ManagerWindow, HotKeyOpensItAHiddenNoteIsShownFromItAndClosingKeepsItsPlacement)
 {
-    PrepareStore();
+    PrepareTwoNotes();
     StickerProgram &program = StartSticker();
     ASSERT_TRUE(program.WaitUntilReady());
     ASSERT_TRUE(WaitUntil([&] { return StickerWindows(program).size() == 1; })) << "the shown note is missing";
@@ -140,7 +116,7 @@ TEST_F(ManagerWindow, HotKeyOpensItAHiddenNoteIsShownFromItAndClosingKeepsItsPla
 
 TEST_F(ManagerWindow, TrayMenuItemOpensIt)
 {
-    PrepareStore();
+    PrepareTwoNotes();
     StickerProgram &program = StartSticker();
     ASSERT_TRUE(program.WaitUntilReady());
     const QList<quint32> icons = desktop().TrayIconsOf(program.Pid());

@@ -20,7 +20,6 @@ using namespace pv::e2e;
 
 namespace {
 
-const QSize kStickerSize(225, 160);
 const QString kAddress = QStringLiteral("127.0.0.2");
 
 class ReceivedStickers : public DesktopTest
@@ -37,14 +36,11 @@ protected:
 
     void WriteIni(quint16 port)
     {
-        QDir().mkpath(QFileInfo(desktop().StickerIniPath()).absolutePath());
-        QFile ini(desktop().StickerIniPath());
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Configuration]\r\nExitProc=0\r\nNetworkEnabled=1\r\nIncomingConnections=1\r\n"
-                                 "AllowAttachments=1\r\nListenAddress=%1\r\nDefaultPort=%2\r\n")
-                      .arg(kAddress)
-                      .arg(port)
-                      .toUtf8());
+        PrepareStore(QStringLiteral("[Configuration]\r\nExitProc=0\r\nNetworkEnabled=1\r\nIncomingConnections=1\r\n"
+                                    "AllowAttachments=1\r\nListenAddress=%1\r\nDefaultPort=%2\r\n")
+                         .arg(kAddress)
+                         .arg(port)
+                         .toUtf8());
     }
 
     // Sends one sticker; the replies until the four steps are answered.
@@ -79,17 +75,6 @@ protected:
         QThread::msleep(200);
         socket.disconnectFromHost();
         return replies;
-    }
-
-    QList<std::pair<quint32, QRect>> Stickers(const StickerProgram &program)
-    {
-        QList<std::pair<quint32, QRect>> found;
-        for (quint32 window : desktop().WindowsOfPid(program.Pid(), true)) {
-            const std::optional<QRect> g = desktop().WindowGeometry(window);
-            if (g && g->size() == kStickerSize)
-                found.append({window, *g});
-        }
-        return found;
     }
 };
 

@@ -19,22 +19,9 @@ using namespace pv::e2e;
 
 namespace {
 
-const QSize kStickerSize(225, 160);
-
 class NoteStoreOnDesktop : public DesktopTest
 {
 protected:
-    QList<std::pair<quint32, QRect>> Stickers(const StickerProgram &program)
-    {
-        QList<std::pair<quint32, QRect>> found;
-        for (quint32 window : desktop().WindowsOfPid(program.Pid(), true)) {
-            const std::optional<QRect> g = desktop().WindowGeometry(window);
-            if (g && g->size() == kStickerSize)
-                found.append({window, *g});
-        }
-        return found;
-    }
-
     QList<QRect> StickerPlaces(const StickerProgram &program)
     {
         QList<QRect> places;
@@ -50,33 +37,10 @@ protected:
         return WaitUntil([&] { return Stickers(program).size() == count; }, timeoutMs, 100);
     }
 
-    // A sticker.ini in place before the program starts.
-    void PrepareStore(const QByteArray &text)
-    {
-        QDir().mkpath(QFileInfo(desktop().StickerIniPath()).path());
-        QFile file(desktop().StickerIniPath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-    }
-
     QByteArray StoreBytes() const
     {
         QFile file(m_desktopIniPath);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    // The value of a key of sticker.ini (first match), or nothing.
-    std::optional<QString> StoreValue(const QString &key)
-    {
-        const std::optional<QString> text = desktop().ReadStickerIni();
-        if (!text)
-            return std::nullopt;
-        const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(QRegularExpression::escape(key)),
-                                      QRegularExpression::MultilineOption);
-        const QRegularExpressionMatch match = line.match(*text);
-        if (!match.hasMatch())
-            return std::nullopt;
-        return match.captured(1);
     }
 
     // A new note from the hot key, with text typed into it and committed.
@@ -136,16 +100,6 @@ protected:
             return found != 0;
         }, timeoutMs, 100);
         return found;
-    }
-
-    // A click at a point of the window's client area (the window manager's
-    // frame around it does not count).
-    bool ClickInWindow(quint32 window, const QPoint &at)
-    {
-        return desktop().RunTool(QStringLiteral("xdotool"),
-                                 {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
-                                  QString::number(window), QString::number(at.x()), QString::number(at.y()),
-                                  QStringLiteral("click"), QStringLiteral("1")});
     }
 
     QString ClipboardText()

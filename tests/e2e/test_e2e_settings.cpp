@@ -18,29 +18,17 @@ using namespace pv::e2e;
 
 namespace {
 
-const QSize kStickerSize(225, 160);
-
 class SettingsOnDesktop : public DesktopTest
 {
 protected:
-    void PrepareStore(const QByteArray &text)
-    {
-        QDir().mkpath(QFileInfo(desktop().StickerIniPath()).path());
-        QFile file(desktop().StickerIniPath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-    }
-
     // The notes on screen: windows of a sticker's size, not the dialog's example.
-    QList<std::pair<quint32, QRect>> Stickers(const StickerProgram &program)
+    QList<std::pair<quint32, QRect>> Notes(const StickerProgram &program)
     {
-        QList<std::pair<quint32, QRect>> found;
-        for (quint32 window : desktop().WindowsOfPid(program.Pid(), true)) {
-            const std::optional<QRect> g = desktop().WindowGeometry(window);
-            if (g && g->size() == kStickerSize && desktop().WindowName(window) != QLatin1String("Example"))
-                found.append({window, *g});
-        }
-        return found;
+        QList<std::pair<quint32, QRect>> notes = Stickers(program);
+        notes.removeIf([&](const auto &sticker) {
+            return desktop().WindowName(sticker.first) == QLatin1String("Example");
+        });
+        return notes;
     }
 
     // A visible window of the program with this caption (not its tray icon);
@@ -57,14 +45,6 @@ protected:
             return found != 0;
         }, timeoutMs, 100);
         return found;
-    }
-
-    bool ClickInWindow(quint32 window, const QPoint &at)
-    {
-        return desktop().RunTool(QStringLiteral("xdotool"),
-                                 {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
-                                  QString::number(window), QString::number(at.x()), QString::number(at.y()),
-                                  QStringLiteral("click"), QStringLiteral("1")});
     }
 
     // The window's translucency as its alpha (0..255), or -1 when it has none set.
@@ -159,19 +139,6 @@ protected:
         }
         return pids;
     }
-
-    std::optional<QString> StoreValue(const QString &key)
-    {
-        const std::optional<QString> text = desktop().ReadStickerIni();
-        if (!text)
-            return std::nullopt;
-        const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(QRegularExpression::escape(key)),
-                                      QRegularExpression::MultilineOption);
-        const QRegularExpressionMatch match = line.match(*text);
-        if (!match.hasMatch())
-            return std::nullopt;
-        return match.captured(1);
-    }
 };
 
 } // namespace
@@ -184,8 +151,8 @@ TEST_F(SettingsOnDesktop, FontSizeAndTranslucencyFromTheTrayMenuReachEverySticke
                  "Note2=hidden\nVisibleStatus2=1\n");
     StickerProgram &program = StartSticker();
     ASSERT_TRUE(program.WaitUntilReady());
-    ASSERT_TRUE(WaitUntil([&] { return Stickers(program).size() == 2; })) << "the two shown notes";
-    const auto stickers = Stickers(program);
+    ASSERT_TRUE(WaitUntil([&] { return Notes(program).size() == 2; })) << "the two shown notes";
+    const auto stickers = Notes(program);
 
     // Before: the stored defaults, 10 points and alpha 220.
     QList<QRect> inkBefore;
@@ -249,12 +216,12 @@ TEST_F(SettingsOnDesktop, FontSizeAndTranslucencyFromTheTrayMenuReachEverySticke
     EXPECT_EQ(StoreValue(QStringLiteral("TransparentValue")), QStringLiteral("150"));
     StickerProgram &again = StartSticker(QStringLiteral("again.log"));
     ASSERT_TRUE(again.WaitUntilReady());
-    ASSERT_TRUE(WaitUntil([&] { return Stickers(again).size() == 2; }));
-    for (const auto &[window, geometry] : Stickers(again))
+    ASSERT_TRUE(WaitUntil([&] { return Notes(again).size() == 2; }));
+    for (const auto &[window, geometry] : Notes(again))
         EXPECT_TRUE(WaitUntil([&] { return Alpha(window) == 150; }, 10000, 100)) << "alpha " << Alpha(window);
     EXPECT_TRUE(WaitUntil([&] {
         const QImage screen = desktop().Grab();
-        const auto now = Stickers(again);
+        const auto now = Notes(again);
         for (const auto &[window, geometry] : now) {
             const QRect ink = InkBox(screen, geometry);
             if (ink.isNull() || ink.height() < inkBefore[0].height() + 3)
@@ -273,7 +240,7 @@ TEST_F(SettingsOnDesktop, NewHotKeyHeldByAnotherProgramIsReportedAndTheOldOneKee
                  "Note0=one\nLeft0=40\nTop0=50\nNote1=two\nLeft1=320\nTop1=50\nNote2=hidden\nVisibleStatus2=1\n");
     StickerProgram &program = StartSticker();
     ASSERT_TRUE(program.WaitUntilReady());
-    ASSERT_TRUE(WaitUntil([&] { return Stickers(program).size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Notes(program).size() == 2; }));
     ASSERT_EQ(desktop().X().GrabbedVariants(newNote), 4);
 
     ASSERT_TRUE(ChooseSettings(program));
@@ -308,7 +275,7 @@ TEST_F(SettingsOnDesktop, NewHotKeyHeldByAnotherProgramIsReportedAndTheOldOneKee
     EXPECT_EQ(StoreValue(QStringLiteral("HotKey")), QStringLiteral("Ctrl+Alt+N"));
     desktop().X().Release();
     ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+alt+n")));
-    EXPECT_TRUE(WaitUntil([&] { return Stickers(program).size() == 3; })) << "Ctrl+Alt+N made no note";
+    EXPECT_TRUE(WaitUntil([&] { return Notes(program).size() == 3; })) << "Ctrl+Alt+N made no note";
     EXPECT_TRUE(program.EndWith(SIGTERM));
 }
 
@@ -318,7 +285,7 @@ TEST_F(SettingsOnDesktop, ShadowChangeRestartsIntoANewCopyWithEveryNote)
                  "Note0=one\nLeft0=40\nTop0=50\nNote1=two\nLeft1=320\nTop1=50\nNote2=hidden\nVisibleStatus2=1\n");
     StickerProgram &program = StartSticker();
     ASSERT_TRUE(program.WaitUntilReady());
-    ASSERT_TRUE(WaitUntil([&] { return Stickers(program).size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Notes(program).size() == 2; }));
 
     ASSERT_TRUE(ChooseSettings(program));
     const quint32 dialog = WaitForWindow(program, QStringLiteral("Pinvale Settings"));

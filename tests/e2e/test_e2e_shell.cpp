@@ -24,11 +24,7 @@ protected:
     // icon is the only window that shows.
     void PrepareQuietStart()
     {
-        const QString path = desktop().StickerIniPath();
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("[Configuration]\nExitProc=0\nwincount=1\n[Winlist]\nNote0=quiet\nVisibleStatus0=1\n");
+        PrepareStore("[Configuration]\nExitProc=0\nwincount=1\n[Winlist]\nNote0=quiet\nVisibleStatus0=1\n");
     }
 
     // Windows in the tray panel that carry the program's caption.

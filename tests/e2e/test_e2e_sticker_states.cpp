@@ -37,18 +37,6 @@ protected:
         return fresh;
     }
 
-    // The program's visible windows of a full sticker's size.
-    QList<quint32> StickerWindows(const StickerProgram &program)
-    {
-        QList<quint32> found;
-        for (quint32 window : desktop().WindowsOfPid(program.Pid(), true)) {
-            const std::optional<QRect> g = desktop().WindowGeometry(window);
-            if (g && g->size() == QSize(225, 160))
-                found.append(window);
-        }
-        return found;
-    }
-
     // Waits until the window has this geometry; the last one seen goes into `seen`.
     bool WaitForGeometry(quint32 window, const QRect &expected, QRect *seen)
     {
@@ -70,14 +58,6 @@ protected:
     QStringList AttachmentFolders()
     {
         return QDir(AttachmentsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    }
-
-    quint32 VisibleWindowNamed(const StickerProgram &program, const QString &name)
-    {
-        for (quint32 window : desktop().WindowsOfPid(program.Pid(), true))
-            if (desktop().WindowName(window) == name)
-                return window;
-        return 0;
     }
 };
 

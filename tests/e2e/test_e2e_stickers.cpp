@@ -17,25 +17,11 @@ using namespace pv::e2e;
 
 namespace {
 
-const QSize kStickerSize(225, 160);
 const QRect kScreen(0, 0, 1024, 768);
 
 class StickerWindows : public DesktopTest
 {
 protected:
-    // The program's visible windows of a sticker's size (the tray icon and the
-    // zoom outline are other sizes), with their places.
-    QList<std::pair<quint32, QRect>> Stickers(const StickerProgram &program)
-    {
-        QList<std::pair<quint32, QRect>> found;
-        for (quint32 window : desktop().WindowsOfPid(program.Pid(), true)) {
-            const std::optional<QRect> g = desktop().WindowGeometry(window);
-            if (g && g->size() == kStickerSize)
-                found.append({window, *g});
-        }
-        return found;
-    }
-
     bool WaitForStickerCount(const StickerProgram &program, int count, int timeoutMs = 20000)
     {
         return WaitUntil([&] { return Stickers(program).size() == count; }, timeoutMs, 100);

@@ -3,7 +3,7 @@
 // through each decoder, so one corpus serves all of them.
 //
 // To fuzz another decoder (HexToBytes of src/common is next), add its source
-// to PV_FUZZ_EXTRA_SOURCES in standalone/CMakeLists.txt and call it from
+// to the SOURCES of pv_add_fuzz_test in CMakeLists.txt and call it from
 // fuzzOne below.
 #include "attach/PackedStream.h"
 
