@@ -61,7 +61,8 @@ function(pv_add_fuzz_test name)
   list(JOIN ARG_QT "|" qt_arg)
 
   include(ExternalProject)
-  set(fuzz_binary_dir ${CMAKE_CURRENT_BINARY_DIR}/standalone)
+  # Not "standalone": trees built before the shared fuzz project keep a cache there.
+  set(fuzz_binary_dir ${CMAKE_CURRENT_BINARY_DIR}/libfuzzer-build)
   ExternalProject_Add(${name}_build
     SOURCE_DIR ${PV_FUZZ_PROJECT_DIR}
     BINARY_DIR ${fuzz_binary_dir}
