@@ -324,8 +324,9 @@ void TfrmStickerMain::FormDestroy()
         manager->close();
         delete manager;
     }
-    // The stickers still open go with the program.
+    // The settings dialog's example sticker goes with its dialog.
     CloseSettings();
+    // The stickers still open go with the program.
     const QList<TfrmStick *> remaining = Stickers;
     Stickers.clear();
     pv::SetStickerHost(nullptr);
