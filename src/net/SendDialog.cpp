@@ -348,6 +348,7 @@ void TfrmSend::showEvent(QShowEvent *event)
 
 void TfrmSend::FormShow()
 {
+    ComboBox1->setFocus();
     ListView->clear();
     if (!m_sticker)
         return;
