@@ -206,6 +206,9 @@ SendResult SendOverSocket(const QString &host, const SendOptions &options, const
                           TDateTime moment, const std::atomic_bool *cancel)
 {
     QTcpSocket socket;
+    // The ID line carries this end's IPv4 address: a host name is reached
+    // over IPv4 ("localhost" is 127.0.0.1, not ::1).
+    QAbstractSocket::NetworkLayerProtocol protocol = QAbstractSocket::IPv4Protocol;
     if (!options.BindAddress.isEmpty()) {
         // The peer then sees the same address as the one this program
         // listens on: in the ID line, as RemoteIP and in its address book.
@@ -214,8 +217,10 @@ SendResult SendOverSocket(const QString &host, const SendOptions &options, const
             return SendResult{false, BindFailedText(options.BindAddress, QStringLiteral("not an IP address"))};
         if (!socket.bind(local, 0))
             return SendResult{false, BindFailedText(options.BindAddress, socket.errorString())};
+        if (local.protocol() != QAbstractSocket::IPv4Protocol)
+            protocol = QAbstractSocket::AnyIPProtocol;
     }
-    socket.connectToHost(host, options.Port);
+    socket.connectToHost(host, options.Port, QIODevice::ReadWrite, protocol);
     // A wait for the connection cannot be cut into slices (one that expires
     // drops the attempt), so it runs whole.
     if (!socket.waitForConnected(options.Limits.ConnectMs)) {

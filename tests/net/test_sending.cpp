@@ -452,6 +452,19 @@ TEST(SendingOverSockets, BoundToTheListeningAddressThePeerSeesIt)
     EXPECT_EQ(values.Value(QStringLiteral("Note")), QStringLiteral("over the wire"));
 }
 
+TEST(SendingOverSockets, AHostNameIsReachedOverIPv4)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    LoopbackReceiver receiver(QStringLiteral("127.0.0.1"), dir.path() + QLatin1Char('/'));
+    ASSERT_NE(receiver.Port(), 0);
+    const SendResult result = SendOverSocket(QStringLiteral("localhost"), Quick(receiver.Port()), PlainSticker(),
+                                             Moment(2024, 12, 14, 17, 14, 5));
+    receiver.Join();
+    EXPECT_TRUE(result.Success) << result.Text.toStdString();
+    EXPECT_EQ(StickerValues(receiver.text).Value(QStringLiteral("ID")), QStringLiteral("127_0_0_1_4141224171405"));
+}
+
 TEST(SendingOverSockets, AnAddressThatCannotBeBoundIsReported)
 {
     SendOptions options = Quick(ClosedPort());
