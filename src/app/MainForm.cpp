@@ -146,6 +146,7 @@ TfrmStickerMain::~TfrmStickerMain()
     pv::AlarmServices().PlaySoundFile = nullptr;
     pv::AlarmServices().DefaultWAV = nullptr;
     pv::UninstallAttachmentsWindow();
+    pv::StickerWindows().RunSendDialog = nullptr;
 }
 
 QIcon TfrmStickerMain::NoteIcon()
@@ -201,6 +202,8 @@ void TfrmStickerMain::FormCreate()
     pv::AlarmServices().DefaultWAV = [this] { return Settings.DefaultWAV; };
     // "Show Attachments" and the attachment icon of every sticker.
     pv::InstallAttachmentsWindow();
+    // "Send..." of every sticker, F9 in the attachments window and the manager's "Send".
+    pv::StickerWindows().RunSendDialog = [this](TfrmStick *sticker) { RunSendDialog(sticker); };
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(10000);

@@ -7,6 +7,7 @@
 #include "net/AddressBook.h"
 #include "net/AddressBookWindow.h"
 #include "settings/SettingsDialog.h"
+#include "net/SendDialog.h"
 #include "sticker/Configuration.h"
 #include "sticker/StickerHost.h"
 
@@ -162,6 +163,10 @@ public:
     QString ShowAddressBook(bool picker, QWidget *parent = nullptr);
     // What the address book's windows need of the program.
     pv::AddressBookContext AddressBookServices();
+    // The send dialog for a sticker, modal (only while NetworkEnabled is on).
+    void RunSendDialog(TfrmStick *sticker);
+    // What the send dialog needs of the program.
+    pv::SendContext SendServices();
     // Shows an information balloon of the tray icon for 10 s.
     void ShowInfoBalloon(const QString &text);
 

@@ -1,5 +1,5 @@
 // The main form's network part: the receiving server, the access decision,
-// received stickers and the address book.
+// received stickers, the address book and the send dialog.
 #include "app/MainForm.h"
 
 #include "net/ComputerBrowser.h"
@@ -202,6 +202,26 @@ QString TfrmStickerMain::ShowAddressBook(bool picker, QWidget *parent)
         return TfrmAddressBook::PickHost(AddressBookServices(), parent);
     TfrmAddressBook::EditAddressBook(AddressBookServices(), parent);
     return QString();
+}
+
+pv::SendContext TfrmStickerMain::SendServices()
+{
+    pv::SendContext context;
+    context.Options.Port = Settings.DefaultPort;
+    // Sent from the address the server listens on, so the peer knows this
+    // computer by one address.
+    context.Options.BindAddress = Settings.ListenAddress;
+    context.IniPath = IniPath;
+    context.PickHost = [this](QWidget *parent) { return ShowAddressBook(true, parent); };
+    context.ShowError = [this](const QString &message) { ShowError(message); };
+    return pv::WithDefaults(context);
+}
+
+void TfrmStickerMain::RunSendDialog(TfrmStick *sticker)
+{
+    if (!Settings.NetworkEnabled || !sticker)
+        return;
+    TfrmSend::RunSendDialog(sticker, SendServices());
 }
 
 QString TfrmStickerMain::NotifyWavPath()

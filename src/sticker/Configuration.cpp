@@ -133,12 +133,8 @@ void WriteConfiguration(IniFile &ini, const TSettingsRec &s)
     ini.WriteInteger(c, kMaxFileSize, s.MaxFileSize);
     ini.WriteInteger(c, kFilesCount, s.FilesCount);
     ini.WriteInteger(c, kDefaultPort, s.DefaultPort);
-    // Only set by hand, for a machine with several interfaces: kept when
-    // set, never added.
-    if (s.ListenAddress.isEmpty())
-        ini.DeleteKey(c, kListenAddress);
-    else
-        ini.WriteString(c, kListenAddress, s.ListenAddress);
+    // ListenAddress is only ever set by hand (a machine with several
+    // interfaces, two copies on one machine): it stays as the user wrote it.
 }
 
 void InstallFontSubstitutions()

@@ -385,6 +385,22 @@ std::optional<QString> Desktop::ReadStickerIni() const
     return QString::fromUtf8(file.readAll());
 }
 
+QProcessEnvironment Desktop::ProgramEnvironmentAt(const QString &root) const
+{
+    const QDir folder(root);
+    for (const char *sub : {"home", "data", "config", "cache", "runtime"})
+        folder.mkpath(QString::fromLatin1(sub));
+    QFile::setPermissions(folder.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = ProgramEnvironment();
+    environment.insert(QStringLiteral("HOME"), folder.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), folder.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath(QStringLiteral("runtime")));
+    return environment;
+}
+
 QProcessEnvironment Desktop::ProgramEnvironment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -570,9 +586,15 @@ StickerProgram::StickerProgram(Desktop &desktop, const QString &logName)
 {
 }
 
+StickerProgram::StickerProgram(Desktop &desktop, const QString &logName, const QProcessEnvironment &environment)
+    : m_desktop(desktop), m_logName(logName), m_environment(environment)
+{
+}
+
 bool StickerProgram::Start()
 {
-    return m_process.Start(QStringLiteral(PV_STICKER_PATH), {}, m_desktop.ProgramEnvironment(),
+    return m_process.Start(QStringLiteral(PV_STICKER_PATH), {},
+                           m_environment ? *m_environment : m_desktop.ProgramEnvironment(),
                            m_desktop.LogFolder() + QLatin1Char('/') + m_logName);
 }
 

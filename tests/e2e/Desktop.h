@@ -102,6 +102,10 @@ public:
     // HOME/XDG tree, no session bus (so the tray icon uses the XEmbed tray)
     // and no leak report at exit.
     QProcessEnvironment ProgramEnvironment() const;
+    // The same for a second user-side tree under `root` (home, data, config,
+    // cache and runtime made there): another copy of the program with its
+    // own notes and its own single-instance guard on the same display.
+    QProcessEnvironment ProgramEnvironmentAt(const QString &root) const;
     QString HomePath() const;
     QString DataHome() const;
     QString RuntimeDir() const;
@@ -146,6 +150,8 @@ class StickerProgram
 {
 public:
     explicit StickerProgram(Desktop &desktop, const QString &logName = QStringLiteral("sticker.log"));
+    // Runs in this environment instead of the desktop's own.
+    StickerProgram(Desktop &desktop, const QString &logName, const QProcessEnvironment &environment);
     bool Start();
     ChildProcess &Process() { return m_process; }
     qint64 Pid() const { return m_process.Pid(); }
@@ -157,6 +163,7 @@ public:
 private:
     Desktop &m_desktop;
     QString m_logName;
+    std::optional<QProcessEnvironment> m_environment;
     ChildProcess m_process;
 };
 

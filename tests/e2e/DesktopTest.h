@@ -71,9 +71,11 @@ protected:
     Desktop &desktop() { return *m_desktop; }
 
     // Starts the program; it lives until the end of the test.
-    StickerProgram &StartSticker(const QString &logName = QStringLiteral("sticker.log"))
+    StickerProgram &StartSticker(const QString &logName = QStringLiteral("sticker.log"),
+                                 const std::optional<QProcessEnvironment> &environment = std::nullopt)
     {
-        m_programs.push_back(std::make_unique<StickerProgram>(*m_desktop, logName));
+        m_programs.push_back(environment ? std::make_unique<StickerProgram>(*m_desktop, logName, *environment)
+                                         : std::make_unique<StickerProgram>(*m_desktop, logName));
         EXPECT_TRUE(m_programs.back()->Start()) << "cannot start " PV_STICKER_PATH;
         return *m_programs.back();
     }

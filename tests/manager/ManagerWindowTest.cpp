@@ -272,6 +272,8 @@ TEST_F(ManagerTest, RowCommandsNeedASelectionAndSendNeedsTheNetworkAndItsDialog)
 {
     TfrmStickerMain form;
     form.Settings.NetworkEnabled = true;
+    // A program without its send dialog.
+    pv::StickerWindows().RunSendDialog = nullptr;
     Restore(QStringLiteral("one"));
     TfrmManager *m = Open(form);
     m->SelectRow(0);

@@ -239,26 +239,26 @@ TEST_F(ConfigurationFile, UnderlinedOrStruckFontIsWrittenAsStyleZero)
     EXPECT_EQ(ini.ReadInteger("Configuration", "FontStyle", -1), 0);
 }
 
-TEST_F(ConfigurationFile, ListenAddressIsWrittenOnlyWhenSet)
+TEST_F(ConfigurationFile, ListenAddressIsLeftAsTheUserWroteIt)
 {
+    // Written by hand: a save neither changes, removes nor adds it.
+    WriteText("[Configuration]\nListenAddress=127.0.0.2\n");
+    for (const QString &inMemory : {QStringLiteral("127.0.0.3"), QString()}) {
+        TSettingsRec s;
+        s.ListenAddress = inMemory;
+        IniFile ini(Path());
+        pv::WriteConfiguration(ini, s);
+        ASSERT_TRUE(ini.Save());
+        EXPECT_EQ(IniFile(Path()).ReadString(pv::ConfigurationSection, QStringLiteral("ListenAddress"), QString()),
+                  QStringLiteral("127.0.0.2"));
+    }
+
+    WriteText("[Configuration]\n");
     TSettingsRec s;
     s.ListenAddress = QStringLiteral("127.0.0.3");
-    {
-        IniFile ini(Path());
-        pv::WriteConfiguration(ini, s);
-        ASSERT_TRUE(ini.Save());
-    }
-    EXPECT_EQ(IniFile(Path()).ReadSection(pv::ConfigurationSection).last(), QStringLiteral("ListenAddress"));
-    TSettingsRec back;
-    pv::ReadConfiguration(IniFile(Path()), back);
-    EXPECT_EQ(back.ListenAddress, QStringLiteral("127.0.0.3"));
-
-    s.ListenAddress.clear();
-    {
-        IniFile ini(Path());
-        pv::WriteConfiguration(ini, s);
-        ASSERT_TRUE(ini.Save());
-    }
+    IniFile ini(Path());
+    pv::WriteConfiguration(ini, s);
+    ASSERT_TRUE(ini.Save());
     EXPECT_FALSE(IniFile(Path()).ValueExists(pv::ConfigurationSection, QStringLiteral("ListenAddress")));
 }
 

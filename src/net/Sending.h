@@ -1,0 +1,77 @@
+#pragma once
+// Sending one sticker: what of the sticker goes on the wire, the recipient
+// history in sticker.ini, and the conversation over a TCP socket.
+//
+// The conversation blocks, so TransferSticker runs it on a worker thread
+// while the calling (user-interface) thread waits in a local event loop:
+// windows keep painting and the receiving server's hand-overs keep running.
+// Every wait of the worker is bounded: connecting, each reply and each write
+// have their own time-out, and a time-out ends the conversation with a
+// message that names the host.
+#include "net/Protocol.h"
+#include "net/SocketChannel.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+#include "net/OutgoingSticker.h"
+
+class IniFile;
+class TfrmStick;
+
+namespace pv::net {
+
+// What is sent of a sticker window: OutgoingStickerOf (net/OutgoingSticker.h).
+
+// ---- Recipient history -------------------------------------------------------------
+
+inline const QString RecipientsSection = QStringLiteral("Recipients");
+inline constexpr int MaxRecipients = 21;
+
+// The values of the section in file order (key names do not matter).
+QStringList ReadRecipients(const IniFile &ini);
+// Replaces the section: "R<position>" for each entry that is not empty.
+void WriteRecipients(IniFile &ini, const QStringList &history);
+// The history after a successful send to `host`: a host already listed
+// (letter case ignored) moves to the top; a new one goes on top, the oldest
+// entries giving way so that at most MaxRecipients remain.
+QStringList WithRecipient(QStringList history, const QString &host);
+
+// ---- The conversation --------------------------------------------------------------
+
+struct SendOptions
+{
+    quint16 Port = 6090;
+    // The local address to send from (the receiving server's ListenAddress);
+    // empty: the system chooses.
+    QString BindAddress;
+    Timeouts Limits{10000, 30000, 30000};
+};
+
+// Texts of the failures the socket itself has no words for.
+QString ConnectTimeoutText(const QString &host, int ms);
+QString ReplyTimeoutText(const QString &host, int ms);
+QString WriteTimeoutText(const QString &host, int ms);
+QString BindFailedText(const QString &address, const QString &reason);
+inline const QString CancelledText = QStringLiteral("Sending was cancelled.");
+
+// Connects to host (binding first when asked), runs the sender's side and
+// closes the connection. Blocks; for a worker thread. Setting `cancel` ends
+// a wait for a reply or a write within a fraction of a second.
+SendResult SendOverSocket(const QString &host, const SendOptions &options, const OutgoingSticker &sticker,
+                          TDateTime moment, const std::atomic_bool *cancel = nullptr);
+
+// Runs `work` on a worker thread and processes this thread's events until
+// it is done. When this thread's event loop is told to quit meanwhile (the
+// program ends), `cancel` is set and the worker is waited for.
+SendResult RunBesideEventLoop(const std::function<SendResult(const std::atomic_bool &cancel)> &work);
+
+} // namespace pv::net
+
+// The sender's side for a sticker window: takes the sticker's values now and
+// runs the conversation off this thread (see above). The sticker is not changed.
+pv::net::SendResult TransferSticker(TfrmStick *sticker, const QString &host, bool hidden,
+                                    const pv::net::SendOptions &options);

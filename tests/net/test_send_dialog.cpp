@@ -1,0 +1,507 @@
+// The send dialog over real stickers and folders: its layout and history,
+// the attachments it lists and changes, "Send" with its refusals, outcome
+// boxes and history updates, and the modal wait while the transfer runs.
+#include "attach/AttachWindow.h"
+#include "attach/AttachWiring.h"
+#include "attach/Attachments.h"
+#include "common/GradientLabel.h"
+#include "common/Utils.h"
+#include "net/SendDialog.h"
+#include "platform/Globals.h"
+#include "platform/IniFile.h"
+#include "sticker/StickForm.h"
+#include "sticker/StickerHost.h"
+#include "sticker/WindowEffects.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QHostAddress>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+using pv::net::SendResult;
+
+namespace {
+
+// One call of the transfer and what the program looked like during it.
+struct TransferCall
+{
+    QPointer<TfrmStick> sticker;
+    QString host;
+    bool hidden = false;
+    bool dialogVisible = true;
+    QString modalWidget;
+    Qt::CursorShape stickerCursor = Qt::ArrowCursor;
+};
+
+// A send context whose every answer and effect is recorded.
+struct Services
+{
+    Services()
+    {
+        context.PickHost = [this](QWidget *) { return picked; };
+        context.ChooseFiles = [this](QWidget *) { return files; };
+        context.Ask = [this](QWidget *, const QString &question) {
+            questions.append(question);
+            if (answers.empty()) {
+                ADD_FAILURE() << "unexpected question " << question.toStdString();
+                return false;
+            }
+            const bool a = answers.front();
+            answers.pop_front();
+            return a;
+        };
+        context.ShowOutcome = [this](const QString &text, bool success) {
+            outcomes.append({text, success});
+            modalDuringOutcome = QApplication::activeModalWidget() != nullptr;
+        };
+        context.ShowError = [this](const QString &message) { errors.append(message); };
+        context.Beep = [this] { ++beeps; };
+        context.Help = [this](QWidget *, int topic) { helpTopics.append(topic); };
+        context.Transfer = [this](TfrmStick *sticker, const QString &host, bool hidden) {
+            TransferCall call;
+            call.sticker = sticker;
+            call.host = host;
+            call.hidden = hidden;
+            call.dialogVisible = frmSend && frmSend->isVisible();
+            if (QWidget *modal = QApplication::activeModalWidget())
+                call.modalWidget = modal->objectName();
+            call.stickerCursor = sticker->cursor().shape();
+            calls.append(call);
+            return next;
+        };
+    }
+
+    pv::SendContext context;
+    QString picked;
+    QStringList files;
+    std::deque<bool> answers;
+    QStringList questions;
+    QList<std::pair<QString, bool>> outcomes;
+    bool modalDuringOutcome = false;
+    QStringList errors;
+    int beeps = 0;
+    QList<int> helpTopics;
+    QList<TransferCall> calls;
+    SendResult next{true, pv::net::TransferredText};
+};
+
+class SendDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        pv::SetStickerHost(nullptr);
+        host().Settings = TSettingsRec();
+        host().Settings.NetworkEnabled = true;
+        host().Stickers.clear();
+        pv::StickerWindows() = {};
+        pv::SetAnimationsEnabled(false);
+        m_savedDocuments = DocumentsDataFolder;
+        DocumentsDataFolder = m_dir.path() + QStringLiteral("/docs/");
+        QDir().mkpath(DocumentsDataFolder);
+        m_savedIni = IniPath;
+        IniPath = m_dir.path() + QStringLiteral("/sticker.ini");
+        services.context.IniPath = IniPath;
+        m_savedPrompts = pv::CurrentAttachPrompts();
+        pv::CurrentAttachPrompts().AskReplace = [](const QString &) { return true; };
+        pv::CurrentAttachPrompts().ShowError = [](const QString &m) { ADD_FAILURE() << m.toStdString(); };
+        pv::InstallAttachmentsWindow();
+        QDir(m_dir.path()).mkpath(QStringLiteral("src"));
+    }
+
+    void TearDown() override
+    {
+        m_dialog.reset();
+        const QList<TfrmStick *> left = host().Stickers;
+        for (TfrmStick *s : left)
+            delete s;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pv::StickerWindows() = {};
+        DocumentsDataFolder = m_savedDocuments;
+        IniPath = m_savedIni;
+        pv::CurrentAttachPrompts() = m_savedPrompts;
+    }
+
+    static pv::StandaloneStickerHost &host() { return pv::StandaloneHost(); }
+
+    TfrmStick *Sticker(const QString &id = QStringLiteral("85010224100000"))
+    {
+        TfrmStick *s = RestoreSticker(QStringLiteral("note"), 1, 1, 0, 100, 50, QStringLiteral("1/2/2024 10:00"), 1,
+                                      85, id, true, TAlarmRecord(), QString(), QString());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(s));
+        return s;
+    }
+
+    QString Source(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.path() + QStringLiteral("/src/") + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    // Stores the files as attachments of the sticker, as "Attach..." does.
+    void Attach(TfrmStick *s, const QStringList &paths)
+    {
+        host().AttachFiles = [paths] { return paths; };
+        s->MakeMenu();
+        s->Attach1->trigger();
+        host().AttachFiles = nullptr;
+    }
+
+    TfrmSend &Open(TfrmStick *s)
+    {
+        m_dialog = std::make_unique<TfrmSend>(s, services.context);
+        m_dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+        return *m_dialog;
+    }
+
+    void WriteIni(const QByteArray &text)
+    {
+        QFile f(IniPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+    QStringList History() const { return pv::net::ReadRecipients(IniFile(IniPath)); }
+
+    static void Select(TfrmSend &dialog, const QString &caption)
+    {
+        const QList<QTreeWidgetItem *> found = dialog.ListView->findItems(caption, Qt::MatchExactly, 0);
+        ASSERT_EQ(found.size(), 1) << caption.toStdString();
+        dialog.ListView->setCurrentItem(found.first());
+    }
+
+    Services services;
+    QTemporaryDir m_dir;
+    std::unique_ptr<TfrmSend> m_dialog;
+
+private:
+    QString m_savedDocuments;
+    QString m_savedIni;
+    pv::AttachPrompts m_savedPrompts;
+};
+
+} // namespace
+
+TEST_F(SendDialogTest, LayoutAndTheHistoryInFileOrder)
+{
+    WriteIni("[Recipients]\nR1=alpha\nzz=Beta\nR0=10.0.0.7\n");
+    TfrmSend &d = Open(Sticker());
+    EXPECT_EQ(frmSend, &d);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Delivery Manager"));
+    EXPECT_TRUE(d.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    ASSERT_EQ(d.ComboBox1->count(), 3);
+    EXPECT_EQ(d.ComboBox1->itemText(0), QStringLiteral("alpha"));
+    EXPECT_EQ(d.ComboBox1->itemText(1), QStringLiteral("Beta"));
+    EXPECT_EQ(d.ComboBox1->itemText(2), QStringLiteral("10.0.0.7"));
+    EXPECT_TRUE(d.ComboBox1->isEditable());
+    EXPECT_EQ(d.ComboBox1->currentText(), QString());
+    EXPECT_EQ(d.GradientLabel1->Caption(), QStringLiteral("Send Sticker"));
+    EXPECT_EQ(d.Panel1->height(), d.Image1->height());
+    EXPECT_FALSE(d.Image1->pixmap().isNull());
+    EXPECT_EQ(d.ListView->headerItem()->text(0), QStringLiteral("Name"));
+    EXPECT_EQ(d.ListView->headerItem()->text(1), QStringLiteral("Size"));
+    EXPECT_EQ(d.ListView->headerItem()->text(2), QStringLiteral("Type"));
+    EXPECT_EQ(d.ListView->columnWidth(0), 210);
+    EXPECT_EQ(d.ListView->columnWidth(1), 90);
+    EXPECT_EQ(d.ListView->columnWidth(2), 94);
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{d.btnAddressBook, d.btnAdd, d.btnRemove,
+                                                                       d.chbHide, d.btnSend, d.btnCancel, d.btnHelp})
+        EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+    EXPECT_EQ(d.btnAddressBook->text(), QStringLiteral("Address Book"));
+    EXPECT_EQ(d.btnAdd->text(), QStringLiteral("Add..."));
+    EXPECT_EQ(d.btnRemove->text(), QStringLiteral("Remove..."));
+    EXPECT_EQ(d.chbHide->text(), QStringLiteral("To hide a sticker"));
+    EXPECT_FALSE(d.chbHide->isChecked());
+    EXPECT_TRUE(d.btnSend->isDefault());
+
+    // Without an address book the button is greyed.
+    m_dialog.reset();
+    EXPECT_EQ(frmSend, nullptr);
+    services.context.PickHost = nullptr;
+    EXPECT_FALSE(Open(host().Stickers.first()).btnAddressBook->isEnabled());
+}
+
+TEST_F(SendDialogTest, ListsTheStoredFilesOfTheSticker)
+{
+    TfrmStick *s = Sticker();
+    Attach(s, {Source(QStringLiteral("a.txt"), QByteArray(3000, 'a')), Source(QStringLiteral("b.bin"), "bee")});
+    TfrmSend &d = Open(s);
+    QStringList captions = d.Captions();
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.bin")}));
+    const QString stored = pv::AttachmentFolder(s->ID) + QStringLiteral("a.txt");
+    const QTreeWidgetItem *row = d.ListView->findItems(QStringLiteral("a.txt"), Qt::MatchExactly, 0).value(0);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->text(1), FormatFileSize(FileSizeOf(stored)));
+    EXPECT_EQ(row->textAlignment(1) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_FALSE(row->text(2).isEmpty());
+    EXPECT_FALSE(row->icon(0).isNull());
+
+    // A sticker without a folder lists nothing.
+    m_dialog.reset();
+    EXPECT_TRUE(Open(Sticker(QStringLiteral("85010224100001"))).Captions().isEmpty());
+}
+
+TEST_F(SendDialogTest, SendWithoutARecipientBeepsTwiceAndStaysOpen)
+{
+    TfrmSend &d = Open(Sticker());
+    for (const QString &text : {QString(), QStringLiteral("   ")}) {
+        services.beeps = 0;
+        d.ComboBox1->setEditText(text);
+        QTest::mouseClick(d.btnSend, Qt::LeftButton);
+        EXPECT_EQ(services.beeps, 2);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(services.calls.isEmpty());
+        EXPECT_TRUE(d.ComboBox1->hasFocus() || !QApplication::focusWidget());
+    }
+}
+
+TEST_F(SendDialogTest, SendReportsEachOutcomeAndKeepsTheHistory)
+{
+    struct Case
+    {
+        const char *name;
+        SendResult result;
+        bool hidden;
+    };
+    const QList<Case> cases = {
+        {"sent", {true, pv::net::TransferredText}, false},
+        {"sent hidden, attachments refused", {true, pv::net::TransferredText + pv::net::AttachmentsRefusedText}, true},
+        {"access denied", {false, pv::net::AccessDeniedText}, false},
+        {"refused later", {false, QString()}, true},
+        {"network error", {false, QStringLiteral("Connection refused")}, false},
+    };
+    TfrmStick *s = Sticker();
+    s->setCursor(Qt::PointingHandCursor);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteIni("[Recipients]\nR0=one\nR1=two\nR2=peer\n");
+        services.calls.clear();
+        services.outcomes.clear();
+        services.next = c.result;
+        TfrmSend &d = Open(s);
+        d.ComboBox1->setEditText(QStringLiteral(" peer "));
+        d.chbHide->setChecked(c.hidden);
+        QTest::mouseClick(d.btnSend, Qt::LeftButton);
+
+        ASSERT_EQ(services.calls.size(), 1);
+        const TransferCall &call = services.calls.first();
+        EXPECT_EQ(call.sticker, s);
+        EXPECT_EQ(call.host, QStringLiteral("peer"));
+        EXPECT_EQ(call.hidden, c.hidden);
+        EXPECT_FALSE(call.dialogVisible);
+        EXPECT_EQ(call.modalWidget, QStringLiteral("SendModalGuard")) << "the program must stay modal";
+        EXPECT_EQ(call.stickerCursor, Qt::BusyCursor);
+
+        ASSERT_EQ(services.outcomes.size(), 1);
+        EXPECT_EQ(services.outcomes.first().first, QStringLiteral("Recipient: peer\n") + c.result.Text);
+        EXPECT_EQ(services.outcomes.first().second, c.result.Success);
+        EXPECT_TRUE(services.modalDuringOutcome);
+        EXPECT_EQ(History(), c.result.Success
+                                 ? (QStringList{QStringLiteral("peer"), QStringLiteral("one"), QStringLiteral("two")})
+                                 : (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("peer")}));
+
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(s->cursor().shape(), Qt::PointingHandCursor);
+        // Sending changes nothing of the sticker.
+        EXPECT_EQ(s->ID, QStringLiteral("85010224100000"));
+        EXPECT_EQ(s->Note(), QStringLiteral("note"));
+        m_dialog.reset();
+    }
+}
+
+TEST_F(SendDialogTest, EnterInTheRecipientSends)
+{
+    TfrmSend &d = Open(Sticker());
+    d.ComboBox1->setFocus();
+    QTest::keyClicks(d.ComboBox1, QStringLiteral("desk-2"));
+    QTest::keyClick(d.ComboBox1, Qt::Key_Return);
+    ASSERT_EQ(services.calls.size(), 1);
+    EXPECT_EQ(services.calls.first().host, QStringLiteral("desk-2"));
+    // The typed host is not added to the list before it was sent to.
+    EXPECT_EQ(History(), QStringList{QStringLiteral("desk-2")});
+}
+
+TEST_F(SendDialogTest, TheHistoryHoldsTwentyOneHosts)
+{
+    QByteArray ini = "[Recipients]\n";
+    for (int i = 0; i < 21; ++i)
+        ini += "R" + QByteArray::number(i) + "=host" + QByteArray::number(i) + "\n";
+    WriteIni(ini);
+    TfrmStick *s = Sticker();
+
+    TfrmSend &first = Open(s);
+    first.ComboBox1->setEditText(QStringLiteral("HOST2"));
+    first.btnSendClick();
+    QStringList history = History();
+    ASSERT_EQ(history.size(), 21);
+    EXPECT_EQ(history.first(), QStringLiteral("host2"));
+    EXPECT_EQ(history.at(1), QStringLiteral("host0"));
+    EXPECT_EQ(history.last(), QStringLiteral("host20"));
+    m_dialog.reset();
+
+    TfrmSend &second = Open(s);
+    EXPECT_EQ(second.ComboBox1->itemText(0), QStringLiteral("host2"));
+    second.ComboBox1->setEditText(QStringLiteral("newcomer"));
+    second.btnSendClick();
+    history = History();
+    ASSERT_EQ(history.size(), 21);
+    EXPECT_EQ(history.first(), QStringLiteral("newcomer"));
+    EXPECT_EQ(history.last(), QStringLiteral("host19"));
+    EXPECT_FALSE(history.contains(QStringLiteral("host20")));
+}
+
+TEST_F(SendDialogTest, AHistoryThatCannotBeWrittenIsReportedAfterTheOutcome)
+{
+    // A folder where sticker.ini should be: the file cannot be written.
+    QDir().mkpath(IniPath);
+    TfrmSend &d = Open(Sticker());
+    d.ComboBox1->setEditText(QStringLiteral("peer"));
+    d.btnSendClick();
+    ASSERT_EQ(services.outcomes.size(), 1);
+    EXPECT_TRUE(services.outcomes.first().second);
+    ASSERT_EQ(services.errors.size(), 1);
+    EXPECT_TRUE(services.errors.first().startsWith(QStringLiteral("Unable to write to"))) << services.errors.first().toStdString();
+}
+
+TEST_F(SendDialogTest, AddAndRemoveChangeTheStickerAndItsOpenWindow)
+{
+    TfrmStick *s = Sticker();
+    Attach(s, {Source(QStringLiteral("old.txt"), "old")});
+    s->ShowAttachments();
+    auto *window = qobject_cast<TfrmAttach *>(s->AttachWindow.data());
+    ASSERT_TRUE(window);
+    TfrmSend &d = Open(s);
+    const QString folder = pv::AttachmentFolder(s->ID);
+
+    services.files = {Source(QStringLiteral("new one.txt"), QByteArray(5000, 'n')), Source(QStringLiteral("b.bin"), "b")};
+    d.btnAddClick();
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("new one.txt")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("b.bin")));
+    ASSERT_TRUE(s->AttachmentNames);
+    EXPECT_TRUE(s->AttachmentNames->contains(QStringLiteral("new one.txt")));
+    EXPECT_TRUE(s->AttachmentNames->contains(QStringLiteral("b.bin")));
+    EXPECT_EQ(d.Captions().size(), 3);
+    EXPECT_TRUE(d.Captions().contains(QStringLiteral("new one.txt")));
+    // The new row shows the source file's size.
+    EXPECT_EQ(d.ListView->findItems(QStringLiteral("new one.txt"), Qt::MatchExactly, 0).value(0)->text(1),
+              FormatFileSize(5000));
+    EXPECT_TRUE(window->Captions().contains(QStringLiteral("new one.txt")));
+    EXPECT_TRUE(window->Captions().contains(QStringLiteral("b.bin")));
+
+    // Adding a listed name again replaces the file: still one row.
+    services.files = {Source(QStringLiteral("b.bin"), "bigger")};
+    d.btnAddClick();
+    EXPECT_EQ(d.Captions().count(QStringLiteral("b.bin")), 1);
+
+    // Nothing selected: no question.
+    d.ListView->clearSelection();
+    d.ListView->setCurrentItem(nullptr);
+    d.btnRemoveClick();
+    EXPECT_TRUE(services.questions.isEmpty());
+
+    Select(d, QStringLiteral("old.txt"));
+    services.answers = {false};
+    d.btnRemoveClick();
+    EXPECT_EQ(services.questions, QStringList{QStringLiteral("Delete selected item?")});
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("old.txt")));
+    EXPECT_TRUE(d.Captions().contains(QStringLiteral("old.txt")));
+
+    services.answers = {true};
+    d.btnRemoveClick();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("old.txt")));
+    EXPECT_FALSE(s->AttachmentNames->contains(QStringLiteral("old.txt")));
+    EXPECT_FALSE(d.Captions().contains(QStringLiteral("old.txt")));
+    EXPECT_FALSE(window->Captions().contains(QStringLiteral("old.txt")));
+    EXPECT_EQ(window->Captions().size(), 2);
+
+    // Cancelled file dialog: nothing happens.
+    services.files = {};
+    d.btnAddClick();
+    EXPECT_EQ(d.Captions().size(), 2);
+}
+
+TEST_F(SendDialogTest, AddressBookFillsTheRecipient)
+{
+    TfrmSend &d = Open(Sticker());
+    services.picked = QStringLiteral("desk-7");
+    QTest::mouseClick(d.btnAddressBook, Qt::LeftButton);
+    EXPECT_EQ(d.ComboBox1->currentText(), QStringLiteral("desk-7"));
+    services.picked.clear();
+    QTest::mouseClick(d.btnAddressBook, Qt::LeftButton);
+    EXPECT_EQ(d.ComboBox1->currentText(), QStringLiteral("desk-7"));
+}
+
+TEST_F(SendDialogTest, CancelEscapeAndHelp)
+{
+    TfrmStick *s = Sticker();
+    TfrmSend &d = Open(s);
+    QTest::mouseClick(d.btnHelp, Qt::LeftButton);
+    QTest::keyClick(&d, Qt::Key_F1);
+    EXPECT_EQ(services.helpTopics, (QList<int>{320, 320}));
+    EXPECT_TRUE(d.isVisible());
+    d.ComboBox1->setEditText(QStringLiteral("peer"));
+    QTest::keyClick(d.ComboBox1, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    m_dialog.reset();
+
+    TfrmSend &again = Open(s);
+    again.ComboBox1->setEditText(QStringLiteral("peer"));
+    QTest::mouseClick(again.btnCancel, Qt::LeftButton);
+    EXPECT_FALSE(again.isVisible());
+    EXPECT_TRUE(services.calls.isEmpty());
+    EXPECT_TRUE(services.outcomes.isEmpty());
+}
+
+TEST_F(SendDialogTest, ARealTransferToASilentPeerEndsWithinItsTimeOut)
+{
+    // Accepted by the system, never answered.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    services.context.Transfer = nullptr;
+    services.context.Options.Port = server.serverPort();
+    services.context.Options.Limits = pv::net::Timeouts{2000, 800, 800};
+    TfrmSend &d = Open(Sticker());
+    d.ComboBox1->setEditText(QStringLiteral("127.0.0.1"));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    d.btnSendClick();
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_GE(ticks, 10) << "the user-interface thread was blocked";
+    ASSERT_EQ(services.outcomes.size(), 1);
+    EXPECT_EQ(services.outcomes.first().first,
+              QStringLiteral("Recipient: 127.0.0.1\n127.0.0.1 stopped answering: no reply within 0.8 seconds."));
+    EXPECT_FALSE(services.outcomes.first().second);
+    EXPECT_TRUE(History().isEmpty());
+}
