@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QMessageBox>
 #include <QPainter>
@@ -379,7 +380,7 @@ pv::StickMemo *TfrmStick::MakeMemo()
     memo.setColor(QPalette::Base, MC.body);
     memo.setColor(QPalette::Window, MC.body);
     Memo1->setPalette(memo);
-    Memo1->setPlainText(m_memoText);
+    SetEditorText(m_memoText);
     m_memoText.clear();
     // The window sees every key before the editor does.
     Memo1->KeyDown = [this](QKeyEvent *event) {
@@ -394,9 +395,15 @@ pv::StickMemo *TfrmStick::MakeMemo()
 void TfrmStick::SetMemoText(const QString &text)
 {
     if (Memo1)
-        Memo1->setPlainText(text);
+        SetEditorText(text);
     else
         m_memoText = text;
+}
+
+void TfrmStick::SetEditorText(const QString &text)
+{
+    const QScopedValueRollback setting(m_settingMemoText, true);
+    Memo1->setPlainText(text);
 }
 
 QMenu *TfrmStick::MakeMenu()
@@ -1023,7 +1030,7 @@ void TfrmStick::Memo1KeyDown(QKeyEvent *event, bool &handled)
     }
     if (key == Qt::Key_Escape) {
         handled = true;
-        Memo1->setPlainText(Note());
+        SetEditorText(Note());
         SetEditState(0);
         Memo1->hide();
         if (Note().isEmpty())
@@ -1057,7 +1064,10 @@ bool TfrmStick::RefuseTooLongText()
     if (!Memo1)
         return true;
     const QString text = Memo1->toPlainText();
-    if (pv::NoteFitsStore(text)) {
+    // The program's own texts (a note being opened for editing, Esc's revert)
+    // are never refused, and an edit that does not grow the text is kept, so
+    // a note that came too long (from another computer) can be shortened.
+    if (m_settingMemoText || pv::NoteFitsStore(text) || text.size() <= m_lastFittingText.size()) {
         m_lastFittingText = text;
         return true;
     }
@@ -1096,7 +1106,7 @@ void TfrmStick::BeginEdit()
     Memo1->clear();
     QString text = Note();
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    Memo1->setPlainText(text);
+    SetEditorText(text);
     Memo1->SetSelStart(int(Memo1->toPlainText().size()));
     Memo1->setFocus(Qt::OtherFocusReason);
 }

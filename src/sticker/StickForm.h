@@ -232,6 +232,8 @@ public:
     void Memo1KeyDown(QKeyEvent *event, bool &handled);
     void Memo1Change();
     bool RefuseTooLongText();
+    // Puts the program's own text in the editor (never refused as too long).
+    void SetEditorText(const QString &text);
     void ActivateMessageHandler(bool active);
     void MoveMessageHandler();
     void FormMouseDown(QMouseEvent *event);
@@ -286,6 +288,7 @@ private:
     QString m_memoText;
     // The editor's last text that fits the store; an edit past the bound goes back to it.
     QString m_lastFittingText;
+    bool m_settingMemoText = false;
     QPointer<QMessageBox> m_tooLongBox;
     bool m_alphaBlend = true;
     int m_alphaBlendValue = 220;

@@ -697,6 +697,32 @@ TEST_F(EditorTest, AnEditThatMakesTheNoteTooLongForTheStoreIsRefused)
     FlushDeletes();
 }
 
+// A note that came longer than the store's bound (from another computer)
+// opens whole in the editor, can be shortened, and Esc keeps it as it was.
+TEST_F(EditorTest, ANoteAlreadyTooLongOpensWholeAndCanBeShortened)
+{
+    TfrmStick *s = Restore(QStringLiteral("short"));
+    const QString line = QString(98, u'a') + "\n";
+    const QString tooLong = line.repeated(IniFile::MaxLineBytes / 100 + 10);
+    ASSERT_FALSE(pv::NoteFitsStore(tooLong));
+    s->SetNote(tooLong);
+
+    s->SetEditState(1);
+    EXPECT_EQ(s->Memo1->toPlainText(), tooLong);
+    QTest::keyClick(s->Memo1, Qt::Key_Escape);
+    EXPECT_EQ(QString(s->Note()).replace("\r\n", "\n"), tooLong) << "the whole note, in either line-break form";
+
+    s->SetEditState(1);
+    QTest::keyClick(s->Memo1, Qt::Key_Backspace);
+    EXPECT_EQ(s->Memo1->toPlainText(), tooLong.chopped(1)) << "shortening is kept";
+    QTest::keyClicks(s->Memo1, QStringLiteral("x"));
+    EXPECT_EQ(s->Memo1->toPlainText(), tooLong.chopped(1)) << "growing it again is refused";
+    auto *box = s->findChild<QMessageBox *>("NoteTooLongBox");
+    ASSERT_NE(box, nullptr);
+    box->accept();
+    FlushDeletes();
+}
+
 TEST_F(EditorTest, CtrlHCommitsAndHidesTheSticker)
 {
     TfrmStick *s = NewEditing();
