@@ -2,6 +2,7 @@
 
 #include "common/GradientLabel.h"
 #include "common/Help.h"
+#include "common/PictureButton.h"
 #include "common/WindowDragger.h"
 #include "platform/Sound.h"
 #include "sticker/Configuration.h"
@@ -653,32 +654,6 @@ bool TfrmAlarm::FormKeyDown(QKeyEvent *event)
     }
 }
 
-bool TfrmAlarm::CloseImageMouseEvent(QEvent *event)
-{
-    // The pressed look of the sticker's caption buttons: the picture's
-    // background shows while the button is down.
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-            btnClose->setPixmap(m_closePressed);
-        return true;
-    case QEvent::MouseButtonRelease: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() != Qt::LeftButton)
-            return true;
-        btnClose->setPixmap(m_closeNormal);
-        if (btnClose->rect().contains(mouse->position().toPoint()))
-            close();
-        return true;
-    }
-    case QEvent::MouseMove:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool TfrmAlarm::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
@@ -688,6 +663,6 @@ bool TfrmAlarm::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (watched == btnClose)
-        return CloseImageMouseEvent(event);
+        return pv::PictureButtonEvent(btnClose, event, m_closeNormal, m_closePressed, [this] { close(); });
     return QWidget::eventFilter(watched, event);
 }

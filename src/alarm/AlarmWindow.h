@@ -191,7 +191,6 @@ private:
     void ApplyScheme();
     void ApplyEnabling();
     bool FormKeyDown(QKeyEvent *event);
-    bool CloseImageMouseEvent(QEvent *event);
     bool StickerStayOnTop() const;
     pv::AlarmWindowValues Values() const;
 

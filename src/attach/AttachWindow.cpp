@@ -2,6 +2,7 @@
 
 #include "attach/Attachments.h"
 #include "common/GradientLabel.h"
+#include "common/PictureButton.h"
 #include "common/WindowDragger.h"
 #include "platform/Globals.h"
 #include "sticker/Configuration.h"
@@ -751,32 +752,6 @@ bool TfrmAttach::FormKeyDown(QKeyEvent *event)
     }
 }
 
-bool TfrmAttach::CloseImageMouseEvent(QLabel *image, QEvent *event)
-{
-    // The pressed look of the sticker's caption buttons: the picture's
-    // background shows while the button is down.
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-            image->setPixmap(m_closePressed);
-        return true;
-    case QEvent::MouseButtonRelease: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() != Qt::LeftButton)
-            return true;
-        image->setPixmap(m_closeNormal);
-        if (image->rect().contains(mouse->position().toPoint()))
-            close();
-        return true;
-    }
-    case QEvent::MouseMove:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool TfrmAttach::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
@@ -786,7 +761,8 @@ bool TfrmAttach::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (watched == btnClose || watched == Image1)
-        return CloseImageMouseEvent(static_cast<QLabel *>(watched), event);
+        return pv::PictureButtonEvent(static_cast<QLabel *>(watched), event, m_closeNormal, m_closePressed,
+                                      [this] { close(); });
     if (watched == btnSys) {
         if (type == QEvent::MouseButtonPress) {
             PopupAtSysButton();

@@ -161,7 +161,6 @@ private:
     // Shows the rows in that style without telling the sticker.
     void ApplyViewStyle(pv::AttachViewStyle style);
     bool FormKeyDown(QKeyEvent *event);
-    bool CloseImageMouseEvent(QLabel *image, QEvent *event);
     void PopupAtSysButton();
     void PutRow(const pv::AttachRow &row);
     int RowOf(const QString &caption, Qt::CaseSensitivity cs) const;
