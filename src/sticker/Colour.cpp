@@ -5,6 +5,7 @@
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -320,26 +321,42 @@ RecolourPlan::RecolourPlan(const QImage &bitmap)
 
     const int w = m_source.width();
     const int h = m_source.height();
-    m_slot.resize(static_cast<size_t>(w) * h);
+    std::vector<std::uint32_t> pixelSlots(static_cast<size_t>(w) * h);
     ColourMemo<std::uint32_t> memo;
     for (int y = 0; y < h; ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(m_source.constScanLine(y));
         for (int x = 0; x < w; ++x)
-            m_slot[static_cast<size_t>(y) * w + x] = memo.get(line[x], slotFor);
+            pixelSlots[static_cast<size_t>(y) * w + x] = memo.get(line[x], slotFor);
     }
+    if (m_source.format() != QImage::Format_RGB32 || m_shades.size() > 256) {
+        m_slot = std::move(pixelSlots);
+        return;
+    }
+    auto indexes = std::make_shared<QImage>(w, h, QImage::Format_Indexed8);
+    for (int y = 0; y < h; ++y) {
+        uchar *line = indexes->scanLine(y);
+        for (int x = 0; x < w; ++x)
+            line[x] = static_cast<uchar>(pixelSlots[static_cast<size_t>(y) * w + x]);
+    }
+    m_indexes = std::move(indexes);
 }
 
-QImage RecolourPlan::recolour(int hue) const
+std::vector<QRgb> RecolourPlan::coloursFor(int hue) const
 {
-    if (m_source.isNull())
-        return {};
     hue &= 0xFF;
     std::vector<QRgb> colours(m_shades.size());
     for (size_t i = 0; i < m_shades.size(); ++i) {
         const RgbTriple t = HlsToRgb(hue, m_shades[i] >> 8, m_shades[i] & 0xFF);
         colours[i] = qRgb(t.red, t.green, t.blue);
     }
+    return colours;
+}
 
+QImage RecolourPlan::recolour(int hue) const
+{
+    if (m_source.isNull())
+        return {};
+    const std::vector<QRgb> colours = coloursFor(hue);
     const int w = m_source.width();
     const int h = m_source.height();
     QImage out = m_source.copy();
@@ -358,6 +375,16 @@ QImage RecolourPlan::recolour(int hue) const
         return out;
     }
 
+    if (m_indexes) {
+        for (int y = 0; y < h; ++y) {
+            const uchar *index = m_indexes->constScanLine(y);
+            auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                line[x] = colours[index[x]];
+        }
+        return out;
+    }
+
     const std::uint32_t *slot = m_slot.data();
     if (m_source.format() == QImage::Format_ARGB32) {
         for (int y = 0; y < h; ++y) {
@@ -372,6 +399,21 @@ QImage RecolourPlan::recolour(int hue) const
                 line[x] = colours[*slot];
         }
     }
+    return out;
+}
+
+QImage RecolourPlan::recolourShared(int hue) const
+{
+    if (!m_indexes)
+        return recolour(hue);
+    // The picture reads the shared indexes in place and keeps them alive
+    // for as long as it, or any copy of it, lives.
+    auto *keeper = new std::shared_ptr<const QImage>(m_indexes);
+    QImage out(m_indexes->constBits(), m_indexes->width(), m_indexes->height(), m_indexes->bytesPerLine(),
+               QImage::Format_Indexed8,
+               [](void *info) { delete static_cast<std::shared_ptr<const QImage> *>(info); }, keeper);
+    const std::vector<QRgb> colours = coloursFor(hue);
+    out.setColorTable(QList<QRgb>(colours.begin(), colours.end()));
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // A colour value in the classic layout: red in the lowest byte, then green,
@@ -100,11 +101,24 @@ public:
     const QImage &source() const { return m_source; }
     int distinctShades() const { return static_cast<int>(m_shades.size()); }
     QImage recolour(int hue) const;
+    // The pixels of recolour(hue) as a 256-colour picture whose pixel indexes
+    // are one array shared by every hue: each hue owns only its colour table
+    // (at most 1 KB), so many hues of a large picture cost next to nothing.
+    // The shared pixels are read-only: changing the picture makes a private
+    // copy. Pictures with alpha, with a palette of their own or with more than
+    // 256 shades come back as recolour(hue) gives them. Being a palette
+    // picture, the result is not meant to be recoloured again.
+    QImage recolourShared(int hue) const;
+    bool sharesIndexes() const { return m_indexes != nullptr; }
 
 private:
+    std::vector<QRgb> coloursFor(int hue) const;
+
     QImage m_source;                     // as given (palette pictures keep their table)
     std::vector<std::uint16_t> m_shades; // lightness << 8 | saturation, per distinct pair
-    std::vector<std::uint32_t> m_slot;   // per pixel (or per palette entry): index into m_shades
+    std::vector<std::uint32_t> m_slot;   // per palette entry, or per pixel without m_indexes: index into m_shades
+    // Opaque pictures of up to 256 shades: per pixel, the index into m_shades.
+    std::shared_ptr<const QImage> m_indexes;
     static constexpr std::uint32_t NoSlot = 0xFFFFFFFFu; // palette entry no pixel uses
 };
 

@@ -132,8 +132,6 @@ std::optional<QStringList> FolderFileNames(const QString &folder)
 
 namespace {
 
-constexpr QRgb kWhite = qRgb(255, 255, 255);
-
 // The design pictures of the image controls, shared by every sticker.
 const QPixmap &DesignPixmap(StickerPicture which, bool transparent)
 {
@@ -294,7 +292,6 @@ void TfrmStick::FormCreate()
     ApplyOpacity();
     // 4. The sticker's own copy of the full body picture.
     BodyBitmap = StickerPictures::instance().original(StickerPicture::FullBody);
-    m_bodyPixmap = StickerPictures::instance().pixmapOf(BodyBitmap);
     // 5.
     VisibleStatus = 0;
     AttachmentNames = QStringList();
@@ -308,7 +305,7 @@ void TfrmStick::FormCreate()
     lblRemoteIP->setText(QString());
     // 8. and 9. Size and shape from the body picture.
     resize(BodyBitmap.size());
-    setMask(RegionFromBitmap(BodyBitmap, kWhite));
+    setMask(StickerPictures::instance().shapeOf(BodyBitmap));
     // 10. Near the top right corner.
     {
         const int a = pv::Random(100);
@@ -630,8 +627,7 @@ bool TfrmStick::IsPreview() const
 void TfrmStick::SetBodyBitmap(const QImage &body)
 {
     BodyBitmap = body;
-    m_bodyPixmap = StickerPictures::instance().pixmapOf(BodyBitmap);
-    setMask(RegionFromBitmap(BodyBitmap, kWhite));
+    setMask(StickerPictures::instance().shapeOf(BodyBitmap));
     resize(BodyBitmap.size());
     update();
 }
@@ -721,10 +717,12 @@ void TfrmStick::CaptionButtonUp(pv::StickImage *button)
 void TfrmStick::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    if (!m_bodyPixmap.isNull()) {
-        for (int y = 0; y < height(); y += m_bodyPixmap.height())
-            for (int x = 0; x < width(); x += m_bodyPixmap.width())
-                painter.drawPixmap(x, y, m_bodyPixmap);
+    // Drawn from the picture itself: a recoloured body is a 256-colour
+    // picture shared by every hue, turned into screen pixels only here.
+    if (!BodyBitmap.isNull()) {
+        for (int y = 0; y < height(); y += BodyBitmap.height())
+            for (int x = 0; x < width(); x += BodyBitmap.width())
+                painter.drawImage(x, y, BodyBitmap);
     }
     if (PosStatus != 2 || FormStatus == 2)
         return;
@@ -1152,8 +1150,7 @@ void TfrmStick::RollUp()
     const QImage rolled = settings.MultiColor ? pictures.recoloured(StickerPicture::RollBody, ColorIndex)
                                               : pictures.original(StickerPicture::RollBody);
     BodyBitmap = rolled;
-    m_bodyPixmap = StickerPictures::instance().pixmapOf(BodyBitmap);
-    setMask(RegionFromBitmap(BodyBitmap, kWhite));
+    setMask(StickerPictures::instance().shapeOf(BodyBitmap));
     Label1->hide();
     lblNewNote->hide();
     lblDateTime->show();
@@ -1172,8 +1169,7 @@ void TfrmStick::RollDown()
         StickerPictures &pictures = StickerPictures::instance();
         BodyBitmap = settings.MultiColor ? pictures.recoloured(StickerPicture::FullBody, ColorIndex)
                                          : pictures.original(StickerPicture::FullBody);
-        m_bodyPixmap = StickerPictures::instance().pixmapOf(BodyBitmap);
-        setMask(RegionFromBitmap(BodyBitmap, kWhite));
+            setMask(StickerPictures::instance().shapeOf(BodyBitmap));
         Label1->setVisible(PosStatus != 2);
         move(x() + pv::RollShiftPixels, y());
         resize(BodyBitmap.size());

@@ -283,7 +283,6 @@ private:
     void CloseChildWindows(bool alarm, bool attach);
 
     QString m_note;
-    QPixmap m_bodyPixmap;
     // The text the editor holds while it has not been made.
     QString m_memoText;
     // The editor's last text that fits the store; an edit past the bound goes back to it.

@@ -1,5 +1,7 @@
 #include "sticker/StickerPictures.h"
 
+#include "common/WindowUtils.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -139,7 +141,7 @@ QImage StickerPictures::recoloured(StickerPicture which, int hue)
     const int i = Index(which);
     HueSet &set = setFor(hue);
     if (set.images[i].isNull())
-        set.images[i] = m_plans[i].recolour(hue);
+        set.images[i] = m_plans[i].recolourShared(hue);
     return set.images[i];
 }
 
@@ -163,29 +165,30 @@ QPixmap StickerPictures::opaquePixmap(StickerPicture which, int hue)
     return set.opaque[i];
 }
 
-QPixmap StickerPictures::pixmapOf(const QImage &image)
+QRegion StickerPictures::shapeOf(const QImage &image)
 {
     if (image.isNull())
         return {};
+    constexpr QRgb white = qRgb(255, 255, 255);
     // Equal cache keys mean the same pixels: a changed copy gets its own key.
     const qint64 key = image.cacheKey();
     for (int i = 0; i < StickerPictureCount; ++i) {
         if (m_originals[i].cacheKey() == key) {
-            if (m_originalPixmaps[i].isNull())
-                m_originalPixmaps[i] = QPixmap::fromImage(m_originals[i]);
-            return m_originalPixmaps[i];
+            if (m_originalShapes[i].isEmpty())
+                m_originalShapes[i] = RegionFromBitmap(m_originals[i], white);
+            return m_originalShapes[i];
         }
     }
     for (HueSet &set : m_byHue) {
         for (int i = 0; i < StickerPictureCount; ++i) {
             if (set.images[i].cacheKey() == key) {
-                if (set.opaque[i].isNull())
-                    set.opaque[i] = QPixmap::fromImage(set.images[i]);
-                return set.opaque[i];
+                if (set.shapes[i].isEmpty())
+                    set.shapes[i] = RegionFromBitmap(set.images[i], white);
+                return set.shapes[i];
             }
         }
     }
-    return QPixmap::fromImage(image);
+    return RegionFromBitmap(image, white);
 }
 
 void StickerPictures::prepareSticker(int bodyHue, int buttonHue)
@@ -199,7 +202,7 @@ void StickerPictures::clearCache()
 {
     m_byHue.clear();
     m_recent.clear();
-    m_originalPixmaps = {};
+    m_originalShapes = {};
 }
 
 StickerScheme StickerSchemeFor(int colorIndex, bool multiColor)

@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QRegion>
 
 #include <array>
 #include <list>
@@ -60,16 +61,18 @@ public:
     QImage original(StickerPicture which) const;
     // Recoloured to (hue and 255); computed once per hue and picture, then
     // shared (QImage is implicitly shared: handing it out copies nothing).
+    // Pictures of up to 256 shades come as 256-colour pictures that share
+    // their pixels with every other hue (RecolourPlan::recolourShared).
     QImage recoloured(StickerPicture which, int hue);
     // Recoloured, with the background left out (normal look of an image control).
     QPixmap transparentPixmap(StickerPicture which, int hue);
     // Recoloured, background drawn (the pressed look of a caption button).
     QPixmap opaquePixmap(StickerPicture which, int hue);
 
-    // A picture handed out by original() or recoloured() as a pixmap, made
-    // once and shared with every sticker that shows it; any other image is
-    // converted on its own.
-    QPixmap pixmapOf(const QImage &image);
+    // The window shape of a sticker showing `image`: its pixels other than
+    // pure white. For a picture handed out by original() or recoloured() it
+    // is worked out once and shared; any other image is measured on its own.
+    QRegion shapeOf(const QImage &image);
 
     // Fills the cache with what a new sticker needs: the full body at
     // bodyHue (when recoloured at all) and the seven buttons at buttonHue.
@@ -86,11 +89,12 @@ private:
         std::array<QImage, StickerPictureCount> images;
         std::array<QPixmap, StickerPictureCount> transparent;
         std::array<QPixmap, StickerPictureCount> opaque;
+        std::array<QRegion, StickerPictureCount> shapes;
     };
     HueSet &setFor(int hue);
 
     std::array<QImage, StickerPictureCount> m_originals;
-    std::array<QPixmap, StickerPictureCount> m_originalPixmaps;
+    std::array<QRegion, StickerPictureCount> m_originalShapes;
     std::array<RecolourPlan, StickerPictureCount> m_plans;
     QHash<int, HueSet> m_byHue;
     std::list<int> m_recent; // most recently used hue first

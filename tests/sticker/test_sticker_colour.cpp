@@ -457,6 +457,55 @@ TEST(StickerColour, RecolourPlanGivesTheSamePixelsAsRecolourBitmap)
     EXPECT_TRUE(pv::RecolourPlan(QImage()).isNull());
 }
 
+// Opaque pictures of up to 256 shades are recoloured as a colour table over
+// one index array shared by every hue; the pixels must be those of
+// RecolourBitmap all the same, and the shared array must never be written.
+TEST(StickerColour, SharedRecolouringGivesTheSamePixelsFromOneIndexArray)
+{
+    const QImage pictures[] = {
+        RandomPicture(225, 160, QImage::Format_RGB32, 5, 200),
+        RandomPicture(40, 30, QImage::Format_RGB32, 6, 600), // more shades than a palette holds
+        RandomPicture(31, 7, QImage::Format_ARGB32, 3, 60),
+        PalettePicture(),
+    };
+    for (const QImage &p : pictures) {
+        const pv::RecolourPlan plan(p);
+        const bool opaque = p.format() == QImage::Format_RGB32;
+        EXPECT_EQ(plan.sharesIndexes(), opaque && plan.distinctShades() <= 256) << p.width();
+        for (int hue : {0, 35, 127, 255}) {
+            const QImage want = RecolourBitmap(p, hue);
+            const QImage got = plan.recolourShared(hue);
+            ASSERT_EQ(got.size(), want.size());
+            ASSERT_EQ(got.convertToFormat(want.format()), want) << "hue " << hue << " size " << p.width();
+        }
+    }
+
+    const pv::RecolourPlan body(pictures[0]);
+    ASSERT_TRUE(body.sharesIndexes());
+    QImage yellow = body.recolourShared(35);
+    const QImage blue = body.recolourShared(169);
+    EXPECT_EQ(yellow.format(), QImage::Format_Indexed8);
+    EXPECT_EQ(yellow.constBits(), blue.constBits());
+    // A change to one hue's picture stays in that picture.
+    yellow.setPixel(0, 0, 1);
+    EXPECT_NE(yellow.constBits(), blue.constBits());
+    EXPECT_EQ(blue.convertToFormat(QImage::Format_RGB32), RecolourBitmap(pictures[0], 169));
+    EXPECT_EQ(body.recolourShared(35).convertToFormat(QImage::Format_RGB32), RecolourBitmap(pictures[0], 35));
+}
+
+// A recoloured picture keeps its pixels after the plan that made it is gone.
+TEST(StickerColour, SharedRecolouringOutlivesItsPlan)
+{
+    const QImage picture = RandomPicture(64, 48, QImage::Format_RGB32, 7, 50);
+    QImage kept;
+    {
+        const pv::RecolourPlan plan(picture);
+        ASSERT_TRUE(plan.sharesIndexes());
+        kept = plan.recolourShared(85);
+    }
+    EXPECT_EQ(kept.convertToFormat(QImage::Format_RGB32), RecolourBitmap(picture, 85));
+}
+
 TEST(StickerColour, SchemeOfTheUnrecolouredBodySample)
 {
     const pv::StickerScheme s = pv::StickerSchemeFromBodyColour(0, QColor(246, 226, 144));

@@ -2,6 +2,8 @@
 // the window's shape, recolouring through the per-hue cache, and the icons.
 #include "sticker/StickerPictures.h"
 
+#include "common/WindowUtils.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -183,8 +185,7 @@ TEST(StickerPictures, RecolouredPicturesMatchRecolourBitmap)
         for (int hue : {0, 34, 35, 85, 127, 169, 212, 255}) {
             const QImage want = RecolourBitmap(Original(p), hue);
             const QImage got = pictures.recoloured(p, hue);
-            ASSERT_EQ(got.format(), want.format()) << i;
-            ASSERT_EQ(got, want) << "picture " << i << " hue " << hue;
+            ASSERT_EQ(got.convertToFormat(want.format()), want) << "picture " << i << " hue " << hue;
         }
     }
 }
@@ -223,7 +224,10 @@ TEST(StickerPictures, CacheSharesOnePicturePerHue)
     EXPECT_EQ(a.constBits(), b.constBits());
     EXPECT_EQ(a.constBits(), c.constBits());
     EXPECT_EQ(pictures.cachedHues(), 1);
-    EXPECT_NE(pictures.recoloured(StickerPicture::FullBody, 41).constBits(), a.constBits());
+    // Another hue is another picture over the same pixel indexes.
+    const QImage other = pictures.recoloured(StickerPicture::FullBody, 41);
+    EXPECT_NE(other.cacheKey(), a.cacheKey());
+    EXPECT_NE(other.pixel(pv::FullBodySamplePoint), a.pixel(pv::FullBodySamplePoint));
 
     for (int hue = 0; hue < StickerPictures::CacheLimit + 10; ++hue)
         (void)pictures.recoloured(StickerPicture::BtnClose, hue);
@@ -234,35 +238,43 @@ TEST(StickerPictures, CacheSharesOnePicturePerHue)
     EXPECT_EQ(pictures.cachedHues(), 0);
 }
 
-// Every sticker of one hue paints the same pixmap; a changed picture never
-// gets the pixmap of the one it was copied from.
-TEST(StickerPictures, BodyPixmapsAreSharedPerHue)
+// The bodies of every hue share one array of pixels, and stickers of one
+// picture share one window shape; a changed picture gets neither.
+TEST(StickerPictures, BodiesShareTheirPixelsAndShapes)
 {
     StickerPictures pictures;
+    for (StickerPicture p : {StickerPicture::FullBody, StickerPicture::RollBody}) {
+        const QImage a = pictures.recoloured(p, 40);
+        const QImage b = pictures.recoloured(p, 200);
+        EXPECT_EQ(a.constBits(), b.constBits()) << static_cast<int>(p);
+        EXPECT_LE(a.colorCount(), 256);
+        EXPECT_EQ(b.convertToFormat(QImage::Format_RGB32), RecolourBitmap(Original(p), 200));
+    }
+
     const QImage body = pictures.recoloured(StickerPicture::FullBody, 40);
-    const QPixmap first = pictures.pixmapOf(body);
-    const QPixmap second = pictures.pixmapOf(pictures.recoloured(StickerPicture::FullBody, 40));
-    EXPECT_EQ(first.cacheKey(), second.cacheKey());
-    EXPECT_EQ(first.toImage().convertToFormat(body.format()), body);
-    EXPECT_NE(pictures.pixmapOf(pictures.recoloured(StickerPicture::FullBody, 45)).cacheKey(), first.cacheKey());
+    const QRegion shape = RegionFromBitmap(Original(StickerPicture::FullBody), qRgb(255, 255, 255));
+    const QRegion first = pictures.shapeOf(body);
+    EXPECT_EQ(first, shape);
+    EXPECT_EQ(pictures.shapeOf(pictures.recoloured(StickerPicture::FullBody, 40)), shape);
+    EXPECT_EQ(pictures.shapeOf(pictures.original(StickerPicture::FullBody)), shape);
+    EXPECT_EQ(pictures.shapeOf(pictures.recoloured(StickerPicture::RollBody, 40)),
+              RegionFromBitmap(Original(StickerPicture::RollBody), qRgb(255, 255, 255)));
 
-    const QImage original = pictures.original(StickerPicture::FullBody);
-    const QPixmap plain = pictures.pixmapOf(original);
-    EXPECT_EQ(plain.cacheKey(), pictures.pixmapOf(pictures.original(StickerPicture::FullBody)).cacheKey());
-    EXPECT_NE(plain.cacheKey(), first.cacheKey());
-    EXPECT_EQ(plain.toImage().pixel(pv::FullBodySamplePoint), original.pixel(pv::FullBodySamplePoint));
+    // The rolled body has white columns at its left.
+    const QImage roll = pictures.recoloured(StickerPicture::RollBody, 40);
+    ASSERT_EQ(roll.pixel(0, 0), qRgb(255, 255, 255));
+    QImage changed = roll;
+    changed.setPixel(0, 0, roll.pixelIndex(pv::RollBodySamplePoint));
+    EXPECT_TRUE(pictures.shapeOf(changed).contains(QPoint(0, 0)));
+    // The cached picture and its shape are untouched by the change.
+    EXPECT_FALSE(pictures.shapeOf(pictures.recoloured(StickerPicture::RollBody, 40)).contains(QPoint(0, 0)));
+    EXPECT_EQ(pictures.recoloured(StickerPicture::RollBody, 40).pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(pictures.recoloured(StickerPicture::RollBody, 90).pixel(0, 0), qRgb(255, 255, 255));
 
-    QImage changed = body;
-    changed.setPixel(0, 0, qRgb(1, 2, 3));
-    const QPixmap own = pictures.pixmapOf(changed);
-    EXPECT_NE(own.cacheKey(), first.cacheKey());
-    EXPECT_EQ(own.toImage().pixel(0, 0), qRgb(1, 2, 3));
-    EXPECT_EQ(first.toImage().pixel(0, 0), body.pixel(0, 0));
-
-    EXPECT_TRUE(pictures.pixmapOf(QImage()).isNull());
-    // A pixmap handed out outlives the cache.
+    EXPECT_TRUE(pictures.shapeOf(QImage()).isEmpty());
+    // A picture handed out outlives the cache.
     pictures.clearCache();
-    EXPECT_EQ(first.toImage().convertToFormat(body.format()), body);
+    EXPECT_EQ(body.convertToFormat(QImage::Format_RGB32), RecolourBitmap(Original(StickerPicture::FullBody), 40));
 }
 
 TEST(StickerPictures, PrepareStickerFillsBodyAndButtons)
@@ -272,7 +284,7 @@ TEST(StickerPictures, PrepareStickerFillsBodyAndButtons)
     EXPECT_EQ(pictures.cachedHues(), 2);
     const QImage body = pictures.recoloured(StickerPicture::FullBody, 120);
     EXPECT_EQ(pictures.cachedHues(), 2);
-    EXPECT_EQ(body, RecolourBitmap(Original(StickerPicture::FullBody), 120));
+    EXPECT_EQ(body.convertToFormat(QImage::Format_RGB32), RecolourBitmap(Original(StickerPicture::FullBody), 120));
 }
 
 TEST(StickerPictures, PixmapsForTheNormalAndThePressedLook)
