@@ -34,6 +34,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -516,12 +517,20 @@ void TfrmStickerMain::LoadNotes()
     pv::BusyCursor busy;
     m_loadingNotes = true;
     const QList<pv::StoredNote> notes = pv::LoadNoteStore(IniPath);
+    // Events run between notes, though not after every one: the X server
+    // then maps and paints the notes in batches (one round trip per note
+    // made hundreds of notes slow to appear), and the program still answers.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     for (const pv::StoredNote &n : notes) {
         LoadAlarm = AlarmRecordOf(n.Alarm);
         // The store hands back real line breaks; nothing is left for the sticker's own "^^" conversion.
         RestoreSticker(n.Note, n.FormStatus, n.PosStatus, n.VisibleStatus, n.Left, n.Top, n.Created, n.ExpIndex,
                        n.ColorIndex, n.ID, n.AlphaBlend, LoadAlarm, n.RemoteIP, n.FromUser);
-        QCoreApplication::processEvents();
+        if (sinceEvents.hasExpired(LoadEventIntervalMs)) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
     }
     LoadAlarm = TAlarmRecord();
     m_loadingNotes = false;

@@ -311,6 +311,8 @@ private:
     std::unique_ptr<pv::StickerListAlarmHost> m_alarmHost;
 
     bool m_loadingNotes = false;
+    // While loading, events run at most this often (milliseconds).
+    static constexpr int LoadEventIntervalMs = 50;
     // Show Hidden and Hide All refresh once, after their loop.
     bool m_bulkVisibility = false;
     bool m_savingNotes = false;

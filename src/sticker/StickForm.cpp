@@ -62,15 +62,21 @@ void StickImage::SetTransparent(bool transparent)
 void StickImage::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    emit mouseDown(event->button());
+    if (OnMouseDown)
+        OnMouseDown();
 }
 
 void StickImage::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
-    emit mouseUp(event->button());
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
+    // The owner may close the note from any of these: keep nothing of this
+    // control alive across the calls.
+    const bool click = event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const QPointer<StickImage> self(this);
+    if (OnMouseUp)
+        OnMouseUp();
+    if (click && self && OnClick)
+        OnClick();
 }
 
 // ---- StickMemo --------------------------------------------------------------
@@ -271,16 +277,16 @@ void TfrmStick::FormCreate()
     lblRemoteIP->hide();
 
     for (pv::StickImage *button : {btnClose, btnSlide, btnTop, btnRoll}) {
-        connect(button, &pv::StickImage::mouseDown, this, [this, button] { CaptionButtonDown(button); });
-        connect(button, &pv::StickImage::mouseUp, this, [this, button] { CaptionButtonUp(button); });
+        button->OnMouseDown = [this, button] { CaptionButtonDown(button); };
+        button->OnMouseUp = [this, button] { CaptionButtonUp(button); };
     }
-    connect(btnRoll, &pv::StickImage::clicked, this, &TfrmStick::btnRollClick);
-    connect(btnTop, &pv::StickImage::clicked, this, &TfrmStick::btnTopClick);
-    connect(btnSlide, &pv::StickImage::clicked, this, &TfrmStick::btnSlideClick);
-    connect(btnClose, &pv::StickImage::clicked, this, &TfrmStick::btnCloseClick);
-    connect(btnSys, &pv::StickImage::mouseDown, this, [this] { PopupMenuAtButton(); });
-    connect(AlarmImage, &pv::StickImage::clicked, this, &TfrmStick::OpenAlarmWindow);
-    connect(AttachImage, &pv::StickImage::clicked, this, &TfrmStick::ShowAttachments);
+    btnRoll->OnClick = [this] { btnRollClick(); };
+    btnTop->OnClick = [this] { btnTopClick(); };
+    btnSlide->OnClick = [this] { btnSlideClick(); };
+    btnClose->OnClick = [this] { btnCloseClick(); };
+    btnSys->OnMouseDown = [this] { PopupMenuAtButton(); };
+    AlarmImage->OnClick = [this] { OpenAlarmWindow(); };
+    AttachImage->OnClick = [this] { ShowAttachments(); };
     for (QLabel *label : {lblCaption, Label1, lblNewNote, lblAlarmTime, lblDateTime, lblRemoteIP})
         label->installEventFilter(this);
 

@@ -42,11 +42,13 @@ public:
     // The picture shown now.
     QPixmap Picture() const { return m_transparent ? m_normal : m_opaque; }
 
-signals:
-    void mouseDown(Qt::MouseButton button);
-    void mouseUp(Qt::MouseButton button);
-    // Released over the control after a press on it.
-    void clicked();
+    // What a press, a release and a click (a release over the control after
+    // a press on it) do. Plain callbacks rather than signals: every note
+    // holds eight of these controls, and a connection costs more memory than
+    // the control's own picture.
+    std::function<void()> OnMouseDown;
+    std::function<void()> OnMouseUp;
+    std::function<void()> OnClick;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
