@@ -48,11 +48,28 @@ void StickImage::SetPictures(const QPixmap &transparent, const QPixmap &opaque)
 {
     m_normal = transparent;
     m_opaque = opaque;
+    m_opaqueSource.reset();
+    setPixmap(Picture());
+}
+
+void StickImage::SetPictures(StickerPicture which, int hue)
+{
+    m_normal = StickerPictures::instance().transparentPixmap(which, hue);
+    m_opaque = QPixmap();
+    m_opaqueSource = std::pair(which, hue);
+    if (!m_transparent) {
+        m_opaque = StickerPictures::instance().opaquePixmap(which, hue);
+        m_opaqueSource.reset();
+    }
     setPixmap(Picture());
 }
 
 void StickImage::SetTransparent(bool transparent)
 {
+    if (!transparent && m_opaqueSource) {
+        m_opaque = StickerPictures::instance().opaquePixmap(m_opaqueSource->first, m_opaqueSource->second);
+        m_opaqueSource.reset();
+    }
     if (m_transparent == transparent)
         return;
     m_transparent = transparent;
@@ -675,7 +692,6 @@ void TfrmStick::ApplyScheme()
 void TfrmStick::RecolourButtons(int hue)
 {
     ButtonHue = hue;
-    StickerPictures &pictures = StickerPictures::instance();
     const std::pair<pv::StickImage *, StickerPicture> buttons[] = {
         {btnSys, StickerPicture::BtnSys},         {btnTop, StickerPicture::BtnTop},
         {btnSlide, StickerPicture::BtnSlide},     {btnClose, StickerPicture::BtnClose},
@@ -683,7 +699,7 @@ void TfrmStick::RecolourButtons(int hue)
         {AttachImage, StickerPicture::AttachImage},
     };
     for (const auto &[control, which] : buttons)
-        control->SetPictures(pictures.transparentPixmap(which, hue), pictures.opaquePixmap(which, hue));
+        control->SetPictures(which, hue);
 }
 
 void TfrmStick::SetNoteFont(const QFont &font, const QColor &colour)

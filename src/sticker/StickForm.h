@@ -37,6 +37,9 @@ public:
 
     // The picture as it is drawn normally and with its background.
     void SetPictures(const QPixmap &transparent, const QPixmap &opaque);
+    // A sticker picture in a hue, from the shared picture cache; the pressed
+    // look is fetched only when first shown, which most controls never are.
+    void SetPictures(StickerPicture which, int hue);
     void SetTransparent(bool transparent);
     bool Transparent() const { return m_transparent; }
     // The picture shown now.
@@ -58,6 +61,8 @@ private:
     QPixmap m_normal;
     QPixmap m_opaque;
     bool m_transparent = true;
+    // Where a recoloured pressed look comes from until it is fetched.
+    std::optional<std::pair<StickerPicture, int>> m_opaqueSource;
 };
 
 // The note editor: a borderless plain-text memo. The sticker sees each key

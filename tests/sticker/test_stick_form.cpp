@@ -585,6 +585,30 @@ TEST_F(StickerTest, CaptionButtonsShowTheirPressedLookWhileTheButtonIsDown)
     s->PopupMenu1->hide();
 }
 
+// The pressed look of a recoloured button is fetched when first needed; it
+// must still be the pressed look of the button's current hue.
+TEST_F(StickerTest, PressedLookFollowsTheButtonHue)
+{
+    TfrmStick *s = NewSticker(QPoint());
+    StickerPictures &pictures = StickerPictures::instance();
+    auto image = [](const QPixmap &p) { return p.toImage().convertToFormat(QImage::Format_ARGB32); };
+
+    s->RecolourButtons(85);
+    s->btnClose->SetTransparent(false);
+    EXPECT_EQ(image(s->btnClose->Picture()), image(pictures.opaquePixmap(StickerPicture::BtnClose, 85)));
+    EXPECT_EQ(image(s->btnClose->pixmap()), image(pictures.opaquePixmap(StickerPicture::BtnClose, 85)));
+    // A new hue while the button is down shows the new hue's pressed look.
+    s->RecolourButtons(170);
+    EXPECT_EQ(image(s->btnClose->pixmap()), image(pictures.opaquePixmap(StickerPicture::BtnClose, 170)));
+    s->btnClose->SetTransparent(true);
+    EXPECT_EQ(image(s->btnClose->pixmap()), image(pictures.transparentPixmap(StickerPicture::BtnClose, 170)));
+    // Changed while up, the first press shows the latest hue.
+    s->RecolourButtons(20);
+    s->btnClose->SetTransparent(false);
+    EXPECT_EQ(image(s->btnClose->pixmap()), image(pictures.opaquePixmap(StickerPicture::BtnClose, 20)));
+    s->btnClose->SetTransparent(true);
+}
+
 // ---- Editing ----------------------------------------------------------------------------
 
 class EditorTest : public StickerTest
