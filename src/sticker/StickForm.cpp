@@ -37,11 +37,22 @@ namespace pv {
 // ---- StickImage -------------------------------------------------------------
 
 StickImage::StickImage(QWidget *parent, const QString &name)
-    : QLabel(parent)
+    : QWidget(parent)
 {
     setObjectName(name);
     setCursor(Qt::ArrowCursor);
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void StickImage::Show(const QPixmap &picture)
+{
+    m_shown = picture;
+    update();
+}
+
+void StickImage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_shown);
 }
 
 void StickImage::SetPictures(const QPixmap &transparent, const QPixmap &opaque)
@@ -49,7 +60,7 @@ void StickImage::SetPictures(const QPixmap &transparent, const QPixmap &opaque)
     m_normal = transparent;
     m_opaque = opaque;
     m_opaqueSource.reset();
-    setPixmap(Picture());
+    Show(Picture());
 }
 
 void StickImage::SetPictures(StickerPicture which, int hue)
@@ -61,7 +72,7 @@ void StickImage::SetPictures(StickerPicture which, int hue)
         m_opaque = StickerPictures::instance().opaquePixmap(which, hue);
         m_opaqueSource.reset();
     }
-    setPixmap(Picture());
+    Show(Picture());
 }
 
 void StickImage::SetTransparent(bool transparent)
@@ -73,7 +84,7 @@ void StickImage::SetTransparent(bool transparent)
     if (m_transparent == transparent)
         return;
     m_transparent = transparent;
-    setPixmap(Picture());
+    Show(Picture());
 }
 
 void StickImage::mousePressEvent(QMouseEvent *event)

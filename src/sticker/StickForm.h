@@ -29,7 +29,10 @@ namespace pv {
 // An image control: a picture whose background (the colour of its bottom
 // left pixel) is left out. Switching transparency off draws the background
 // too, which is the pressed look of the caption buttons.
-class StickImage : public QLabel
+//
+// A plain widget that paints its picture rather than a QLabel: every note
+// holds eight of these, and a label's private data is half as big again.
+class StickImage : public QWidget
 {
     Q_OBJECT
 public:
@@ -42,8 +45,11 @@ public:
     void SetPictures(StickerPicture which, int hue);
     void SetTransparent(bool transparent);
     bool Transparent() const { return m_transparent; }
-    // The picture shown now.
+    // The picture of the current look.
     QPixmap Picture() const { return m_transparent ? m_normal : m_opaque; }
+    // The picture drawn now.
+    QPixmap pixmap() const { return m_shown; }
+    QSize sizeHint() const override { return m_shown.size(); }
 
     // What a press, a release and a click (a release over the control after
     // a press on it) do. Plain callbacks rather than signals: every note
@@ -56,8 +62,12 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    void Show(const QPixmap &picture);
+
+    QPixmap m_shown;
     QPixmap m_normal;
     QPixmap m_opaque;
     bool m_transparent = true;
