@@ -421,8 +421,9 @@ pv::StickImage *TfrmStick::MakeAlarmImage()
     lblAlarmTime->installEventFilter(this);
     AlarmImage->setVisible(AlarmEnabled);
     lblAlarmTime->setVisible(AlarmEnabled);
-    KeepStackingOrder(AlarmImage);
+    // The time first: the bell goes under it.
     KeepStackingOrder(lblAlarmTime);
+    KeepStackingOrder(AlarmImage);
     return AlarmImage;
 }
 
