@@ -376,7 +376,8 @@ pv::StickImage *TfrmStick::MakeDecorationImage(const QString &name, StickerPictu
     image->move(place);
     if (m_pictureHue && which != StickerPicture::ClipUp) {
         StickerPictures &pictures = StickerPictures::instance();
-        image->SetPictures(pictures.transparentPixmap(which, *m_pictureHue), pictures.opaquePixmap(which, *m_pictureHue));
+        const int hue = *m_pictureHue;
+        image->SetPictures(pictures.transparentPixmap(which, hue), pictures.opaquePixmap(which, hue));
     } else {
         image->SetPictures(DesignPixmap(which, true), DesignPixmap(which, false));
     }

@@ -1049,9 +1049,9 @@ protected:
 const QStringList kRareDecorations{"lblNewNote", "AlarmImage", "lblAlarmTime", "AttachImage", "imgclipup",
                                    "lblRemoteIP"};
 // The stacking order the window keeps, however late a child is made.
-const QStringList kStackingOrder{"lblCaption", "Label1",    "btnSys",       "lblNewNote",  "lblDateTime",
-                                 "btnRoll",    "btnTop",    "btnSlide",     "btnClose",    "AlarmImage",
-                                 "lblAlarmTime", "AttachImage", "imgclipup", "lblRemoteIP", "Memo1"};
+const QStringList kStackingOrder{"lblCaption", "Label1",      "btnSys",       "lblNewNote",  "lblDateTime",
+                                 "btnRoll",    "btnTop",      "btnSlide",     "btnClose",    "AlarmImage",
+                                 "lblAlarmTime", "AttachImage", "imgclipup",  "lblRemoteIP", "Memo1"};
 
 TEST_F(DecorationTest, APlainRestoredNoteMakesNoneOfItsRareDecorations)
 {
@@ -1063,7 +1063,8 @@ TEST_F(DecorationTest, APlainRestoredNoteMakesNoneOfItsRareDecorations)
     const Case cases[] = {
         {"full", 1, 1, 0}, {"rolled", 2, 1, 0}, {"slid", 1, 2, 0}, {"hidden", 1, 1, 1}, {"stored as new", 0, 1, 0},
     };
-    const QStringList base{"lblCaption", "Label1", "btnSys", "lblDateTime", "btnRoll", "btnTop", "btnSlide", "btnClose"};
+    const QStringList base{"lblCaption", "Label1", "btnSys",   "lblDateTime",
+                           "btnRoll",    "btnTop", "btnSlide", "btnClose"};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TfrmStick *s = Restore(QStringLiteral("x"), c.form, c.pos, c.visible, 10, 20, QStringLiteral("c"), 85,
@@ -1089,7 +1090,8 @@ TEST_F(DecorationTest, APlainRestoredNoteMakesNoneOfItsRareDecorations)
         s->grab();
         for (const QString &name : kRareDecorations)
             EXPECT_EQ(s->findChild<QWidget *>(name), nullptr) << name.toStdString();
-        EXPECT_EQ(s->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size(), base.size() + (s->Memo1 ? 1 : 0));
+        EXPECT_EQ(s->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size(),
+                  base.size() + (s->Memo1 ? 1 : 0));
         EXPECT_TRUE(s->RemoteIP().isEmpty());
         EXPECT_EQ(s->FromUser(), "From") << "the sender text stored for a note of this computer";
     }
