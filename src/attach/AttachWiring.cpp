@@ -38,7 +38,8 @@ AttachStickerLink AttachLinkFor(TfrmStick *sticker)
         if (!self)
             return;
         self->AttachWindow = nullptr;
-        self->imgclipup->hide();
+        if (self->imgclipup)
+            self->imgclipup->hide();
         self->UpdateAttachIcon();
     };
     link.StayOnTop = [self] { return self && self->StayOnTop(); };

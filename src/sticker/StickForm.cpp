@@ -27,6 +27,7 @@
 #include <QTextBlock>
 #include <QWindow>
 
+#include <algorithm>
 #include <optional>
 
 using pv::StickerPicture;
@@ -166,6 +167,9 @@ std::optional<QStringList> FolderFileNames(const QString &folder)
 
 namespace {
 
+// Width and height of the bell and paper clip pictures.
+constexpr int kIconSize = 14;
+
 // The design pictures of the image controls, shared by every sticker.
 const QPixmap &DesignPixmap(StickerPicture which, bool transparent)
 {
@@ -261,17 +265,7 @@ void TfrmStick::FormCreate()
     btnSys = new pv::StickImage(this, QStringLiteral("btnSys"));
     btnSys->move(3, 2);
 
-    lblNewNote = MakeLabel(this, QStringLiteral("lblNewNote"), QStringLiteral("New note:"),
-                           FixedFont({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
-                                      QStringLiteral("Nimbus Sans")},
-                                     11, true));
-    lblNewNote->move(24, 4);
-    lblNewNote->adjustSize();
-    {
-        QPalette p = lblNewNote->palette();
-        p.setColor(QPalette::WindowText, Qt::black);
-        lblNewNote->setPalette(p);
-    }
+    // lblNewNote would lie here; it is made when the note first shows while new.
 
     lblDateTime = MakeLabel(this, QStringLiteral("lblDateTime"), QString(), small);
     lblDateTime->setToolTip(QStringLiteral("Created"));
@@ -285,24 +279,8 @@ void TfrmStick::FormCreate()
     btnSlide = new pv::StickImage(this, QStringLiteral("btnSlide"));
     btnSlide->setToolTip(QStringLiteral("Slide"));
     btnClose = new pv::StickImage(this, QStringLiteral("btnClose"));
-
-    AlarmImage = new pv::StickImage(this, QStringLiteral("AlarmImage"));
-    AlarmImage->move(4, 143);
-    AlarmImage->hide();
-    lblAlarmTime = MakeLabel(this, QStringLiteral("lblAlarmTime"), QString(), small);
-    lblAlarmTime->setToolTip(QStringLiteral("Alarm time"));
-    lblAlarmTime->move(38, 145);
-    lblAlarmTime->hide();
-    AttachImage = new pv::StickImage(this, QStringLiteral("AttachImage"));
-    AttachImage->move(19, 143);
-    AttachImage->hide();
-    imgclipup = new pv::StickImage(this, QStringLiteral("imgclipup"));
-    imgclipup->move(109, 0);
-    imgclipup->hide();
-    lblRemoteIP = MakeLabel(this, QStringLiteral("lblRemoteIP"), QString(), small);
-    lblRemoteIP->setToolTip(QStringLiteral("From"));
-    lblRemoteIP->move(148, 144);
-    lblRemoteIP->hide();
+    // The decorations few notes show (bell, alarm time, paper clip, tab,
+    // sender) are made when first needed, each at its place in this order.
 
     for (pv::StickImage *button : {btnClose, btnSlide, btnTop, btnRoll}) {
         button->OnMouseDown = [this, button] { CaptionButtonDown(button); };
@@ -313,9 +291,7 @@ void TfrmStick::FormCreate()
     btnSlide->OnClick = [this] { btnSlideClick(); };
     btnClose->OnClick = [this] { btnCloseClick(); };
     btnSys->OnMouseDown = [this] { PopupMenuAtButton(); };
-    AlarmImage->OnClick = [this] { OpenAlarmWindow(); };
-    AttachImage->OnClick = [this] { ShowAttachments(); };
-    for (QLabel *label : {lblCaption, Label1, lblNewNote, lblAlarmTime, lblDateTime, lblRemoteIP})
+    for (QLabel *label : {lblCaption, Label1, lblDateTime})
         label->installEventFilter(this);
 
     // 1. Translucent unless the system layers windows by hand.
@@ -336,7 +312,6 @@ void TfrmStick::FormCreate()
     // 7.
     ExpIndex = 1;
     NoticesShown = 0;
-    lblRemoteIP->setText(QString());
     // 8. and 9. Size and shape from the body picture.
     resize(BodyBitmap.size());
     setMask(StickerPictures::instance().shapeOf(BodyBitmap));
@@ -353,8 +328,7 @@ void TfrmStick::FormCreate()
     const std::pair<pv::StickImage *, StickerPicture> pictures[] = {
         {btnSys, StickerPicture::BtnSys},         {btnRoll, StickerPicture::BtnRoll},
         {btnTop, StickerPicture::BtnTop},         {btnSlide, StickerPicture::BtnSlide},
-        {btnClose, StickerPicture::BtnClose},     {AlarmImage, StickerPicture::AlarmImage},
-        {AttachImage, StickerPicture::AttachImage}, {imgclipup, StickerPicture::ClipUp},
+        {btnClose, StickerPicture::BtnClose},
     };
     for (const auto &[control, which] : pictures) {
         control->SetPictures(DesignPixmap(which, true), DesignPixmap(which, false));
@@ -362,12 +336,15 @@ void TfrmStick::FormCreate()
     }
     for (pv::StickImage *button : {btnRoll, btnTop, btnSlide, btnClose})
         button->move(button->x(), 2);
-    AlarmImage->move(AlarmImage->x(), height() - AlarmImage->height() - 3);
-    AttachImage->move(AttachImage->x(), AlarmImage->y());
+    // The icons sit on the bottom edge, the small labels beside them.
+    m_places.alarmImage = QPoint(4, height() - kIconSize - 3);
+    m_places.attachImage = QPoint(19, m_places.alarmImage.y());
+    m_places.alarmTime = QPoint(38, 145);
+    m_places.remoteIP = QPoint(148, 144);
     ArrangeCaptionButtons();
     // 14. The editor lies over the body above the icons; it keeps these
     // margins when the window resizes.
-    m_memoMargins = QMargins(2, 20, 2, AlarmImage->height() + 5);
+    m_memoMargins = QMargins(2, 20, 2, kIconSize + 5);
     // 15. and 16.
     SetPosStatus(1);
     AlarmWindow = nullptr;
@@ -389,7 +366,7 @@ void TfrmStick::FormCreate()
                               QStringLiteral("DejaVu Sans"), QStringLiteral("Nimbus Sans")},
                              9, false);
     // 22. The tab sits on the bottom edge.
-    imgclipup->move(imgclipup->x(), BodyBitmap.height() - imgclipup->height());
+    m_places.clipUp = QPoint(109, BodyBitmap.height() - DesignPixmap(StickerPicture::ClipUp, true).height());
 
     // The colours of the design picture until a hue is given.
     MC = pv::StickerSchemeFromBody(0, BodyBitmap);
@@ -421,6 +398,133 @@ pv::StickMemo *TfrmStick::MakeMemo()
     };
     connect(Memo1, &QPlainTextEdit::textChanged, this, &TfrmStick::Memo1Change);
     return Memo1;
+}
+
+// ---- Decorations made when first needed -------------------------------------------
+
+pv::StickImage *TfrmStick::MakeDecorationImage(const QString &name, StickerPicture which, QPoint place)
+{
+    auto *image = new pv::StickImage(this, name);
+    // The design picture's size, whatever the hue.
+    image->resize(DesignPixmap(which, true).size());
+    image->move(place);
+    if (m_pictureHue && which != StickerPicture::ClipUp) {
+        image->SetPictures(which, *m_pictureHue);
+    } else {
+        image->SetPictures(DesignPixmap(which, true), DesignPixmap(which, false));
+    }
+    return image;
+}
+
+void TfrmStick::ColourSmallLabel(QLabel *label) const
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, MC.smallLabelColor);
+    label->setPalette(p);
+}
+
+void TfrmStick::KeepStackingOrder(QWidget *made)
+{
+    // A child made late would lie on top of all the others: it goes back
+    // under the next one in the order the window would have made them.
+    QWidget *const order[] = {lblNewNote, lblDateTime, btnRoll,     btnTop,    btnSlide,    btnClose,
+                              AlarmImage, lblAlarmTime, AttachImage, imgclipup, lblRemoteIP, Memo1};
+    const auto *it = std::find(std::begin(order), std::end(order), made);
+    if (it == std::end(order))
+        return;
+    for (++it; it != std::end(order); ++it) {
+        if (*it) {
+            made->stackUnder(*it);
+            return;
+        }
+    }
+}
+
+pv::StickImage *TfrmStick::MakeAlarmImage()
+{
+    if (AlarmImage)
+        return AlarmImage;
+    AlarmImage = MakeDecorationImage(QStringLiteral("AlarmImage"), StickerPicture::AlarmImage, m_places.alarmImage);
+    AlarmImage->OnClick = [this] { OpenAlarmWindow(); };
+    lblAlarmTime = MakeLabel(this, QStringLiteral("lblAlarmTime"), pv::AlarmTimeCaption(AlarmTime), SmallFont());
+    lblAlarmTime->setToolTip(QStringLiteral("Alarm time"));
+    lblAlarmTime->move(m_places.alarmTime);
+    lblAlarmTime->adjustSize();
+    ColourSmallLabel(lblAlarmTime);
+    lblAlarmTime->installEventFilter(this);
+    AlarmImage->setVisible(AlarmEnabled);
+    lblAlarmTime->setVisible(AlarmEnabled);
+    // The time first: the bell goes under it.
+    KeepStackingOrder(lblAlarmTime);
+    KeepStackingOrder(AlarmImage);
+    return AlarmImage;
+}
+
+bool TfrmStick::AttachIconWanted() const
+{
+    return AttachmentNames && !AttachmentNames->isEmpty() && !AttachWindow;
+}
+
+pv::StickImage *TfrmStick::MakeAttachImage()
+{
+    if (AttachImage)
+        return AttachImage;
+    AttachImage = MakeDecorationImage(QStringLiteral("AttachImage"), StickerPicture::AttachImage, m_places.attachImage);
+    AttachImage->OnClick = [this] { ShowAttachments(); };
+    AttachImage->setVisible(AttachIconWanted());
+    KeepStackingOrder(AttachImage);
+    return AttachImage;
+}
+
+pv::StickImage *TfrmStick::MakeClipUp()
+{
+    if (imgclipup)
+        return imgclipup;
+    imgclipup = MakeDecorationImage(QStringLiteral("imgclipup"), StickerPicture::ClipUp, m_places.clipUp);
+    imgclipup->setVisible(bool(AttachWindow));
+    KeepStackingOrder(imgclipup);
+    return imgclipup;
+}
+
+QLabel *TfrmStick::MakeRemoteLabel()
+{
+    if (lblRemoteIP)
+        return lblRemoteIP;
+    lblRemoteIP = MakeLabel(this, QStringLiteral("lblRemoteIP"), m_remoteIP, SmallFont());
+    lblRemoteIP->setToolTip(m_fromUser);
+    lblRemoteIP->move(m_places.remoteIP);
+    lblRemoteIP->adjustSize();
+    ColourSmallLabel(lblRemoteIP);
+    lblRemoteIP->installEventFilter(this);
+    lblRemoteIP->setVisible(!m_remoteIP.isEmpty());
+    KeepStackingOrder(lblRemoteIP);
+    return lblRemoteIP;
+}
+
+QLabel *TfrmStick::MakeNewNoteLabel()
+{
+    if (lblNewNote)
+        return lblNewNote;
+    lblNewNote = MakeLabel(this, QStringLiteral("lblNewNote"), QStringLiteral("New note:"),
+                           FixedFont({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
+                                      QStringLiteral("Nimbus Sans")},
+                                     11, true));
+    lblNewNote->move(24, 4);
+    lblNewNote->adjustSize();
+    QPalette p = lblNewNote->palette();
+    p.setColor(QPalette::WindowText, Qt::black);
+    lblNewNote->setPalette(p);
+    lblNewNote->installEventFilter(this);
+    lblNewNote->setVisible(m_newNoteShown);
+    KeepStackingOrder(lblNewNote);
+    return lblNewNote;
+}
+
+void TfrmStick::HideNewNoteLabel()
+{
+    m_newNoteShown = false;
+    if (lblNewNote)
+        lblNewNote->hide();
 }
 
 void TfrmStick::SetMemoText(const QString &text)
@@ -596,18 +700,13 @@ QString TfrmStick::Created() const
     return lblDateTime->text();
 }
 
-QString TfrmStick::RemoteIP() const
-{
-    return lblRemoteIP->text();
-}
-
-QString TfrmStick::FromUser() const
-{
-    return lblRemoteIP->toolTip();
-}
-
 void TfrmStick::SetRemote(const QString &remoteIP, const QString &fromUser)
 {
+    m_remoteIP = remoteIP;
+    m_fromUser = fromUser;
+    if (remoteIP.isEmpty() && !lblRemoteIP)
+        return;
+    MakeRemoteLabel();
     lblRemoteIP->setText(remoteIP);
     lblRemoteIP->setToolTip(fromUser);
     lblRemoteIP->adjustSize();
@@ -634,14 +733,20 @@ void TfrmStick::ApplyOpacity()
 void TfrmStick::SetAlarmEnabled(bool flag)
 {
     AlarmEnabled = flag;
-    AlarmImage->setVisible(flag);
-    lblAlarmTime->setVisible(flag);
+    if (flag)
+        MakeAlarmImage();
+    if (AlarmImage) {
+        AlarmImage->setVisible(flag);
+        lblAlarmTime->setVisible(flag);
+    }
     update();
 }
 
 void TfrmStick::SetAlarmTime(TDateTime t)
 {
     AlarmTime = t;
+    if (!lblAlarmTime)
+        return; // made with the time's text
     lblAlarmTime->setText(pv::AlarmTimeCaption(t));
     lblAlarmTime->adjustSize();
 }
@@ -690,11 +795,9 @@ void TfrmStick::ApplyScheme()
     band.setColor(QPalette::Window, MC.captionColor);
     lblCaption->setPalette(band);
 
-    for (QLabel *label : {lblDateTime, lblAlarmTime, lblRemoteIP}) {
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, MC.smallLabelColor);
-        label->setPalette(p);
-    }
+    for (QLabel *label : {lblDateTime, lblAlarmTime, lblRemoteIP})
+        if (label)
+            ColourSmallLabel(label);
 
     // The menu takes the colours when it next opens (style sheets are costly).
     m_menuStyled = false;
@@ -703,6 +806,7 @@ void TfrmStick::ApplyScheme()
 void TfrmStick::RecolourButtons(int hue)
 {
     ButtonHue = hue;
+    m_pictureHue = hue;
     const std::pair<pv::StickImage *, StickerPicture> buttons[] = {
         {btnSys, StickerPicture::BtnSys},         {btnTop, StickerPicture::BtnTop},
         {btnSlide, StickerPicture::BtnSlide},     {btnClose, StickerPicture::BtnClose},
@@ -710,7 +814,8 @@ void TfrmStick::RecolourButtons(int hue)
         {AttachImage, StickerPicture::AttachImage},
     };
     for (const auto &[control, which] : buttons)
-        control->SetPictures(which, hue);
+        if (control)
+            control->SetPictures(which, hue);
 }
 
 void TfrmStick::SetNoteFont(const QFont &font, const QColor &colour)
@@ -763,7 +868,7 @@ void TfrmStick::paintEvent(QPaintEvent *)
     const QString text = pv::StripText(Label1->text());
     if (text.isEmpty())
         return;
-    const int y = height() - (AlarmImage->isVisibleTo(this) ? 19 : 6);
+    const int y = height() - (AlarmImage && AlarmImage->isVisibleTo(this) ? 19 : 6);
     painter.setFont(VerticalFont);
     painter.setPen(MC.smallLabelColor);
     painter.translate(2, y);
@@ -775,6 +880,8 @@ void TfrmStick::paintEvent(QPaintEvent *)
 
 void TfrmStick::showEvent(QShowEvent *event)
 {
+    if (m_newNoteShown)
+        MakeNewNoteLabel();
     QWidget::showEvent(event);
     if (!m_firstShowDone) {
         m_firstShowDone = true;
@@ -836,8 +943,8 @@ bool TfrmStick::FormClose()
     if (!host.IsClosing()) {
         TSettingsRec &settings = host.StickerSettings();
         if (settings.CloseNoteWithAlarm && AlarmEnabled && Now() < AlarmTime) {
-            const QString question = QStringLiteral("Alarm is active! ") + lblAlarmTime->text()
-                                     + QStringLiteral(" Close anyway?");
+            const QString time = lblAlarmTime ? lblAlarmTime->text() : pv::AlarmTimeCaption(AlarmTime);
+            const QString question = QStringLiteral("Alarm is active! ") + time + QStringLiteral(" Close anyway?");
             if (!pv::ConfirmSwitchable(question, settings.CloseNoteWithAlarm, [&host](bool ask) {
                     host.WriteConfigurationBool(QStringLiteral("CloseNoteWithAlarm"), ask);
                 }))
@@ -1155,7 +1262,7 @@ void TfrmStick::EndEdit()
     if (Memo1)
         Memo1->hide();
     lblDateTime->show();
-    lblNewNote->hide();
+    HideNewNoteLabel();
 }
 
 // ---- States -----------------------------------------------------------------------------
@@ -1185,7 +1292,7 @@ void TfrmStick::RollUp()
     BodyBitmap = rolled;
     setMask(StickerPictures::instance().shapeOf(BodyBitmap));
     Label1->hide();
-    lblNewNote->hide();
+    HideNewNoteLabel();
     lblDateTime->show();
     if (FormStatus != 0)
         move(x() - pv::RollShiftPixels, y());
@@ -1209,7 +1316,7 @@ void TfrmStick::RollDown()
         ArrangeDecorations(Layout::Full);
         update();
     }
-    lblNewNote->hide();
+    HideNewNoteLabel();
     lblDateTime->show();
 }
 
@@ -1227,18 +1334,27 @@ void TfrmStick::ArrangeDecorations(Layout layout)
 {
     ArrangeCaptionButtons();
     Label1->resize(width() - Label1->x() - 5, Label1->height());
+    // The places count for decorations not made yet too.
+    DecorationPlaces &at = m_places;
     if (layout == Layout::Rolled) {
         btnSys->move(16, btnSys->y());
-        AlarmImage->move(AlarmImage->x(), btnRoll->y() + 2);
-        AttachImage->move(btnRoll->x() - AttachImage->width() - 2, AlarmImage->y());
-        AlarmImage->move(AttachImage->x() - AlarmImage->width() - 2, AlarmImage->y());
+        const int top = btnRoll->y() + 2;
+        at.attachImage = QPoint(btnRoll->x() - kIconSize - 2, top);
+        at.alarmImage = QPoint(at.attachImage.x() - kIconSize - 2, top);
     } else {
         btnSys->move(3, btnSys->y());
-        AlarmImage->move(4, height() - AlarmImage->height() - 3);
-        AttachImage->move(AlarmImage->x() + AlarmImage->width() + 1, AlarmImage->y());
-        lblAlarmTime->move(lblAlarmTime->x(), AlarmImage->y() + 2);
-        lblRemoteIP->move(lblRemoteIP->x(), AlarmImage->y() + 2);
+        at.alarmImage = QPoint(4, height() - kIconSize - 3);
+        at.attachImage = QPoint(at.alarmImage.x() + kIconSize + 1, at.alarmImage.y());
+        at.alarmTime.setY(at.alarmImage.y() + 2);
+        at.remoteIP.setY(at.alarmImage.y() + 2);
     }
+    const std::pair<QWidget *, QPoint> placed[] = {
+        {AlarmImage, at.alarmImage}, {AttachImage, at.attachImage}, {lblAlarmTime, at.alarmTime},
+        {lblRemoteIP, at.remoteIP},
+    };
+    for (const auto &[widget, place] : placed)
+        if (widget)
+            widget->move(place);
     lblDateTime->move(btnSys->x() + btnSys->width() + 4, lblDateTime->y());
     lblCaption->move(btnSys->x() - 1, lblCaption->y());
     lblCaption->resize(btnRoll->x() - 2, lblCaption->height());
@@ -1270,7 +1386,7 @@ void TfrmStick::SlideOut()
         return;
     const bool blended = AlphaBlend();
     SetAlphaBlend(false);
-    lblNewNote->hide();
+    HideNewNoteLabel();
     lblDateTime->show();
     for (pv::StickImage *button : {btnSys, btnRoll, btnTop, btnSlide, btnClose})
         button->hide();
@@ -1457,8 +1573,9 @@ void TfrmStick::ShowAttachments()
     if (!AttachWindow)
         return;
     AttachWindow->raise();
-    imgclipup->show();
-    AttachImage->hide();
+    MakeClipUp()->show();
+    if (AttachImage)
+        AttachImage->hide();
 }
 
 void TfrmStick::SendSticker()
@@ -1495,7 +1612,10 @@ void TfrmStick::Attach1Click()
 
 void TfrmStick::UpdateAttachIcon()
 {
-    AttachImage->setVisible(AttachmentNames && !AttachmentNames->isEmpty() && !AttachWindow);
+    if (AttachIconWanted())
+        MakeAttachImage()->show();
+    else if (AttachImage)
+        AttachImage->hide();
 }
 
 // ---- Caption buttons ------------------------------------------------------------------
@@ -1619,7 +1739,7 @@ TfrmStick *RestoreSticker(const QString &Note, int FormStatus, int PosStatus, in
         sticker->SetRemote(RemoteIP, FromUser);
 
     sticker->AttachmentNames = pv::FolderFileNames(pv::AttachmentFolder(sticker->ID));
-    sticker->AttachImage->setVisible(sticker->AttachmentNames && !sticker->AttachmentNames->isEmpty());
+    sticker->UpdateAttachIcon();
 
     // Stored states outside their value sets read as the ordinary ones.
     const int formStatus = FormStatus >= 0 && FormStatus <= 2 ? FormStatus : 1;
@@ -1637,7 +1757,7 @@ TfrmStick *RestoreSticker(const QString &Note, int FormStatus, int PosStatus, in
     if (posStatus != 2)
         sticker->move(pv::RestoredEdge(Left, screen.width(), sticker->width()), sticker->y());
 
-    sticker->lblNewNote->hide();
+    sticker->HideNewNoteLabel();
     if (!Created.isEmpty()) {
         sticker->lblDateTime->setText(Created);
         sticker->lblDateTime->adjustSize();

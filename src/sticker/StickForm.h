@@ -134,8 +134,8 @@ public:
     bool ScreenCenter = false;
     bool BlinkIcon = false;
     // Sender address (caption of lblRemoteIP) and sender text (its hint).
-    QString RemoteIP() const;
-    QString FromUser() const;
+    QString RemoteIP() const { return m_remoteIP; }
+    QString FromUser() const { return m_fromUser; }
 
     // ---- Working state ------------------------------------------------------
     quint8 EditState = 0; // 0 the note shows in Label1, 1 it is edited in Memo1
@@ -158,7 +158,7 @@ public:
     // ---- Controls -----------------------------------------------------------
     QLabel *lblCaption = nullptr;
     pv::StickImage *btnSys = nullptr;
-    QLabel *lblNewNote = nullptr;
+    QLabel *lblNewNote = nullptr; // null until made, see MakeNewNoteLabel()
     QLabel *lblDateTime = nullptr;
     pv::StickImage *btnRoll = nullptr;
     pv::StickImage *btnTop = nullptr;
@@ -166,7 +166,9 @@ public:
     pv::StickImage *btnClose = nullptr;
     QLabel *Label1 = nullptr;
     pv::StickMemo *Memo1 = nullptr; // null until made, see MakeMemo()
-    pv::StickImage *AlarmImage = nullptr;
+    // The decorations below show on few notes: each is null until made, see
+    // MakeAlarmImage() and the others. Not made means hidden.
+    pv::StickImage *AlarmImage = nullptr; // made with lblAlarmTime
     QLabel *lblAlarmTime = nullptr;
     pv::StickImage *AttachImage = nullptr;
     pv::StickImage *imgclipup = nullptr;
@@ -191,6 +193,20 @@ public:
     // return them.
     pv::StickMemo *MakeMemo();
     QMenu *MakeMenu();
+    // The same for the decorations: each is made in the note's present state
+    // (place, pictures, colours, shown or hidden) and returned.
+    // The bell and the alarm time (shown while the alarm is on).
+    pv::StickImage *MakeAlarmImage();
+    // The paper clip (shown while there are attachments and their window is closed).
+    pv::StickImage *MakeAttachImage();
+    // The tab under the note (shown while the attachments window is open).
+    pv::StickImage *MakeClipUp();
+    // The sender's address (shown on a note from another computer).
+    QLabel *MakeRemoteLabel();
+    // "New note:" (shown on a new note until it is first kept).
+    QLabel *MakeNewNoteLabel();
+    // "New note:" goes for good.
+    void HideNewNoteLabel();
 
     // ---- Operations ---------------------------------------------------------
     void SetAlarmEnabled(bool flag);
@@ -298,8 +314,27 @@ private:
     void EndDrag();
     void MoveWindowTo(const QRect &r);
     void CloseChildWindows(bool alarm, bool attach);
+    pv::StickImage *MakeDecorationImage(const QString &name, pv::StickerPicture which, QPoint place);
+    void ColourSmallLabel(QLabel *label) const;
+    void KeepStackingOrder(QWidget *made);
+    bool AttachIconWanted() const;
 
     QString m_note;
+    QString m_remoteIP;
+    QString m_fromUser = QStringLiteral("From");
+    // Where the decorations sit, kept while they are not made so that one
+    // made late lands where the layout code would have moved it.
+    struct DecorationPlaces
+    {
+        QPoint alarmImage;
+        QPoint alarmTime;
+        QPoint attachImage;
+        QPoint clipUp;
+        QPoint remoteIP;
+    } m_places;
+    // The hue the button pictures were recoloured to; none while they are the design's.
+    std::optional<int> m_pictureHue;
+    bool m_newNoteShown = true;
     // The text the editor holds while it has not been made.
     QString m_memoText;
     // The editor's last text that fits the store; an edit past the bound goes back to it.

@@ -296,7 +296,7 @@ TEST_F(AttachWindowTest, OpensDockedUnderTheStickerInItsColoursAndBothFollowEach
     EXPECT_EQ(w->GradientLabel1->height(), TfrmAttach::TitleHeight);
     // The marker under the sticker instead of the icon.
     EXPECT_TRUE(s->imgclipup->isVisibleTo(s));
-    EXPECT_FALSE(s->AttachImage->isVisibleTo(s));
+    EXPECT_FALSE(s->AttachImage && s->AttachImage->isVisibleTo(s));
 
     // The sticker moves: the window hangs under it.
     s->move(320, 130);
@@ -499,7 +499,7 @@ TEST_F(AttachWindowTest, AddLeavesStayOnTopForTheDialogAndStoresEachChosenFile)
     EXPECT_EQ(FolderFiles(s), QStringList{"good.txt"});
     ASSERT_TRUE(s->AttachmentNames.has_value());
     EXPECT_EQ(*s->AttachmentNames, QStringList{"good.txt"});
-    EXPECT_FALSE(s->AttachImage->isVisibleTo(s)) << "the window is open: the marker shows instead";
+    EXPECT_FALSE(s->AttachImage && s->AttachImage->isVisibleTo(s)) << "the window is open: the marker shows instead";
 
     // A normal sticker stays normal.
     s->SetStayOnTop(false);
@@ -685,7 +685,7 @@ TEST_F(AttachWindowTest, DeleteRemovesEverySelectedFileAndTheListMatchesTheFolde
     EXPECT_TRUE(w->Captions().isEmpty());
     EXPECT_TRUE(FolderFiles(s).isEmpty());
     w->close();
-    EXPECT_FALSE(s->AttachImage->isVisibleTo(s));
+    EXPECT_FALSE(s->AttachImage && s->AttachImage->isVisibleTo(s));
 
     // The send dialog's way: a row by caption, letter case ignored.
     w = Open(s);

@@ -10,6 +10,8 @@
 #include "sticker/WindowEffects.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -160,15 +162,20 @@ TEST_F(StickerTest, WindowObjectStartsAsTheDesignSays)
     EXPECT_EQ(s->lblCaption->geometry(), QRect(2, 2, 156, 16));
     EXPECT_EQ(s->Label1->geometry(), QRect(12, 25, 203, 114));
     EXPECT_EQ(s->MakeMemo()->geometry(), QRect(2, 20, 221, 121));
-    EXPECT_EQ(s->AlarmImage->geometry(), QRect(4, 143, 14, 14));
-    EXPECT_EQ(s->AttachImage->geometry(), QRect(19, 143, 14, 14));
-    EXPECT_EQ(s->imgclipup->geometry(), QRect(109, 156, 7, 4));
+    EXPECT_EQ(s->MakeAlarmImage()->geometry(), QRect(4, 143, 14, 14));
+    EXPECT_EQ(s->lblAlarmTime->pos(), QPoint(38, 145));
+    EXPECT_EQ(s->MakeAttachImage()->geometry(), QRect(19, 143, 14, 14));
+    EXPECT_EQ(s->MakeClipUp()->geometry(), QRect(109, 156, 7, 4));
+    EXPECT_EQ(s->MakeRemoteLabel()->pos(), QPoint(148, 144));
     EXPECT_FALSE(s->Memo1->isVisibleTo(s));
-    EXPECT_TRUE(s->lblNewNote->isVisibleTo(s));
+    EXPECT_TRUE(s->MakeNewNoteLabel()->isVisibleTo(s));
     EXPECT_EQ(s->lblNewNote->text(), "New note:");
     EXPECT_FALSE(s->lblDateTime->isVisibleTo(s));
     EXPECT_FALSE(s->AlarmImage->isVisibleTo(s));
+    EXPECT_FALSE(s->lblAlarmTime->isVisibleTo(s));
     EXPECT_FALSE(s->AttachImage->isVisibleTo(s));
+    EXPECT_FALSE(s->imgclipup->isVisibleTo(s));
+    EXPECT_FALSE(s->lblRemoteIP->isVisibleTo(s));
 
     // Window shape: the full picture has no white pixel.
     EXPECT_EQ(s->mask(), QRegion(0, 0, 225, 160));
@@ -182,6 +189,11 @@ TEST_F(StickerTest, ControlsCarryTheirNamesAndTexts)
     TfrmStick *s = Loose();
     s->MakeMemo();
     s->MakeMenu();
+    s->MakeAlarmImage();
+    s->MakeAttachImage();
+    s->MakeClipUp();
+    s->MakeRemoteLabel();
+    s->MakeNewNoteLabel();
     for (const char *name : {"lblCaption", "btnSys", "lblNewNote", "lblDateTime", "btnRoll", "btnTop", "btnSlide",
                              "btnClose", "Label1", "Memo1", "AlarmImage", "lblAlarmTime", "AttachImage", "imgclipup",
                              "lblRemoteIP"})
@@ -212,7 +224,7 @@ TEST_F(StickerTest, WindowObjectTakesTheConfiguredNoteFont)
     // The small labels keep their own fonts.
     EXPECT_FALSE(s->lblDateTime->font().italic());
     EXPECT_FALSE(s->lblDateTime->font().bold());
-    EXPECT_TRUE(s->lblNewNote->font().bold());
+    EXPECT_TRUE(s->MakeNewNoteLabel()->font().bold());
 }
 
 TEST_F(StickerTest, LayeredByHandKeepsTheDesignAlphaAndIgnoresTranslucency)
@@ -298,7 +310,7 @@ TEST_F(StickerTest, RestoreTurnsStoredLineBreaksIntoLinesAndLeavesTheMarker)
     EXPECT_EQ(s->FormStatus, 1);
     EXPECT_EQ(s->PosStatus, 1);
     EXPECT_EQ(s->EditState, 0);
-    EXPECT_FALSE(s->lblNewNote->isVisibleTo(s));
+    EXPECT_EQ(s->lblNewNote, nullptr) << "a restored note never shows it";
     EXPECT_TRUE(s->lblDateTime->isVisibleTo(s));
     EXPECT_EQ(s->Created(), "1/2/2024 10:00:00");
     EXPECT_EQ(s->windowTitle(), "1/2/2024 10:00:00");
@@ -419,6 +431,7 @@ TEST_F(StickerTest, RestoreCarriesTheAlarmAndTheSender)
     TfrmStick *s = Restore(QStringLiteral("x"), 1, 1, 0, 10, 20, QStringLiteral("c"), 85, QStringLiteral("id1"), false,
                            alarm, QStringLiteral("10.0.0.7"), QStringLiteral("ann on desk"));
     EXPECT_TRUE(s->AlarmEnabled);
+    ASSERT_TRUE(s->AlarmImage) << "shown, so made";
     EXPECT_TRUE(s->AlarmImage->isVisibleTo(s));
     EXPECT_TRUE(s->lblAlarmTime->isVisibleTo(s));
     EXPECT_EQ(s->AlarmTime, alarm.AlarmTime);
@@ -431,7 +444,10 @@ TEST_F(StickerTest, RestoreCarriesTheAlarmAndTheSender)
     EXPECT_TRUE(s->BlinkIcon);
     EXPECT_EQ(s->RemoteIP(), "10.0.0.7");
     EXPECT_EQ(s->FromUser(), "ann on desk");
+    ASSERT_TRUE(s->lblRemoteIP);
     EXPECT_TRUE(s->lblRemoteIP->isVisibleTo(s));
+    EXPECT_EQ(s->lblRemoteIP->text(), "10.0.0.7");
+    EXPECT_EQ(s->lblRemoteIP->toolTip(), "ann on desk");
     EXPECT_FALSE(s->AlphaBlend());
     EXPECT_DOUBLE_EQ(s->windowOpacity(), 1.0);
 }
@@ -447,17 +463,18 @@ TEST_F(StickerTest, RestoreShowsTheAttachmentIconOnlyForAFolderWithFiles)
     TfrmStick *with = Restore(QStringLiteral("x"), 1, 1, 0, 0, 0, QStringLiteral("c"), 35, id);
     ASSERT_TRUE(with->AttachmentNames.has_value());
     EXPECT_EQ(*with->AttachmentNames, (QStringList{"one.txt", "two.bin"}));
+    ASSERT_TRUE(with->AttachImage);
     EXPECT_TRUE(with->AttachImage->isVisibleTo(with));
 
     QDir(m_documents.path()).mkpath(QStringLiteral("empty"));
     TfrmStick *empty = Restore(QStringLiteral("x"), 1, 1, 0, 0, 0, QStringLiteral("c"), 35, QStringLiteral("empty"));
     ASSERT_TRUE(empty->AttachmentNames.has_value());
     EXPECT_TRUE(empty->AttachmentNames->isEmpty());
-    EXPECT_FALSE(empty->AttachImage->isVisibleTo(empty));
+    EXPECT_FALSE(empty->AttachImage) << "never shown, never made";
 
     TfrmStick *none = Restore(QStringLiteral("x"), 1, 1, 0, 0, 0, QStringLiteral("c"), 35, QStringLiteral("missing"));
     EXPECT_FALSE(none->AttachmentNames.has_value());
-    EXPECT_FALSE(none->AttachImage->isVisibleTo(none));
+    EXPECT_FALSE(none->MakeAttachImage()->isVisibleTo(none));
 }
 
 TEST_F(StickerTest, RestoreReadsStatesOutsideTheirSetsAsTheOrdinaryOnes)
@@ -536,7 +553,8 @@ TEST_F(StickerTest, SetColorIndexDerivesEveryColourFromTheBody)
     EXPECT_EQ(s->palette().color(QPalette::Window), QColor(246, 226, 144));
     EXPECT_EQ(s->MakeMemo()->palette().color(QPalette::Base), QColor(246, 226, 144));
     EXPECT_EQ(s->lblCaption->palette().color(QPalette::Window), QColor(246, 226, 144));
-    for (QLabel *label : {s->lblDateTime, s->lblAlarmTime, s->lblRemoteIP})
+    s->MakeAlarmImage();
+    for (QLabel *label : {s->lblDateTime, s->lblAlarmTime, s->MakeRemoteLabel()})
         EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(99, 86, 33)) << label->objectName().toStdString();
     s->PopupMenu1Popup();
     EXPECT_TRUE(s->PopupMenu1->styleSheet().contains(QStringLiteral("#fbf2ca")));
@@ -977,6 +995,284 @@ TEST_F(SlidStripTest, SlidStickerWritesItsTextUpwardsAboveTheBottomEdge)
     ASSERT_EQ(rolled->size(), QSize(20, 48));
     const QImage roll = rolled->grab().toImage().copy(0, 20, 20, 28).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(roll, rolled->BodyBitmap.copy(0, 20, 20, 28).convertToFormat(QImage::Format_RGB32));
+}
+
+// ---- Decorations made when first needed ----------------------------------------------------
+
+class DecorationTest : public StickerTest
+{
+protected:
+    void TearDown() override
+    {
+        pv::StickerWindows().OpenAttachments = nullptr;
+        StickerTest::TearDown();
+        qDeleteAll(m_windows);
+    }
+
+    // The names of the sticker's child controls, in their stacking order (lowest first).
+    static QStringList ChildNames(const TfrmStick *s)
+    {
+        QStringList names;
+        for (QObject *child : s->children())
+            if (auto *w = qobject_cast<QWidget *>(child); w && !w->isWindow())
+                names << w->objectName();
+        return names;
+    }
+
+    static QString PictureKey(const QPixmap &picture)
+    {
+        const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+        const QByteArray bits(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
+        return QStringLiteral("%1x%2:%3")
+            .arg(image.width())
+            .arg(image.height())
+            .arg(QString::fromLatin1(QCryptographicHash::hash(bits, QCryptographicHash::Md5).toHex()));
+    }
+
+    // Everything a user can see or use of one decoration.
+    static std::string Describe(TfrmStick *s, const QString &name)
+    {
+        auto *w = s->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
+        if (!w)
+            return "absent";
+        QString d;
+        QDebug(&d).nospace() << w->geometry() << " shown " << w->isVisibleTo(s) << " tip " << w->toolTip()
+                             << " font " << w->font().toString() << " text "
+                             << w->palette().color(QPalette::WindowText).name() << " window "
+                             << w->palette().color(QPalette::Window).name() << " cursor " << w->cursor().shape();
+        if (auto *image = qobject_cast<pv::StickImage *>(w)) {
+            d += QStringLiteral(" picture ") + PictureKey(image->Picture());
+            image->SetTransparent(false);
+            d += QStringLiteral(" pressed ") + PictureKey(image->Picture());
+            image->SetTransparent(true);
+        } else if (auto *label = qobject_cast<QLabel *>(w)) {
+            d += QStringLiteral(" caption ") + label->text();
+        }
+        return d.toStdString();
+    }
+
+    static void MakeAll(TfrmStick *s)
+    {
+        s->MakeAlarmImage();
+        s->MakeAttachImage();
+        s->MakeClipUp();
+        s->MakeRemoteLabel();
+        s->MakeNewNoteLabel();
+    }
+
+    QWidget *NewWindow()
+    {
+        auto *w = new QWidget;
+        m_windows.push_back(w);
+        return w;
+    }
+
+    std::vector<QWidget *> m_windows;
+};
+
+const QStringList kRareDecorations{"lblNewNote", "AlarmImage", "lblAlarmTime", "AttachImage", "imgclipup",
+                                   "lblRemoteIP"};
+// The stacking order the window keeps, however late a child is made.
+const QStringList kStackingOrder{"lblCaption", "Label1",      "btnSys",       "lblNewNote",  "lblDateTime",
+                                 "btnRoll",    "btnTop",      "btnSlide",     "btnClose",    "AlarmImage",
+                                 "lblAlarmTime", "AttachImage", "imgclipup",  "lblRemoteIP", "Memo1"};
+
+TEST_F(DecorationTest, APlainRestoredNoteMakesNoneOfItsRareDecorations)
+{
+    struct Case
+    {
+        const char *name;
+        int form, pos, visible;
+    };
+    const Case cases[] = {
+        {"full", 1, 1, 0}, {"rolled", 2, 1, 0}, {"slid", 1, 2, 0}, {"hidden", 1, 1, 1}, {"stored as new", 0, 1, 0},
+    };
+    const QStringList base{"lblCaption", "Label1", "btnSys",   "lblDateTime",
+                           "btnRoll",    "btnTop", "btnSlide", "btnClose"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmStick *s = Restore(QStringLiteral("x"), c.form, c.pos, c.visible, 10, 20, QStringLiteral("c"), 85,
+                               QStringLiteral("plain") + QString::fromLatin1(c.name));
+        // (A note stored as new opens its editor when shown.)
+        QStringList names = ChildNames(s);
+        names.removeAll(QStringLiteral("Memo1"));
+        EXPECT_EQ(names.join(QLatin1Char(',')).toStdString(), base.join(QLatin1Char(',')).toStdString());
+        // A life without alarm, attachments or sender: rolled, slid, recoloured, activated.
+        s->SetVisibleStatus(0);
+        s->SetFormStatus(s->FormStatus == 2 ? 1 : 2);
+        s->SetFormStatus(1);
+        s->SetPosStatus(2);
+        s->SetPosStatus(1);
+        s->SetColorIndex(120);
+        s->RecolourButtons(120);
+        s->SetNoteFont(QFont(QStringLiteral("DejaVu Serif"), 15), Qt::red);
+        s->ActivateMessageHandler(true);
+        s->ActivateMessageHandler(false);
+        s->SetAlarmEnabled(false);
+        s->SetAlarmTime(Now() + 1);
+        s->UpdateAttachIcon();
+        s->grab();
+        for (const QString &name : kRareDecorations)
+            EXPECT_EQ(s->findChild<QWidget *>(name), nullptr) << name.toStdString();
+        EXPECT_EQ(s->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size(),
+                  base.size() + (s->Memo1 ? 1 : 0));
+        EXPECT_TRUE(s->RemoteIP().isEmpty());
+        EXPECT_EQ(s->FromUser(), "From") << "the sender text stored for a note of this computer";
+    }
+}
+
+TEST_F(DecorationTest, ADecorationMadeLateLooksAsOneMadeAtOnce)
+{
+    const TDateTime due = EncodeDateTime(QDate(2031, 3, 4), QTime(5, 6));
+    auto hue = [](TfrmStick *s, int h) {
+        s->SetBodyBitmap(StickerPictures::instance().recoloured(StickerPicture::FullBody, h));
+        s->SetColorIndex(h);
+        s->RecolourButtons(h);
+    };
+    auto alarm = [due](TfrmStick *s) {
+        s->SetAlarmEnabled(true);
+        s->SetAlarmTime(due);
+    };
+    auto sender = [](TfrmStick *s) { s->SetRemote(QStringLiteral("127.0.0.5"), QStringLiteral("ann at desk")); };
+    auto attachments = [](TfrmStick *s) {
+        s->AttachmentNames = QStringList{QStringLiteral("a.txt")};
+        s->UpdateAttachIcon();
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void(TfrmStick *)> steps;
+        // The decorations the steps themselves show (and so make).
+        QStringList shown;
+    };
+    const std::vector<Case> cases = {
+        {"alarm after a hue change",
+         [&](TfrmStick *s) {
+             s->SetFormStatus(1);
+             hue(s, 85);
+             alarm(s);
+         },
+         {"AlarmImage", "lblAlarmTime"}},
+        {"alarm on a rolled note",
+         [&](TfrmStick *s) {
+             s->SetFormStatus(1);
+             hue(s, 200);
+             s->SetFormStatus(2);
+             alarm(s);
+         },
+         {"AlarmImage", "lblAlarmTime"}},
+        {"alarm switched on and off again",
+         [&](TfrmStick *s) {
+             s->SetFormStatus(1);
+             alarm(s);
+             s->SetAlarmEnabled(false);
+             s->SetAlarmTime(due + 1);
+         },
+         {"AlarmImage", "lblAlarmTime"}},
+        {"sender after rolling up and down",
+         [&](TfrmStick *s) {
+             s->SetFormStatus(1);
+             hue(s, 40);
+             s->SetFormStatus(2);
+             s->SetFormStatus(1);
+             sender(s);
+         },
+         {"lblRemoteIP"}},
+        {"sender on a note never rolled",
+         [&](TfrmStick *s) {
+             s->SetFormStatus(1);
+             sender(s);
+         },
+         {"lblRemoteIP"}},
+        {"sender after an edit",
+         [&](TfrmStick *s) {
+             s->SetFormStatus(1);
+             s->SetEditState(1);
+             s->SetEditState(0);
+             sender(s);
+         },
+         {"lblRemoteIP"}},
+        {"attachments on a rolled recoloured note",
+         [&](TfrmStick *s) {
+             s->SetFormStatus(1);
+             hue(s, 150);
+             s->SetFormStatus(2);
+             attachments(s);
+         },
+         {"AttachImage"}},
+        {"attachments window opened on a rolled note",
+         [&](TfrmStick *s) {
+             s->SetFormStatus(1);
+             hue(s, 60);
+             attachments(s);
+             s->SetFormStatus(2);
+             s->ShowAttachments();
+         },
+         {"AttachImage", "imgclipup"}},
+        {"attachments window opened on a slid note",
+         [&](TfrmStick *s) {
+             s->SetFormStatus(1);
+             attachments(s);
+             s->SetPosStatus(2);
+             s->ShowAttachments();
+         },
+         {"AttachImage", "imgclipup"}},
+        {"new note shown after a font and hue change",
+         [&](TfrmStick *s) {
+             hue(s, 85);
+             s->SetNoteFont(QFont(QStringLiteral("DejaVu Serif"), 15, QFont::Bold), QColor(10, 20, 30));
+             s->show();
+         },
+         {"lblNewNote"}},
+        {"everything on a note shown as new and then rolled",
+         [&](TfrmStick *s) {
+             s->show();
+             hue(s, 220);
+             s->SetFormStatus(2);
+             alarm(s);
+             sender(s);
+             attachments(s);
+         },
+         {"lblNewNote", "AlarmImage", "lblAlarmTime", "AttachImage", "lblRemoteIP"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pv::StickerWindows().OpenAttachments = [this](TfrmStick *) { return NewWindow(); };
+        TfrmStick *atOnce = Loose();
+        MakeAll(atOnce);
+        c.steps(atOnce);
+
+        TfrmStick *late = Loose();
+        c.steps(late);
+        // What the steps show, the note made; nothing else.
+        for (const QString &name : kRareDecorations)
+            EXPECT_EQ(late->findChild<QWidget *>(name) != nullptr, c.shown.contains(name)) << name.toStdString();
+        MakeAll(late);
+
+        for (const QString &name : kRareDecorations)
+            EXPECT_EQ(Describe(late, name), Describe(atOnce, name)) << name.toStdString();
+        QStringList order = kStackingOrder;
+        if (!late->Memo1)
+            order.removeLast();
+        EXPECT_EQ(ChildNames(late).join(QLatin1Char(',')).toStdString(), order.join(QLatin1Char(',')).toStdString());
+        EXPECT_EQ(ChildNames(atOnce).join(QLatin1Char(',')).toStdString(), order.join(QLatin1Char(',')).toStdString());
+        EXPECT_EQ(late->grab().toImage(), atOnce->grab().toImage());
+        late->hide();
+        atOnce->hide();
+    }
+}
+
+TEST_F(DecorationTest, LabelsMadeLateStillLetTheNoteBeDraggedAndDoubleClicked)
+{
+    TfrmStick *s = Restore(QStringLiteral("x"), 1, 1, 0, 300, 100);
+    s->SetAlarmEnabled(true);
+    s->SetRemote(QStringLiteral("127.0.0.9"), QStringLiteral("bob"));
+    for (QLabel *label : {s->lblAlarmTime, s->lblRemoteIP}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        s->SetEditState(0);
+        QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(2, 2));
+        EXPECT_EQ(s->EditState, 1) << "a double click on the label is one on the note";
+    }
 }
 
 } // namespace

@@ -221,6 +221,8 @@ protected:
 TEST_F(StatesTest, RollingUpShiftsThirteenLeftAndTakesTheRolledPictureAndOutline)
 {
     TfrmStick *s = Full(100, 50);
+    s->MakeAlarmImage();
+    s->MakeAttachImage();
     s->SetFormStatus(2);
     EXPECT_EQ(s->FormStatus, 2);
     EXPECT_EQ(s->geometry(), QRect(87, 50, 238, 48));
@@ -262,7 +264,7 @@ TEST_F(StatesTest, RollingUpShiftsThirteenLeftAndTakesTheRolledPictureAndOutline
     EXPECT_EQ(s->AlarmImage->pos(), QPoint(4, 160 - 14 - 3));
     EXPECT_EQ(s->AttachImage->pos(), QPoint(19, 143));
     EXPECT_EQ(s->lblAlarmTime->pos(), QPoint(38, 145));
-    EXPECT_EQ(s->lblRemoteIP->pos(), QPoint(148, 145));
+    EXPECT_EQ(s->MakeRemoteLabel()->pos(), QPoint(148, 145)) << "one made late lands there too";
     EXPECT_EQ(s->lblCaption->x(), 2);
     EXPECT_EQ(s->lblCaption->width(), 158 - 2);
     EXPECT_EQ(s->Label1->width(), 225 - 12 - 5);
@@ -626,7 +628,8 @@ TEST_F(StatesTest, DraggingByAnyLabelMovesTheSticker)
     TfrmStick *s = Full(300, 100);
     // The offscreen platform has no window manager to hand the move to, so
     // this is the move by hand.
-    QLabel *labels[] = {s->Label1, s->lblDateTime, s->lblAlarmTime, s->lblRemoteIP};
+    s->MakeAlarmImage();
+    QLabel *labels[] = {s->Label1, s->lblDateTime, s->lblAlarmTime, s->MakeRemoteLabel()};
     for (QLabel *label : labels) {
         label->show();
         const QPoint from = s->pos();
@@ -881,7 +884,7 @@ TEST_F(StatesTest, AttachStoresTheChosenFilesAndShowsTheAttachmentIcon)
     const QString id = QStringLiteral("85010224100000");
     TfrmStick *s = Full(100, 50, id);
     ASSERT_FALSE(s->AttachmentNames.has_value()) << "no folder yet: no list";
-    EXPECT_FALSE(s->AttachImage->isVisibleTo(s));
+    EXPECT_EQ(s->AttachImage, nullptr);
 
     // Cancelled: nothing happens.
     host().AttachFiles = [] { return QStringList(); };
@@ -897,6 +900,7 @@ TEST_F(StatesTest, AttachStoresTheChosenFilesAndShowsTheAttachmentIcon)
     EXPECT_EQ(*s->AttachmentNames, (QStringList{"a.txt", "b.bin"}));
     EXPECT_TRUE(QFile::exists(DocumentsDataFolder + id + "/a.txt"));
     EXPECT_TRUE(QFile::exists(DocumentsDataFolder + id + "/b.bin"));
+    ASSERT_NE(s->AttachImage, nullptr);
     EXPECT_TRUE(s->AttachImage->isVisibleTo(s));
     EXPECT_TRUE(added.isEmpty()) << "no attachments window is open";
 
@@ -966,7 +970,7 @@ TEST_F(StatesTest, AlarmOpensTheAlarmWindowOnceAtTheStickersLeft)
     // Again: the same window.
     s->MakeMenu();
     s->miAlarm->trigger();
-    QTest::mouseClick(s->AlarmImage, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(s->MakeAlarmImage(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(s->AlarmWindow, alarm.data());
     EXPECT_EQ(VisibleWindowsOf<TfrmAlarm>(), 1);
 
