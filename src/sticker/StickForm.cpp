@@ -239,6 +239,10 @@ TfrmStick::TfrmStick(QWidget *parent)
     setObjectName(QStringLiteral("frmStick"));
     // A closed sticker frees itself.
     setAttribute(Qt::WA_DeleteOnClose);
+    // The program's icon in two small sizes: a window hands the window
+    // manager every size of its icon, and the full set (about 100 KB) for
+    // each of hundreds of notes was a tenth of their start-up.
+    setWindowIcon(pv::StickerWindowIcon());
     FormCreate();
 }
 

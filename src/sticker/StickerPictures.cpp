@@ -232,6 +232,12 @@ QIcon ApplicationIcon()
     return TrayIcon(0);
 }
 
+QIcon StickerWindowIcon()
+{
+    static const QIcon icon = IconFromFiles(QStringLiteral(":/pictures/tray/tray_normal"), {16, 32});
+    return icon;
+}
+
 int MenuImageCount()
 {
     return 29;

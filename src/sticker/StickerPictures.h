@@ -111,6 +111,9 @@ int TrayIconCount();
 QIcon TrayIcon(int index);
 // The application's icon (the normal tray icon).
 QIcon ApplicationIcon();
+// The application's icon in the sizes a sticker window hands the window
+// manager: 16 and 32 pixels (larger views scale them).
+QIcon StickerWindowIcon();
 
 // The main form's menu image list (tray menu, manager tool bar and menus), by
 // index; an index without a picture gives a null icon.

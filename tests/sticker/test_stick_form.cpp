@@ -570,6 +570,17 @@ TEST_F(StickerTest, RecolouredStickerTakesItsColoursFromTheRecolouredBody)
     EXPECT_EQ(s->MC, pv::StickerSchemeFor(85, true));
 }
 
+// A note hands the window manager the program's icon in its two small sizes
+// only: the full set was a tenth of the start-up of many notes.
+TEST_F(StickerTest, WindowIconIsTheProgramIconInTwoSmallSizes)
+{
+    TfrmStick *s = NewSticker(QPoint());
+    const QIcon icon = s->windowIcon();
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}}));
+    for (int size : {16, 32})
+        EXPECT_EQ(icon.pixmap(size).toImage(), pv::ApplicationIcon().pixmap(size).toImage()) << size;
+}
+
 TEST_F(StickerTest, PaintingShowsTheBodyPicture)
 {
     m_random.Set({0, 0, 17});
