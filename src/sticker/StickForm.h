@@ -31,7 +31,7 @@ namespace pv {
 // too, which is the pressed look of the caption buttons.
 //
 // A plain widget that paints its picture rather than a QLabel: every note
-// holds eight of these, and a label's private data is half as big again.
+// holds up to eight of these, and a label's private data is half as big again.
 class StickImage : public QWidget
 {
     Q_OBJECT
@@ -53,8 +53,8 @@ public:
 
     // What a press, a release and a click (a release over the control after
     // a press on it) do. Plain callbacks rather than signals: every note
-    // holds eight of these controls, and a connection costs more memory than
-    // the control's own picture.
+    // holds up to eight of these controls, and a connection costs more memory
+    // than the control's own picture.
     std::function<void()> OnMouseDown;
     std::function<void()> OnMouseUp;
     std::function<void()> OnClick;
