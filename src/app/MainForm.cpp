@@ -517,6 +517,12 @@ void TfrmStickerMain::LoadNotes()
     pv::BusyCursor busy;
     m_loadingNotes = true;
     const QList<pv::StoredNote> notes = pv::LoadNoteStore(IniPath);
+    // A native window is made with the application's icon, every size of it
+    // sent to the X server, before it takes its own; the notes' own small
+    // icon stands in meanwhile, which makes loading many notes a tenth faster.
+    const QIcon applicationIcon = QGuiApplication::windowIcon();
+    QGuiApplication::setWindowIcon(pv::StickerWindowIcon());
+    const auto restoreIcon = qScopeGuard([&applicationIcon] { QGuiApplication::setWindowIcon(applicationIcon); });
     // Events run between notes, though not after every one: the X server
     // then maps and paints the notes in batches (one round trip per note
     // made hundreds of notes slow to appear), and the program still answers.

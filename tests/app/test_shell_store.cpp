@@ -7,6 +7,7 @@
 #include "attach/Attachments.h"
 #include "platform/DateTime.h"
 #include "sticker/StickerLayout.h"
+#include "sticker/StickerPictures.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -539,6 +540,31 @@ TEST_F(ShellStore, CursorAfterLoadingIsTheHandOnlyWhileASlidNoteExists)
         DeleteLaterNow();
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
+}
+
+// Loading stands the notes' small icon in for the application's; the
+// application's own comes back afterwards, and every note keeps the small one.
+TEST_F(ShellStore, LoadingLeavesTheApplicationIconAsItWas)
+{
+    RemoveStore();
+    WriteFile(IniPath, "[Configuration]\n");
+    {
+        TfrmStickerMain form;
+        Restore(QStringLiteral("one"));
+        Restore(QStringLiteral("two"), 300, 40);
+        ASSERT_TRUE(form.SaveNotes(false));
+    }
+    DeleteLaterNow();
+    const QIcon full = pv::ApplicationIcon();
+    QGuiApplication::setWindowIcon(full);
+
+    auto form = std::make_unique<TfrmStickerMain>();
+    ASSERT_EQ(form->Stickers.size(), 2);
+    EXPECT_EQ(QGuiApplication::windowIcon().cacheKey(), full.cacheKey());
+    for (TfrmStick *s : form->Stickers)
+        EXPECT_EQ(s->windowIcon().availableSizes(), pv::StickerWindowIcon().availableSizes());
+    form.reset();
+    DeleteLaterNow();
 }
 
 namespace {
