@@ -519,12 +519,12 @@ void TfrmStickerMain::LoadNotes()
     const QList<pv::StoredNote> notes = pv::LoadNoteStore(IniPath);
     // A native window is made with the application's icon, every size of it
     // sent to the X server, before it takes its own; the notes' own small
-    // icon stands in meanwhile, which makes loading many notes a tenth faster.
+    // icon stands in meanwhile, a fifth of the work of loading many notes.
     const QIcon applicationIcon = QGuiApplication::windowIcon();
     QGuiApplication::setWindowIcon(pv::StickerWindowIcon());
     const auto restoreIcon = qScopeGuard([&applicationIcon] { QGuiApplication::setWindowIcon(applicationIcon); });
     // Events run between notes, though not after every one: the X server
-    // then maps and paints the notes in batches (one round trip per note
+    // then maps and paints the notes in batches (painting after every note
     // made hundreds of notes slow to appear), and the program still answers.
     QElapsedTimer sinceEvents;
     sinceEvents.start();
