@@ -15,7 +15,7 @@
 
 namespace {
 
-using pv::test::WaitForCondition;
+using pv::test::WaitFor;
 
 class AnnouncementThroughPrivateDaemon : public pv::test::ReceivingServerTest
 {
@@ -61,7 +61,7 @@ QString AnnouncementThroughPrivateDaemon::whyNot;
 TEST_F(AnnouncementThroughPrivateDaemon, AnnouncedWhileListeningUnderTheComputersName)
 {
     ASSERT_NE(form->ServiceAnnouncer, nullptr);
-    ASSERT_TRUE(WaitForCondition(
+    ASSERT_TRUE(WaitFor(
         [this] { return form->ServiceAnnouncer->CurrentState() == pv::ServiceAnnouncer::State::Established; },
         15000))
         << daemon->Log().toStdString();
@@ -77,7 +77,7 @@ TEST_F(AnnouncementThroughPrivateDaemon, AnnouncedWhileListeningUnderTheComputer
     form->ApplySettings(s);
     ASSERT_FALSE(form->IdTCPServer && form->IdTCPServer->IsListening());
     EXPECT_EQ(form->ServiceAnnouncer->CurrentState(), pv::ServiceAnnouncer::State::Off);
-    EXPECT_TRUE(WaitForCondition([this] { return PinvaleRows().isEmpty(); }, 10000));
+    EXPECT_TRUE(WaitFor([this] { return PinvaleRows().isEmpty(); }, 10000));
 }
 
 // Without any daemon (libdbus keeps the first bus address a process uses, so

@@ -5,6 +5,7 @@
 // process's DBUS_SYSTEM_BUS_ADDRESS at the private bus, so the program's
 // Avahi calls reach that daemon and no other. Start it before this process
 // makes any other Avahi call: the bus address is taken once per process.
+#include "WaitFor.h"
 #include "platform/ZeroConf.h"
 
 #include <QCoreApplication>
@@ -22,19 +23,6 @@
 #include <unistd.h>
 
 namespace pv::test {
-
-inline bool WaitForCondition(const std::function<bool()> &condition, int milliseconds)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(10);
-    }
-    return true;
-}
 
 inline QString FindTool(const QString &name)
 {
@@ -151,7 +139,7 @@ public:
         // From here on this process's Avahi calls go to the private bus.
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + socket.toUtf8());
         const std::unique_ptr<pv::ServiceDiscovery> probe = pv::CreateAvahiDiscovery();
-        const bool answering = WaitForCondition(
+        const bool answering = WaitFor(
             [&] {
                 if (m_process.state() != QProcess::Running)
                     return true;

@@ -1,6 +1,7 @@
 // The computer browser's data: network.res lines, the cache age, turning
 // discovered services into computers, the walk and its thread.
 #include "FakeDiscovery.h"
+#include "WaitFor.h"
 #include "net/ComputerBrowser.h"
 
 #include <QCoreApplication>
@@ -287,18 +288,7 @@ TEST_F(Walk, ComputersThatCannotBeKeptAreStillHandedBack)
 
 // ---- The walk's thread ------------------------------------------------------------------------
 
-bool WaitFor(const std::function<bool()> &condition, int milliseconds = 5000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using pv::test::WaitFor;
 
 TEST_F(Walk, TheThreadWalksOffTheCallersThreadReportsAndReleasesItself)
 {

@@ -1,6 +1,7 @@
 // The computer browser window: the cache rule, the walk on a thread, the
 // poll of the cache file, a walk without result, and the pick it hands back.
 #include "FakeDiscovery.h"
+#include "WaitFor.h"
 #include "common/GradientLabel.h"
 #include "net/SelectPCWindow.h"
 #include "platform/Globals.h"
@@ -25,18 +26,7 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 namespace {
 
-bool WaitFor(const std::function<bool()> &condition, int milliseconds = 5000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using pv::test::WaitFor;
 
 // Lets the event loop run for a while (timers fire).
 void Spin(int milliseconds)

@@ -21,7 +21,7 @@ namespace {
 
 using pv::test::kHost;
 using pv::test::PrivateAvahi;
-using pv::test::WaitForCondition;
+using pv::test::WaitFor;
 
 class ZeroConfNamespace : public ::testing::Test
 {
@@ -46,7 +46,7 @@ protected:
 
     static bool Established(const pv::ServiceAnnouncer &announcer)
     {
-        return WaitForCondition([&] { return announcer.CurrentState() == pv::ServiceAnnouncer::State::Established; }, 15000);
+        return WaitFor([&] { return announcer.CurrentState() == pv::ServiceAnnouncer::State::Established; }, 15000);
     }
 
     // A real walk through the private daemon; the rows it left in network.res.
@@ -131,12 +131,12 @@ TEST_F(ZeroConfNamespace, TheWindowListsTheComputersTheDaemonFinds)
     context.BrowseMilliseconds = 2000;
     TfrmSelectPC window(context);
     window.show();
-    ASSERT_TRUE(WaitForCondition([&] { return !window.WalkRunning(); }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return !window.WalkRunning(); }, 15000));
     ASSERT_EQ(window.ListView->topLevelItemCount(), 1);
     EXPECT_EQ(window.ListView->topLevelItem(0)->text(0), kHost);
     EXPECT_EQ(window.ListView->topLevelItem(0)->text(1), QStringLiteral("Window probe (Pinvale runs here)"));
     EXPECT_TRUE(window.btnRefresh->isEnabled());
-    EXPECT_TRUE(WaitForCondition([] { return TStickerThread::LiveCount() == 0; }, 5000));
+    EXPECT_TRUE(WaitFor([] { return TStickerThread::LiveCount() == 0; }, 5000));
 }
 
 } // namespace
