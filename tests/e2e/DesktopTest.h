@@ -141,6 +141,26 @@ protected:
         return 0;
     }
 
+    // A right click on the program's tray icon; true once its menu shows (a
+    // window of the program that is neither the icon nor a sticker, and tall).
+    bool OpenTrayMenu(const StickerProgram &program)
+    {
+        const QList<quint32> icons = desktop().TrayIconsOf(program.Pid());
+        if (icons.size() != 1)
+            return false;
+        const std::optional<QRect> icon = desktop().WindowGeometry(icons[0]);
+        if (!icon || !desktop().MouseClick(icon->center(), 3))
+            return false;
+        return WaitUntil([&] {
+            for (quint32 window : desktop().WindowsOfPid(program.Pid(), true)) {
+                const std::optional<QRect> g = desktop().WindowGeometry(window);
+                if (!icons.contains(window) && g && g->size() != kStickerSize && g->height() > 200)
+                    return true;
+            }
+            return false;
+        });
+    }
+
     // A click at a point of the window's client area (the window manager's
     // frame around it does not count).
     bool ClickInWindow(quint32 window, const QPoint &at)

@@ -63,22 +63,7 @@ protected:
     // Right click on the tray icon, then the menu's last item, "Exit".
     bool ChooseExit(StickerProgram &program)
     {
-        const QList<quint32> icons = desktop().TrayIconsOf(program.Pid());
-        if (icons.size() != 1)
-            return false;
-        const std::optional<QRect> icon = desktop().WindowGeometry(icons[0]);
-        if (!icon || !desktop().MouseClick(icon->center(), 3))
-            return false;
-        quint32 menu = 0;
-        const bool opened = WaitUntil([&] {
-            for (quint32 window : desktop().WindowsOfPid(program.Pid(), true)) {
-                const std::optional<QRect> g = desktop().WindowGeometry(window);
-                if (!icons.contains(window) && g && g->size() != kStickerSize && g->height() > 200)
-                    menu = window;
-            }
-            return menu != 0;
-        });
-        if (!opened)
+        if (!OpenTrayMenu(program))
             return false;
         // Up from no current item picks the last one.
         return desktop().SendKeys(QStringLiteral("Up")) && desktop().SendKeys(QStringLiteral("Return"));

@@ -87,21 +87,7 @@ protected:
     // enabled while notes show and one is hidden).
     bool ChooseSettings(StickerProgram &program)
     {
-        const QList<quint32> icons = desktop().TrayIconsOf(program.Pid());
-        if (icons.size() != 1)
-            return false;
-        const std::optional<QRect> icon = desktop().WindowGeometry(icons[0]);
-        if (!icon || !desktop().MouseClick(icon->center(), 3))
-            return false;
-        const bool opened = WaitUntil([&] {
-            for (quint32 window : desktop().WindowsOfPid(program.Pid(), true)) {
-                const std::optional<QRect> g = desktop().WindowGeometry(window);
-                if (!icons.contains(window) && g && g->size() != kStickerSize && g->height() > 200)
-                    return true;
-            }
-            return false;
-        });
-        if (!opened)
+        if (!OpenTrayMenu(program))
             return false;
         for (int i = 0; i < 6; ++i) {
             if (!desktop().SendKeys(QStringLiteral("Up")))
