@@ -161,6 +161,18 @@ protected:
         });
     }
 
+    // The text on the desktop's clipboard, read by a probe program (empty
+    // when the probe fails).
+    QString ClipboardText()
+    {
+        ChildProcess &probe = NewChild();
+        if (!probe.Start(QStringLiteral(PV_CLIPBOARD_PROBE_PATH), {}, desktop().ProgramEnvironment(),
+                         m_artifacts + QStringLiteral("/clipboard-probe.log"), true)
+            || !probe.WaitForExit(20000))
+            return QString();
+        return QString::fromUtf8(probe.Process().readAllStandardOutput());
+    }
+
     // A click at a point of the window's client area (the window manager's
     // frame around it does not count).
     bool ClickInWindow(quint32 window, const QPoint &at)

@@ -87,16 +87,6 @@ protected:
         return found;
     }
 
-    QString ClipboardText()
-    {
-        ChildProcess &probe = NewChild();
-        if (!probe.Start(QStringLiteral(PV_CLIPBOARD_PROBE_PATH), {}, desktop().ProgramEnvironment(),
-                         m_artifacts + QStringLiteral("/clipboard-probe.log"), true)
-            || !probe.WaitForExit(20000))
-            return QString();
-        return QString::fromUtf8(probe.Process().readAllStandardOutput());
-    }
-
     void SetUp() override
     {
         DesktopTest::SetUp();

@@ -161,16 +161,6 @@ protected:
 
     void Pause(int ms) { WaitUntil([] { return false; }, ms); }
 
-    QString ClipboardText()
-    {
-        ChildProcess &probe = NewChild();
-        if (!probe.Start(QStringLiteral(PV_CLIPBOARD_PROBE_PATH), {}, desktop().ProgramEnvironment(),
-                         m_artifacts + QStringLiteral("/clipboard-probe.log"), true)
-            || !probe.WaitForExit(20000))
-            return QString();
-        return QString::fromUtf8(probe.Process().readAllStandardOutput());
-    }
-
     // F9 on the sticker, the host typed into the Delivery Manager, "To hide
     // a sticker" ticked when asked, Enter; then the outcome box's text, read
     // through the clipboard, and the box closed. Empty when something did

@@ -96,16 +96,6 @@ protected:
         return desktop().SendKeys(QStringLiteral("Return"));
     }
 
-    QString ClipboardText()
-    {
-        ChildProcess &probe = NewChild();
-        if (!probe.Start(QStringLiteral(PV_CLIPBOARD_PROBE_PATH), {}, desktop().ProgramEnvironment(),
-                         m_artifacts + QStringLiteral("/clipboard-probe.log"), true)
-            || !probe.WaitForExit(20000))
-            return QString();
-        return QString::fromUtf8(probe.Process().readAllStandardOutput());
-    }
-
     // Copies of the program running on this desktop, by process id.
     QList<qint64> ProgramCopies()
     {
