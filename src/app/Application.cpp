@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/CommandLine.h"
 #include "app/MainForm.h"
 #include "platform/SignalWatcher.h"
 #include "platform/SingleInstance.h"
@@ -7,16 +8,36 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 int RunApplication(int &argc, char **argv)
 {
+    // The command line first: --help and a bad option need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const pv::ParsedCommandLine command = pv::ParseCommandLine(arguments);
+    switch (command.outcome) {
+    case pv::ParsedCommandLine::Outcome::Help:
+    case pv::ParsedCommandLine::Outcome::Version:
+        std::fputs(command.output.toLocal8Bit().constData(), stdout);
+        return 0;
+    case pv::ParsedCommandLine::Outcome::Error:
+        std::fputs(command.output.toLocal8Bit().constData(), stderr);
+        return pv::kUsageExitStatus;
+    case pv::ParsedCommandLine::Outcome::Run:
+        break;
+    }
+
     QApplication app(argc, argv);
 
-    // A second copy only asks the first one to come forward: no tray icon, no windows.
+    // A second copy only hands its request to the first one: no tray icon, no windows.
     pv::SingleInstance instance;
-    if (instance.Start() == pv::SingleInstance::StartResult::Secondary)
+    instance.SetRequestFilter([](const QByteArray &line) { return pv::DecodeStartRequest(line).has_value(); });
+    if (instance.Start(pv::EncodeStartRequest(command.request)) == pv::SingleInstance::StartResult::Secondary)
         return 0;
 
     // Watch the signals before anything is shown, so that an early SIGTERM
@@ -43,12 +64,20 @@ int RunApplication(int &argc, char **argv)
 
     auto form = std::make_unique<TfrmStickerMain>();
     form->SetSingleInstance(&instance);
-    QObject::connect(&instance, &pv::SingleInstance::comeForwardRequested, form.get(),
-                     &TfrmStickerMain::ComeForward);
+    QObject::connect(&instance, &pv::SingleInstance::requestReceived, form.get(),
+                     [form = form.get()](const QByteArray &line) {
+                         if (const std::optional<pv::StartRequest> request = pv::DecodeStartRequest(line))
+                             form->RunStartRequest(*request);
+                     });
     QObject::connect(form.get(), &TfrmStickerMain::programEnded, &app,
                      [](int exitStatus) { QCoreApplication::exit(exitStatus); }, Qt::QueuedConnection);
     if (earlySignal >= 0)
         form->WMEndSession(earlySignal);
+    // The action of this copy's own command line, once the notes are in.
+    if (command.request.action != pv::StartAction::None)
+        QTimer::singleShot(0, form.get(), [form = form.get(), request = command.request] {
+            form->RunStartRequest(request);
+        });
     const int status = app.exec();
 
     // A restart for the settings: the new copy starts once this one has let

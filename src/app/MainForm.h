@@ -3,6 +3,7 @@
 // menu, the global hot keys and the list of open stickers, makes the welcome
 // notes of the first run, and runs the orderly end of the program.
 #include "app/Collection.h"
+#include "app/CommandLine.h"
 #include "app/NoteStore.h"
 #include "net/AddressBook.h"
 #include "net/AddressBookWindow.h"
@@ -180,6 +181,10 @@ public:
     std::function<std::optional<pv::PickedComputer>(QWidget *parent)> BrowseComputer;
     // Called with every information balloon's text (tests watch it).
     std::function<void(const QString &text)> BalloonShown;
+
+    // ---- Command line -----------------------------------------------------------------
+    // Carries out a command-line action: this copy's own, or one a new copy handed over.
+    void RunStartRequest(const pv::StartRequest &request);
 
     // ---- Components ---------------------------------------------------------------
     QSystemTrayIcon *RzTrayIcon1 = nullptr;

@@ -22,6 +22,9 @@ constexpr int kConnectTimeoutMs = 2000;
 constexpr int kAnswerTimeoutMs = 2000;
 // A peer that says nothing sensible within this time is dropped.
 constexpr int kPeerTimeoutMs = 5000;
+// Every request starts with a short word: a peer that sends more than this
+// without a space or line break is not one of ours.
+constexpr qsizetype kMaxWordSize = 32;
 
 bool IsPrivateFolder(const QString &path)
 {
@@ -77,7 +80,7 @@ QString SingleInstance::DefaultServerName()
     return name;
 }
 
-SingleInstance::StartResult SingleInstance::Start()
+SingleInstance::StartResult SingleInstance::Start(const QByteArray &request)
 {
     // Two copies started at the same moment must not both decide that the
     // socket is stale and take turns removing each other's server.
@@ -85,13 +88,13 @@ SingleInstance::StartResult SingleInstance::Start()
     lock.setStaleLockTime(10000);
     lock.tryLock(kConnectTimeoutMs + kAnswerTimeoutMs + 1000);
 
-    if (AskRunningCopy())
+    if (AskRunningCopy(request))
         return StartResult::Secondary;
     Listen();
     return StartResult::Primary;
 }
 
-bool SingleInstance::AskRunningCopy()
+bool SingleInstance::AskRunningCopy(const QByteArray &request)
 {
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
@@ -99,7 +102,7 @@ bool SingleInstance::AskRunningCopy()
         return false;
     if (!PeerIsThisUser(socket))
         return false;
-    socket.write(ComeForwardRequest);
+    socket.write(request);
     socket.waitForBytesWritten(kAnswerTimeoutMs);
     // The answer only tells that the request arrived; a busy first copy that
     // answers late is still running, so this copy ends either way.
@@ -141,13 +144,23 @@ void SingleInstance::HandleConnection(QLocalSocket *socket)
     timeout->start(kPeerTimeoutMs);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-        if (socket->bytesAvailable() < ComeForwardRequest.size() && !socket->canReadLine())
+        const qsizetype end = socket->peek(MaxRequestSize).indexOf('\n');
+        if (end < 0) {
+            const QByteArray head = socket->peek(kMaxWordSize + 1);
+            const bool wordTooLong = head.size() > kMaxWordSize && !head.contains(' ');
+            if (socket->bytesAvailable() >= MaxRequestSize || wordTooLong)
+                socket->abort();
             return;
-        const QByteArray request = socket->read(ComeForwardRequest.size());
-        if (request == ComeForwardRequest) {
+        }
+        QByteArray line = socket->read(end + 1);
+        line.chop(1);
+        const bool accepted = m_accepts ? m_accepts(line) : line + '\n' == ComeForwardRequest;
+        if (accepted) {
             socket->write(ComeForwardAnswer);
             socket->flush();
-            emit comeForwardRequested();
+            if (line + '\n' == ComeForwardRequest)
+                emit comeForwardRequested();
+            emit requestReceived(line);
         }
         socket->disconnectFromServer();
     });

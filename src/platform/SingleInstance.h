@@ -1,8 +1,11 @@
 #pragma once
 // One running copy per user and X display. The first copy listens on a local
-// socket; a later copy connects, asks the first to come forward and ends.
+// socket; a later copy connects, hands over its request (come forward, or an
+// action of its command line) as one line, and ends.
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -28,7 +31,13 @@ public:
     // characters that are safe in a file name.
     static QString DisplayKey();
 
-    StartResult Start();
+    // Becomes the running copy, or hands `request` (one line, with its line
+    // break) to the copy that already runs.
+    StartResult Start(const QByteArray &request = ComeForwardRequest);
+
+    // Which lines the running copy takes (without their line break); others
+    // are not answered. Default: only the come-forward request.
+    void SetRequestFilter(std::function<bool(const QByteArray &line)> accepts) { m_accepts = std::move(accepts); }
 
     // Lets a new copy start while this one still runs (restart after settings).
     void StopListening();
@@ -39,16 +48,22 @@ public:
     static const QByteArray ComeForwardRequest;
     static const QByteArray ComeForwardAnswer;
 
+    // The longest request line taken.
+    static constexpr qsizetype MaxRequestSize = 64 * 1024;
+
 signals:
     void comeForwardRequested();
+    // Every accepted request line, without its line break.
+    void requestReceived(const QByteArray &line);
 
 private:
-    bool AskRunningCopy();
+    bool AskRunningCopy(const QByteArray &request);
     void Listen();
     void HandleConnection(QLocalSocket *socket);
 
     QString m_serverName;
     QLocalServer *m_server = nullptr;
+    std::function<bool(const QByteArray &line)> m_accepts;
 };
 
 } // namespace pv

@@ -139,3 +139,42 @@ TEST(SingleInstanceName, NamedPerUserAndDisplayInThePrivateRuntimeFolder)
     else
         qputenv("DISPLAY", savedDisplay);
 }
+
+TEST_F(SingleInstanceTest, RequestLineGoesToTheRunningCopyWhenItsFilterTakesIt)
+{
+    SingleInstance first(Name());
+    first.SetRequestFilter([](const QByteArray &line) { return line == "manager" || line.startsWith("new-note "); });
+    QSignalSpy received(&first, &SingleInstance::requestReceived);
+    QSignalSpy forward(&first, &SingleInstance::comeForwardRequested);
+    ASSERT_EQ(first.Start(), SingleInstance::StartResult::Primary);
+
+    auto other = [this](const QByteArray &request) {
+        auto result = std::async(std::launch::async, [name = Name(), request] { return SingleInstance(name).Start(request); });
+        while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            QTest::qWait(10);
+        return result.get();
+    };
+    // A long line (a note's text) arrives whole.
+    const QByteArray text = "new-note " + QByteArray(20000, 'a');
+    EXPECT_EQ(other("manager\n"), SingleInstance::StartResult::Secondary);
+    EXPECT_EQ(other(text + '\n'), SingleInstance::StartResult::Secondary);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() == 2; }, 5000));
+    EXPECT_EQ(received.at(0).first().toByteArray(), QByteArrayLiteral("manager"));
+    EXPECT_EQ(received.at(1).first().toByteArray(), text);
+    EXPECT_EQ(forward.count(), 0);
+
+    // What the filter refuses gets no answer, and neither does a line longer than a request may be.
+    for (const QByteArray &talk : {QByteArrayLiteral("exit\n"), QByteArrayLiteral("come-forward\n"),
+                                   "new-note " + QByteArray(SingleInstance::MaxRequestSize, 'b') + '\n'}) {
+        QLocalSocket socket;
+        socket.connectToServer(Name());
+        ASSERT_TRUE(socket.waitForConnected(2000));
+        socket.write(talk);
+        socket.flush();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
+        EXPECT_TRUE(socket.readAll().isEmpty());
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(received.count(), 2);
+    EXPECT_TRUE(first.IsListening());
+}
