@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <memory>
+#include <tuple>
 
 using namespace pv::e2e;
 
@@ -49,8 +50,8 @@ bool ToolInstalled(const QString &name)
     return !QStandardPaths::findExecutable(name).isEmpty();
 }
 
-// The "Key=value" lines of a desktop entry's main group.
-QMap<QString, QString> DesktopEntryKeys(const QString &path)
+// The "Key=value" lines of a desktop entry's main group (or of another group).
+QMap<QString, QString> DesktopEntryKeys(const QString &path, const QString &group = QStringLiteral("Desktop Entry"))
 {
     QMap<QString, QString> keys;
     QFile file(path);
@@ -59,7 +60,7 @@ QMap<QString, QString> DesktopEntryKeys(const QString &path)
     bool inEntry = false;
     for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
         if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
+            inEntry = line == QLatin1Char('[') + group + QLatin1Char(']');
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -215,6 +216,17 @@ TEST_F(PackageContents, DesktopEntryMetainfoAndIconsFitTogether)
         << "Exec=" << keys.value(QStringLiteral("Exec")).toStdString();
     EXPECT_EQ(keys.value(QStringLiteral("Icon")), kAppId);
     EXPECT_TRUE(keys.value(QStringLiteral("Categories")).split(QLatin1Char(';')).contains(QStringLiteral("Utility")));
+    // Docks and menus offer a new note and the manager, which run the installed program's actions.
+    EXPECT_EQ(keys.value(QStringLiteral("Actions")), QStringLiteral("new-note;manager;"));
+    for (const auto &[action, name, option] : {std::tuple{"new-note", "New Note", "--new-note"},
+                                               std::tuple{"manager", "Manager", "--manager"}}) {
+        const QMap<QString, QString> entry =
+            DesktopEntryKeys(entryPath, QStringLiteral("Desktop Action ") + QString::fromLatin1(action));
+        EXPECT_EQ(entry.value(QStringLiteral("Name")), QString::fromLatin1(name)) << action;
+        EXPECT_EQ(entry.value(QStringLiteral("Exec")), keys.value(QStringLiteral("Exec")) + QLatin1Char(' ')
+                                                           + QString::fromLatin1(option))
+            << action;
+    }
 
     // The icon in every usual size, each file as large as its folder says.
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
