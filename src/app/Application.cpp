@@ -2,6 +2,8 @@
 
 #include "app/CommandLine.h"
 #include "app/MainForm.h"
+#include "platform/PortalShortcuts.h"
+#include "platform/Session.h"
 #include "platform/SignalWatcher.h"
 #include "platform/SingleInstance.h"
 #include "sticker/StickerPictures.h"
@@ -64,6 +66,12 @@ int RunApplication(int &argc, char **argv)
 
     auto form = std::make_unique<TfrmStickerMain>();
     form->SetSingleInstance(&instance);
+    // Desktops without a tray (GNOME's default) reach the program through a
+    // new start and notifications; a Wayland session's global shortcuts go
+    // through the desktop portal where it offers them.
+    form->StartTrayWatch();
+    if (pv::IsWaylandSession())
+        form->UsePortalShortcuts(new pv::PortalShortcuts);
     QObject::connect(&instance, &pv::SingleInstance::requestReceived, form.get(),
                      [form = form.get()](const QByteArray &line) {
                          if (const std::optional<pv::StartRequest> request = pv::DecodeStartRequest(line))

@@ -21,6 +21,8 @@
 #include "platform/GlobalHotKeys.h"
 #include "platform/Globals.h"
 #include "platform/IniFile.h"
+#include "platform/Notifier.h"
+#include "platform/PortalShortcuts.h"
 #include "platform/ShortCut.h"
 #include "platform/Sound.h"
 #include "platform/SystemInfo.h"
@@ -192,6 +194,8 @@ void TfrmStickerMain::FormCreate()
 
     HotKeys = new pv::GlobalHotKeys(this);
     connect(HotKeys, &pv::GlobalHotKeys::hotKey, this, &TfrmStickerMain::WMHotKey);
+    // Without a tray the balloons go to the desktop's notification service.
+    Notifier = new pv::DesktopNotifier(this);
 
     TrayBlinker = new pv::TrayIconBlinker(RzTrayIcon1, this);
     m_alarms = std::make_unique<pv::AlarmScheduler>();
@@ -341,6 +345,11 @@ void TfrmStickerMain::FormDestroy()
 
 bool TfrmStickerMain::RegisterGlobalHotKey(int id, QKeyCombination shortcut)
 {
+    // The portal's session holds the hot keys once it is there.
+    if (Portal)
+        Portal->SetShortcut(id, shortcut);
+    if (Portal && Portal->IsActive())
+        return !IsEmptyShortCut(shortcut);
     if (IsEmptyShortCut(shortcut)) {
         HotKeys->Unregister(id);
         return false;
@@ -361,7 +370,7 @@ void TfrmStickerMain::ApplySettings(const TSettingsRec &n)
     QStringList hotKeyFailures;
     if (n.HotKey != Settings.HotKey) {
         const pv::HotKeyMoveResult moved =
-            pv::MoveHotKey(Settings.HotKey, n.HotKey, HotKeys->IsAvailable(),
+            pv::MoveHotKey(Settings.HotKey, n.HotKey, HotKeys->IsAvailable() || (Portal && Portal->IsActive()),
                            [this](TShortCut s) { return RegisterGlobalHotKey(HotKeyNewNote, s); });
         Settings.HotKey = moved.inForce;
         SetMenuShortCuts();
@@ -370,7 +379,8 @@ void TfrmStickerMain::ApplySettings(const TSettingsRec &n)
     }
     if (n.ManagerHotKey != Settings.ManagerHotKey) {
         const pv::HotKeyMoveResult moved =
-            pv::MoveHotKey(Settings.ManagerHotKey, n.ManagerHotKey, HotKeys->IsAvailable(),
+            pv::MoveHotKey(Settings.ManagerHotKey, n.ManagerHotKey,
+                           HotKeys->IsAvailable() || (Portal && Portal->IsActive()),
                            [this](TShortCut s) { return RegisterGlobalHotKey(HotKeyManager, s); });
         Settings.ManagerHotKey = moved.inForce;
         SetMenuShortCuts();
@@ -854,9 +864,13 @@ void TfrmStickerMain::RefreshManager()
 void TfrmStickerMain::Timer2Timer()
 {
     Timer2->stop();
+    // A tray may still come: without one the hint waits for the grace time.
+    if (WithoutTray() && !m_trayGraceOver) {
+        m_startupHintPending = true;
+        return;
+    }
     if (Stickers.isEmpty())
-        RzTrayIcon1->showMessage(ProductTitle(), pv::StartupHintText(Settings.HotKey), QSystemTrayIcon::Information,
-                                 10000);
+        ShowTrayMessage(pv::StartupHintText(Settings.HotKey));
 }
 
 void TfrmStickerMain::ComeForward()
@@ -866,6 +880,9 @@ void TfrmStickerMain::ComeForward()
         if (sticker->isVisible())
             sticker->raise();
     }
+    // Without a tray nothing else leads to the program's commands.
+    if (WithoutTray())
+        ShowManager();
 }
 
 // ---- Services ---------------------------------------------------------------------------
@@ -987,10 +1004,8 @@ void TfrmStickerMain::FormClose(bool &closeAllowed)
         // explicit order to stop (SIGTERM, SIGINT, the session's end) is
         // obeyed, with status 1.
         if (!EndingSession || m_endingSignal == SIGHUP) {
-            if (EndingSession && RzTrayIcon1)
-                RzTrayIcon1->showMessage(ProductTitle(),
-                                         QStringLiteral("Unable to write to %1").arg(IniPath),
-                                         QSystemTrayIcon::Warning, 10000);
+            if (EndingSession)
+                ShowTrayMessage(QStringLiteral("Unable to write to %1").arg(IniPath), true);
             Closing = false;
             EndingSession = false;
             m_endingSignal = 0;

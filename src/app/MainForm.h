@@ -42,6 +42,8 @@ class AlarmScheduler;
 class StickerListAlarmHost;
 class TrayIconBlinker;
 class GlobalHotKeys;
+class Notifier;
+class PortalShortcuts;
 class ServiceAnnouncer;
 class SingleInstance;
 class SoundPlayer;
@@ -182,9 +184,37 @@ public:
     // Called with every information balloon's text (tests watch it).
     std::function<void(const QString &text)> BalloonShown;
 
-    // ---- Command line -----------------------------------------------------------------
+    // ---- Desktops without a tray; command line; portal shortcuts ------------------
     // Carries out a command-line action: this copy's own, or one a new copy handed over.
     void RunStartRequest(const pv::StartRequest &request);
+    // Starts watching whether a tray host is there (the real program; the
+    // in-process tests leave it off). A tray may come some seconds after
+    // the program: only after TrayGraceMs does "no tray" count.
+    void StartTrayWatch();
+    int TrayGraceMs = 8000;
+    // The watch runs and no tray host is there now: balloons become
+    // notifications and a new start shows the manager.
+    bool WithoutTray() const;
+    // Default: QSystemTrayIcon::isSystemTrayAvailable (tests hand in their own).
+    std::function<bool()> TrayAvailable;
+    // A balloon of the tray icon, or without a tray a notification; with
+    // onClick, clicking the notification calls it.
+    void ShowTrayMessage(const QString &text, bool warning = false, std::function<void()> onClick = {});
+    // Where notifications go without a tray (default: the desktop's
+    // notification service). The form owns it.
+    void SetNotifier(pv::Notifier *notifier);
+    pv::Notifier *Notifier = nullptr;
+    // Global shortcuts through the desktop portal on a Wayland session where
+    // it offers them; null elsewhere. Once its session is there it holds the
+    // hot keys instead of the X11 grabs.
+    void UsePortalShortcuts(pv::PortalShortcuts *portal);
+    pv::PortalShortcuts *Portal = nullptr;
+    // Whether the hot keys reach the program from any window: X11 grabs
+    // outside a Wayland session, or the portal's shortcuts.
+    bool HotKeysWork() const;
+    // The first start without a tray says once how to reach the program.
+    static QString NoTrayHintText(QKeyCombination managerShortcut);
+    static inline const QString NoTrayHintShownKey = QStringLiteral("NoTrayHintShown");
 
     // ---- Components ---------------------------------------------------------------
     QSystemTrayIcon *RzTrayIcon1 = nullptr;
@@ -327,6 +357,13 @@ private:
     bool m_ended = false;
     // The signal that asked the program to end (0: the session manager).
     int m_endingSignal = 0;
+
+    // Without a tray: the watch runs, its grace time is over, the start-up
+    // hint waits for the end of the grace time.
+    void TrayGraceOver();
+    bool m_trayWatched = false;
+    bool m_trayGraceOver = false;
+    bool m_startupHintPending = false;
 };
 
 // The program-wide reference to the main form; null when there is none.

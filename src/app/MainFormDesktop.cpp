@@ -3,8 +3,19 @@
 // start) and global shortcuts through the desktop portal.
 #include "app/MainForm.h"
 
+#include "platform/GlobalHotKeys.h"
+#include "platform/Globals.h"
+#include "platform/IniFile.h"
+#include "platform/Notifier.h"
+#include "platform/PortalShortcuts.h"
+#include "platform/Session.h"
+#include "platform/ShortCut.h"
+#include "sticker/Configuration.h"
 #include "sticker/StickForm.h"
 #include "sticker/StickerLayout.h"
+
+#include <QSystemTrayIcon>
+#include <QTimer>
 
 void TfrmStickerMain::RunStartRequest(const pv::StartRequest &request)
 {
@@ -39,4 +50,101 @@ void TfrmStickerMain::RunStartRequest(const pv::StartRequest &request)
         Exit1Click();
         break;
     }
+}
+
+void TfrmStickerMain::StartTrayWatch()
+{
+    if (m_trayWatched)
+        return;
+    m_trayWatched = true;
+    if (!TrayAvailable)
+        TrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    QTimer::singleShot(TrayGraceMs, this, &TfrmStickerMain::TrayGraceOver);
+}
+
+bool TfrmStickerMain::WithoutTray() const
+{
+    return m_trayWatched && TrayAvailable && !TrayAvailable();
+}
+
+void TfrmStickerMain::TrayGraceOver()
+{
+    m_trayGraceOver = true;
+    if (Closing)
+        return;
+    if (m_startupHintPending) {
+        m_startupHintPending = false;
+        if (Stickers.isEmpty())
+            ShowTrayMessage(pv::StartupHintText(Settings.HotKey));
+    }
+    if (!WithoutTray())
+        return;
+    const IniFile ini(IniPath);
+    if (ini.ReadBool(pv::ConfigurationSection, NoTrayHintShownKey, false))
+        return;
+    ShowTrayMessage(NoTrayHintText(Settings.ManagerHotKey));
+    // Said once; a store that cannot be written only means it is said again.
+    IniFile update(IniPath);
+    update.WriteBool(pv::ConfigurationSection, NoTrayHintShownKey, true);
+    update.Save(nullptr);
+}
+
+QString TfrmStickerMain::NoTrayHintText(QKeyCombination managerShortcut)
+{
+    const QString title = ProductTitle();
+    QString text = title + QStringLiteral(" runs without a tray icon on this desktop. Its commands are in the manager: ");
+    if (!IsEmptyShortCut(managerShortcut))
+        text += QStringLiteral("press ") + ShortCutToText(managerShortcut) + QStringLiteral(" or ");
+    text += QStringLiteral("start ") + title + QStringLiteral(" again to open it.");
+    return text;
+}
+
+void TfrmStickerMain::ShowTrayMessage(const QString &text, bool warning, std::function<void()> onClick)
+{
+    if (WithoutTray()) {
+        if (Notifier)
+            Notifier->Notify(ProductTitle(), text, std::move(onClick));
+        return;
+    }
+    if (RzTrayIcon1)
+        RzTrayIcon1->showMessage(ProductTitle(), text,
+                                 warning ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information, 10000);
+}
+
+void TfrmStickerMain::SetNotifier(pv::Notifier *notifier)
+{
+    if (Notifier == notifier)
+        return;
+    delete Notifier;
+    Notifier = notifier;
+    if (Notifier)
+        Notifier->setParent(this);
+}
+
+void TfrmStickerMain::UsePortalShortcuts(pv::PortalShortcuts *portal)
+{
+    delete Portal;
+    Portal = portal;
+    if (!Portal)
+        return;
+    Portal->setParent(this);
+    Portal->SetShortcut(HotKeyNewNote, Settings.HotKey);
+    Portal->SetShortcut(HotKeyManager, Settings.ManagerHotKey);
+    connect(Portal, &pv::PortalShortcuts::activated, this, &TfrmStickerMain::WMHotKey);
+    connect(Portal, &pv::PortalShortcuts::stateChanged, this, [this](pv::PortalShortcuts::State state) {
+        if (state != pv::PortalShortcuts::State::Active)
+            return;
+        // The compositor delivers the keys now; a grab as well would make
+        // two notes when one of the program's windows has the focus.
+        HotKeys->Unregister(HotKeyNewNote);
+        HotKeys->Unregister(HotKeyManager);
+    });
+    Portal->Start();
+}
+
+bool TfrmStickerMain::HotKeysWork() const
+{
+    if (Portal && Portal->IsActive())
+        return true;
+    return HotKeys && HotKeys->IsAvailable() && !pv::IsWaylandSession();
 }

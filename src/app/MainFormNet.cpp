@@ -133,8 +133,16 @@ void TfrmStickerMain::ShowInfoBalloon(const QString &text)
 {
     if (BalloonShown)
         BalloonShown(text);
-    if (RzTrayIcon1)
-        RzTrayIcon1->showMessage(ProductTitle(), text, QSystemTrayIcon::Information, 10000);
+    // A notification (no tray) shows the note it announces when clicked, as
+    // the balloon's click does.
+    std::function<void()> click;
+    if (!PendingBalloonNoteId.isEmpty()) {
+        click = [this, noteId = PendingBalloonNoteId] {
+            PendingBalloonNoteId = noteId;
+            RzTrayIcon1BalloonHintClick();
+        };
+    }
+    ShowTrayMessage(text, false, std::move(click));
 }
 
 void TfrmStickerMain::RemoveLeftoverReceivedFiles()

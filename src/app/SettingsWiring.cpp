@@ -43,6 +43,7 @@ pv::SettingsContext TfrmStickerMain::SettingsDialogContext()
     // After the dialog's own handler has returned: the dialog goes with the program.
     c.Restart = [this] { QTimer::singleShot(0, this, [this] { RestartProgram(); }); };
     c.SuspendHotKeys = [this](bool suspend) { SuspendHotKeys(suspend); };
+    c.HotKeysWork = [this] { return HotKeysWork(); };
     return c;
 }
 

@@ -435,6 +435,11 @@ void TfrmSettings::CreateGeneralPage()
     btnPlay->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     btnPlay->setToolTip(QStringLiteral("Play"));
     btnPlay->setGeometry(282, 142, 24, 22);
+    // Where no hot key can work (a Wayland session without the shortcuts
+    // portal) the desktop's own keyboard settings run the command instead.
+    lblHotKeyHint = MakeLabel(page, QStringLiteral("lblHotKeyHint"), pv::HotKeyHintText(), QRect(10, 170, 300, 34));
+    lblHotKeyHint->setWordWrap(true);
+    lblHotKeyHint->setVisible(m_context.HotKeysWork && !m_context.HotKeysWork());
     PageControl1->addTab(page, QStringLiteral("General"));
 
     for (pv::HotKeyEdit *edit : {RzHotKeyEdit1, RzHotKeyEdit2})

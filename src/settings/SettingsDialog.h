@@ -53,6 +53,10 @@ struct SettingsContext
     // While a hot-key field has the focus the program's own hot keys are let
     // go, so that pressing them reaches the field. Default: nothing.
     std::function<void(bool suspend)> SuspendHotKeys;
+    // Whether hot keys reach the program from any window on this desktop;
+    // when not, the General page names the command to bind instead.
+    // Default: they do.
+    std::function<bool()> HotKeysWork;
     // Default: QApplication::beep.
     std::function<void()> Beep;
     // The zoom outline. Default: pv::DrawAnimatedRects.
@@ -132,6 +136,8 @@ public:
     // General
     pv::HotKeyEdit *RzHotKeyEdit1 = nullptr;
     pv::HotKeyEdit *RzHotKeyEdit2 = nullptr;
+    // Shown only where hot keys cannot work: what to bind instead.
+    QLabel *lblHotKeyHint = nullptr;
     QCheckBox *CheckBox1 = nullptr;
     QCheckBox *CheckBox2 = nullptr;
     QLineEdit *edWAVFile = nullptr;

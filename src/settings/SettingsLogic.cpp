@@ -1,5 +1,6 @@
 #include "settings/SettingsLogic.h"
 
+#include "BuildInfo.h"
 #include "common/Utils.h"
 #include "sticker/Colour.h"
 
@@ -282,6 +283,12 @@ HotKeyMoveResult MoveHotKey(TShortCut current, TShortCut wanted, bool grabsAvail
     if (!IsEmptyShortCut(current))
         grab(current);
     return {current, true};
+}
+
+QString HotKeyHintText()
+{
+    return QStringLiteral("Hot keys do not work on this desktop: bind \"" PV_EXECUTABLE_NAME
+                          " --new-note\" in its keyboard settings.");
 }
 
 } // namespace pv

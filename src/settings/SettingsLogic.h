@@ -141,6 +141,10 @@ inline const QString DefaultsQuestion = QStringLiteral("Reset to default setting
 // The message when a new hot key cannot be taken (another program holds it).
 QString HotKeyFailureMessage(TShortCut wanted, TShortCut kept);
 
+// The General page's line where hot keys cannot work on this desktop: the
+// command to bind in the desktop's own keyboard settings.
+QString HotKeyHintText();
+
 // Help topics of the pages, in page order; 0 = none (the "Network" page).
 int SettingsPageHelpTopic(int page);
 

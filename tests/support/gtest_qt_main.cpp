@@ -24,6 +24,7 @@ int main(int argc, char **argv)
     qputenv("XDG_DOCUMENTS_DIR", root + "/documents");
     qputenv("XDG_RUNTIME_DIR", root + "/runtime");
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root + "/runtime/no-system-bus");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root + "/runtime/no-session-bus");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
