@@ -1,6 +1,7 @@
 #include "Desktop.h"
 
 #include "platform/GlobalHotKeys.h"
+#include "support/PrivateSessionBus.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pv::e2e {
@@ -291,6 +293,30 @@ Desktop::~Desktop()
     m_trayHost.reset();
     m_windowManager.reset();
     m_xvfb.reset();
+    if (m_mutter) {
+        // Its own end takes Xwayland along and removes the display's lock files.
+        m_mutter->Signal(SIGTERM);
+        m_mutter->WaitForExit(10000);
+        m_mutter.reset();
+    }
+    m_bus.reset();
+    if (!m_xauthority.isEmpty()) {
+        if (m_hadXauthority)
+            qputenv("XAUTHORITY", m_previousXauthority);
+        else
+            qunsetenv("XAUTHORITY");
+    }
+}
+
+bool Desktop::MutterInstalled()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("mutter")).isEmpty()
+           && !QStandardPaths::findExecutable(QStringLiteral("Xwayland")).isEmpty();
+}
+
+QString Desktop::SessionBusAddress() const
+{
+    return m_bus ? m_bus->Address() : QString();
 }
 
 bool Desktop::XvfbInstalled()
@@ -298,15 +324,21 @@ bool Desktop::XvfbInstalled()
     return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty();
 }
 
-bool Desktop::Start(const QString &logFolder, QString *error)
+bool Desktop::Start(const QString &logFolder, QString *error, DesktopKind kind)
 {
     auto fail = [error](const QString &why) {
         if (error)
             *error = why;
         return false;
     };
-    for (const char *tool : {"openbox", "trayer", "xdotool", "xwininfo", "import"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+    m_kind = kind;
+    QStringList tools = {QStringLiteral("xdotool"), QStringLiteral("xwininfo"), QStringLiteral("import")};
+    if (kind != DesktopKind::MutterWayland)
+        tools << QStringLiteral("openbox");
+    if (kind == DesktopKind::X11WithTray)
+        tools << QStringLiteral("trayer");
+    for (const QString &tool : tools) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
             return fail(QStringLiteral("%1 is not installed (scripts/install-deps installs it)").arg(tool));
     }
     if (!m_root.isValid())
@@ -318,6 +350,47 @@ bool Desktop::Start(const QString &logFolder, QString *error)
         root.mkpath(QString::fromLatin1(sub));
     QFile::setPermissions(RuntimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+    if (kind != DesktopKind::X11WithTray) {
+        m_bus = std::make_unique<pv::test::PrivateSessionBus>();
+        const QString why = m_bus->Start();
+        if (!why.isEmpty())
+            return fail(why);
+    }
+    if (kind == DesktopKind::MutterWayland)
+        return StartMutter(error);
+    if (!StartXvfb(error))
+        return false;
+
+    QProcessEnvironment environment = ProgramEnvironment();
+    m_windowManager = std::make_unique<ChildProcess>();
+    if (!m_windowManager->Start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}, environment,
+                                m_logFolder + QStringLiteral("/openbox.log")))
+        return fail(QStringLiteral("openbox did not start"));
+    if (!WaitUntil([this] { return m_x->RootHasProperty("_NET_SUPPORTING_WM_CHECK"); }))
+        return fail(QStringLiteral("openbox did not take over the screen"));
+    if (kind == DesktopKind::X11WithoutTray)
+        return true;
+
+    m_trayHost = std::make_unique<ChildProcess>();
+    if (!m_trayHost->Start(QStringLiteral("trayer"),
+                           {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+                            QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                            QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--transparent"),
+                            QStringLiteral("false")},
+                           environment, m_logFolder + QStringLiteral("/trayer.log")))
+        return fail(QStringLiteral("trayer did not start"));
+    if (!WaitUntil([this] { return m_x->SelectionHasOwner("_NET_SYSTEM_TRAY_S0") && TrayPanel() != 0; }))
+        return fail(QStringLiteral("trayer did not become the tray host"));
+    return true;
+}
+
+bool Desktop::StartXvfb(QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     // Xvfb picks a free display itself and writes its number when it accepts clients.
     m_xvfb = std::make_unique<ChildProcess>();
     if (!m_xvfb->Start(QStringLiteral("Xvfb"),
@@ -335,25 +408,88 @@ bool Desktop::Start(const QString &logFolder, QString *error)
     m_x = std::make_unique<XClient>(m_display);
     if (!m_x->IsConnected())
         return fail(QStringLiteral("cannot connect to %1").arg(m_display));
+    return true;
+}
 
-    QProcessEnvironment environment = ProgramEnvironment();
-    m_windowManager = std::make_unique<ChildProcess>();
-    if (!m_windowManager->Start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}, environment,
-                                m_logFolder + QStringLiteral("/openbox.log")))
-        return fail(QStringLiteral("openbox did not start"));
+bool Desktop::StartMutter(QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    // mutter starts Xwayland itself; once both displays take clients it runs
+    // the command after "--", which reports the X display and its cookie file.
+    m_waylandDisplay = QStringLiteral("pinvale-e2e-%1").arg(::getpid());
+    QStringList command = {QStringLiteral("mutter"),
+                           QStringLiteral("--wayland"),
+                           QStringLiteral("--headless"),
+                           QStringLiteral("--virtual-monitor"),
+                           QStringLiteral("1024x768"),
+                           QStringLiteral("--wayland-display"),
+                           m_waylandDisplay,
+                           QStringLiteral("--sm-disable"),
+                           QStringLiteral("--"),
+                           QStringLiteral("sh"),
+                           QStringLiteral("-c"),
+                           QStringLiteral("echo \"PINVALE-DISPLAY $DISPLAY $XAUTHORITY\"; exec sleep 100000")};
+    // Xwayland insists on a world-writable, sticky /tmp/.X11-unix. Where the
+    // machine's is not, root gives mutter a private one in a mount namespace
+    // of its own (the abstract socket still reaches the other clients).
+    struct stat x11 = {};
+    const bool x11DirUsable = ::stat("/tmp/.X11-unix", &x11) != 0 || (x11.st_mode & 01022) == 01022;
+    QString program = command.takeFirst();
+    if (!x11DirUsable) {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (::geteuid() != 0 || unshare.isEmpty())
+            return fail(QStringLiteral("/tmp/.X11-unix is not world-writable and sticky, which Xwayland needs; "
+                                       "only root can give mutter a private one (with unshare)"));
+        command = QStringList{QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec \"$@\""),
+                              QStringLiteral("sh"), program}
+                  + command;
+        program = unshare;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "SESSION_MANAGER", "XDG_SESSION_TYPE",
+                             "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("HOME"), HomePath());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeDir());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_root.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), DataHome());
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), SessionBusAddress());
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + m_root.filePath(QStringLiteral("no-system-bus")));
+    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    m_mutter = std::make_unique<ChildProcess>();
+    if (!m_mutter->Start(program, command, environment, m_logFolder + QStringLiteral("/mutter.log"), true))
+        return fail(QStringLiteral("mutter did not start"));
+    QStringList reported;
+    for (;;) {
+        const std::optional<QString> line = m_mutter->ReadLine(60000);
+        if (!line)
+            return fail(QStringLiteral("mutter reported no X display (see mutter.log)"));
+        if (line->startsWith(QStringLiteral("PINVALE-DISPLAY "))) {
+            reported = line->split(QLatin1Char(' '));
+            break;
+        }
+    }
+    if (reported.size() < 2 || !reported.at(1).startsWith(QLatin1Char(':')))
+        return fail(QStringLiteral("mutter started no Xwayland (see mutter.log)"));
+    m_display = reported.at(1);
+    m_xauthority = reported.value(2);
+    // This process's own X connections (the probes, xdotool) need the cookie too.
+    m_hadXauthority = qEnvironmentVariableIsSet("XAUTHORITY");
+    m_previousXauthority = qgetenv("XAUTHORITY");
+    if (!m_xauthority.isEmpty())
+        qputenv("XAUTHORITY", m_xauthority.toLocal8Bit());
+    m_x = std::make_unique<XClient>(m_display);
+    if (!m_x->IsConnected())
+        return fail(QStringLiteral("cannot connect to Xwayland at %1").arg(m_display));
     if (!WaitUntil([this] { return m_x->RootHasProperty("_NET_SUPPORTING_WM_CHECK"); }))
-        return fail(QStringLiteral("openbox did not take over the screen"));
-
-    m_trayHost = std::make_unique<ChildProcess>();
-    if (!m_trayHost->Start(QStringLiteral("trayer"),
-                           {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
-                            QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                            QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--transparent"),
-                            QStringLiteral("false")},
-                           environment, m_logFolder + QStringLiteral("/trayer.log")))
-        return fail(QStringLiteral("trayer did not start"));
-    if (!WaitUntil([this] { return m_x->SelectionHasOwner("_NET_SYSTEM_TRAY_S0") && TrayPanel() != 0; }))
-        return fail(QStringLiteral("trayer did not become the tray host"));
+        return fail(QStringLiteral("mutter does not manage the X windows"));
     return true;
 }
 
@@ -409,6 +545,12 @@ QProcessEnvironment Desktop::ProgramEnvironment() const
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (!m_xauthority.isEmpty())
+        environment.insert(QStringLiteral("XAUTHORITY"), m_xauthority);
+    if (m_kind == DesktopKind::MutterWayland) {
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), m_waylandDisplay);
+        environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    }
     environment.insert(QStringLiteral("HOME"), HomePath());
     environment.insert(QStringLiteral("XDG_DATA_HOME"), DataHome());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("config")));
@@ -417,7 +559,7 @@ QProcessEnvironment Desktop::ProgramEnvironment() const
     // No session bus: Qt then docks the tray icon with the XEmbed protocol, and
     // nothing tries to start a bus daemon that would outlive the test.
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                       QStringLiteral("unix:path=") + m_root.filePath(QStringLiteral("no-bus")));
+                       m_bus ? m_bus->Address() : QStringLiteral("unix:path=") + m_root.filePath(QStringLiteral("no-bus")));
     // Nor a system bus: the program never announces itself to the machine's
     // zero-configuration daemon.
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
@@ -591,9 +733,9 @@ StickerProgram::StickerProgram(Desktop &desktop, const QString &logName, const Q
 {
 }
 
-bool StickerProgram::Start()
+bool StickerProgram::Start(const QStringList &arguments)
 {
-    return m_process.Start(QStringLiteral(PV_STICKER_PATH), {},
+    return m_process.Start(QStringLiteral(PV_STICKER_PATH), arguments,
                            m_environment ? *m_environment : m_desktop.ProgramEnvironment(),
                            m_desktop.LogFolder() + QLatin1Char('/') + m_logName);
 }

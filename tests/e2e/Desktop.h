@@ -17,7 +17,20 @@
 #include <memory>
 #include <optional>
 
+namespace pv::test {
+class PrivateSessionBus;
+}
+
 namespace pv::e2e {
+
+// The kinds of desktop the program is tried on.
+enum class DesktopKind {
+    X11WithTray,    // Xvfb, openbox and trayer; no session bus
+    X11WithoutTray, // Xvfb and openbox, no tray host; a private session bus
+    // GNOME's compositor (mutter) running headless as a Wayland compositor
+    // with Xwayland, no tray; a private session bus
+    MutterWayland,
+};
 
 // Polls the condition until it holds or the time is up; true when it held.
 bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 20000, int intervalMs = 50);
@@ -91,16 +104,22 @@ public:
     Desktop &operator=(const Desktop &) = delete;
 
     static bool XvfbInstalled();
+    static bool MutterInstalled();
 
-    // Starts Xvfb (1024x768), openbox and trayer; logs go to logFolder.
-    bool Start(const QString &logFolder, QString *error);
+    // Starts Xvfb (1024x768), openbox and trayer, or the other kind's
+    // servers; logs go to logFolder.
+    bool Start(const QString &logFolder, QString *error, DesktopKind kind = DesktopKind::X11WithTray);
+    DesktopKind Kind() const { return m_kind; }
+    // The desktop's private session bus; empty when it has none.
+    QString SessionBusAddress() const;
     QString Display() const { return m_display; }
     QString LogFolder() const { return m_logFolder; }
     XClient &X() { return *m_x; }
 
     // Environment for a program on this desktop: the display, the private
     // HOME/XDG tree, no session bus (so the tray icon uses the XEmbed tray)
-    // and no leak report at exit.
+    // or the desktop's private one, and no leak report at exit. Under mutter
+    // also the Wayland display and session type, as a Wayland session has them.
     QProcessEnvironment ProgramEnvironment() const;
     // The same for a second user-side tree under `root` (home, data, config,
     // cache and runtime made there): another copy of the program with its
@@ -136,7 +155,17 @@ public:
     QImage Grab() const;
 
 private:
+    bool StartXvfb(QString *error);
+    bool StartMutter(QString *error);
+
     QTemporaryDir m_root;
+    DesktopKind m_kind = DesktopKind::X11WithTray;
+    std::unique_ptr<pv::test::PrivateSessionBus> m_bus;
+    std::unique_ptr<ChildProcess> m_mutter;
+    QString m_waylandDisplay;
+    QString m_xauthority;
+    QByteArray m_previousXauthority;
+    bool m_hadXauthority = false;
     QString m_display;
     QString m_logFolder;
     std::unique_ptr<ChildProcess> m_xvfb;
@@ -152,7 +181,7 @@ public:
     explicit StickerProgram(Desktop &desktop, const QString &logName = QStringLiteral("sticker.log"));
     // Runs in this environment instead of the desktop's own.
     StickerProgram(Desktop &desktop, const QString &logName, const QProcessEnvironment &environment);
-    bool Start();
+    bool Start(const QStringList &arguments = {});
     ChildProcess &Process() { return m_process; }
     qint64 Pid() const { return m_process.Pid(); }
     // Ready = its tray icon sits in the tray panel (the form and its grabs exist by then).

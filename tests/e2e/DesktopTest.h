@@ -25,7 +25,7 @@ class DesktopTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!Desktop::XvfbInstalled())
+        if (Kind() != DesktopKind::MutterWayland && !Desktop::XvfbInstalled())
             GTEST_SKIP() << "Xvfb is not installed; the end-to-end tests need it (scripts/install-deps)";
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
         QString name = QStringLiteral("%1.%2").arg(QString::fromUtf8(info->test_suite_name()),
@@ -33,9 +33,12 @@ protected:
         name.replace(QLatin1Char('/'), QLatin1Char('_'));
         m_artifacts = QStringLiteral(PV_E2E_ARTIFACTS_DIR "/") + name;
         QDir(m_artifacts).removeRecursively();
+        if (Kind() == DesktopKind::MutterWayland && !Desktop::MutterInstalled())
+            GTEST_SKIP() << "mutter or Xwayland is not installed; the Wayland-session tests need them "
+                            "(scripts/install-deps)";
         m_desktop = std::make_unique<Desktop>();
         QString error;
-        ASSERT_TRUE(m_desktop->Start(m_artifacts, &error)) << error.toStdString();
+        ASSERT_TRUE(m_desktop->Start(m_artifacts, &error, Kind())) << error.toStdString();
     }
 
     void TearDown() override
@@ -68,15 +71,19 @@ protected:
         }
     }
 
+    // The kind of desktop the fixture's tests run on.
+    virtual DesktopKind Kind() const { return DesktopKind::X11WithTray; }
+
     Desktop &desktop() { return *m_desktop; }
 
     // Starts the program; it lives until the end of the test.
     StickerProgram &StartSticker(const QString &logName = QStringLiteral("sticker.log"),
-                                 const std::optional<QProcessEnvironment> &environment = std::nullopt)
+                                 const std::optional<QProcessEnvironment> &environment = std::nullopt,
+                                 const QStringList &arguments = {})
     {
         m_programs.push_back(environment ? std::make_unique<StickerProgram>(*m_desktop, logName, *environment)
                                          : std::make_unique<StickerProgram>(*m_desktop, logName));
-        EXPECT_TRUE(m_programs.back()->Start()) << "cannot start " PV_STICKER_PATH;
+        EXPECT_TRUE(m_programs.back()->Start(arguments)) << "cannot start " PV_STICKER_PATH;
         return *m_programs.back();
     }
 
