@@ -437,8 +437,13 @@ void TfrmSettings::CreateGeneralPage()
     btnPlay->setGeometry(282, 142, 24, 22);
     // Where no hot key can work (a Wayland session without the shortcuts
     // portal) the desktop's own keyboard settings run the command instead.
-    lblHotKeyHint = MakeLabel(page, QStringLiteral("lblHotKeyHint"), pv::HotKeyHintText(), QRect(10, 170, 300, 34));
-    lblHotKeyHint->setWordWrap(true);
+    // One line below the sound row, the last room on the page; the tool tip
+    // says where to bind it.
+    lblHotKeyHint = MakeLabel(page, QStringLiteral("lblHotKeyHint"), pv::HotKeyHintText(), QRect(10, 166, 305, 18));
+    lblHotKeyHint->setToolTip(pv::HotKeyHintToolTip());
+    QFont hintFont = lblHotKeyHint->font();
+    hintFont.setPointSizeF(hintFont.pointSizeF() * 0.9);
+    lblHotKeyHint->setFont(hintFont);
     lblHotKeyHint->setVisible(m_context.HotKeysWork && !m_context.HotKeysWork());
     PageControl1->addTab(page, QStringLiteral("General"));
 

@@ -287,8 +287,14 @@ HotKeyMoveResult MoveHotKey(TShortCut current, TShortCut wanted, bool grabsAvail
 
 QString HotKeyHintText()
 {
-    return QStringLiteral("Hot keys do not work on this desktop: bind \"" PV_EXECUTABLE_NAME
-                          " --new-note\" in its keyboard settings.");
+    return QStringLiteral("No hot keys on this desktop: bind \"" PV_EXECUTABLE_NAME " --new-note\"");
+}
+
+QString HotKeyHintToolTip()
+{
+    return QStringLiteral("This desktop does not pass global hot keys on. Bind a key to \"" PV_EXECUTABLE_NAME
+                          " --new-note\" (and one to \"" PV_EXECUTABLE_NAME
+                          " --manager\") in the desktop's keyboard settings.");
 }
 
 } // namespace pv

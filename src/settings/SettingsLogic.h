@@ -144,6 +144,8 @@ QString HotKeyFailureMessage(TShortCut wanted, TShortCut kept);
 // The General page's line where hot keys cannot work on this desktop: the
 // command to bind in the desktop's own keyboard settings.
 QString HotKeyHintText();
+// Its tool tip: where to bind the commands.
+QString HotKeyHintToolTip();
 
 // Help topics of the pages, in page order; 0 = none (the "Network" page).
 int SettingsPageHelpTopic(int page);

@@ -183,6 +183,7 @@ TEST_F(Desktops, HotKeyPageNamesTheCommandWhereHotKeysCannotWork)
         ASSERT_NE(dialog.lblHotKeyHint, nullptr);
         EXPECT_EQ(dialog.lblHotKeyHint->isHidden(), work);
         EXPECT_TRUE(dialog.lblHotKeyHint->text().contains(QStringLiteral("\"sticker --new-note\"")));
+        EXPECT_TRUE(dialog.lblHotKeyHint->toolTip().contains(QStringLiteral("keyboard settings")));
     }
     // On the offscreen platform there are no key grabs and no portal.
     EXPECT_FALSE(form.HotKeysWork());
@@ -260,3 +261,4 @@ TEST_F(Desktops, PortalThatFailsLeavesTheProgramWorking)
     form.ApplySettings(changed);
     EXPECT_EQ(form.Settings.AutoSave, changed.AutoSave);
 }
+

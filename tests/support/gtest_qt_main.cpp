@@ -1,7 +1,8 @@
 // Test entry shared by every unit and widget test: one QApplication for the
 // whole run, and XDG folders inside a private temporary tree, so no test can
-// touch the developer's real notes or settings. The system bus points at
-// nothing, so no test reaches the machine's own zero-configuration daemon.
+// touch the developer's real notes or settings. Both buses point at nothing,
+// so no test reaches the machine's own zero-configuration daemon or desktop
+// services; the tests that need a bus start a private one.
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
