@@ -163,14 +163,57 @@ TEST_F(ReceivingServerTest, SwitchedOffTheServerDoesNotListen)
     form->ApplySettings(s);
     EXPECT_FALSE(form->IdTCPServer->IsListening());
 
-    // An address that is not this machine's: the server stays stopped, silently.
-    s.NetworkEnabled = true;
-    s.ListenAddress = QStringLiteral("192.0.2.1");
+    // Switched off on purpose: nothing to say.
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ReceivingServerTest, AServerThatCannotListenSaysSoAtTheSettingsOk)
+{
+    QTcpServer taken; // another program on the port
+    ASSERT_TRUE(taken.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    const QString busyPort = QString::number(taken.serverPort());
+    struct Case
+    {
+        const char *name;
+        QString address;
+        quint16 port;
+        QStringList said; // each must be in the message
+    };
+    const Case cases[] = {
+        {"port in use", "127.0.0.2", taken.serverPort(),
+         {"listening on 127.0.0.2, port " + busyPort + ", failed", "already in use"}},
+        // Binding an address that is not this machine's sends nothing.
+        {"an address that is not this machine's", "192.0.2.1", 6090,
+         {"listening on 192.0.2.1, port 6090, failed", "not available"}},
+        {"not an address", "not an address", 6090,
+         {"listening on not an address, port 6090, failed", "This is not an IP address."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        TSettingsRec s = form->Settings;
+        s.ListenAddress = c.address;
+        s.DefaultPort = c.port;
+        form->ApplySettings(s);
+        EXPECT_FALSE(form->IdTCPServer->IsListening());
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Notes from other computers cannot arrive: ")))
+            << errors[0].toStdString();
+        for (const QString &part : c.said)
+            EXPECT_TRUE(errors[0].contains(part)) << errors[0].toStdString() << " lacks " << part.toStdString();
+        // Each OK that fails again says it again.
+        form->ApplySettings(s);
+        EXPECT_EQ(errors.size(), 2);
+    }
+    EXPECT_TRUE(balloons.isEmpty());
+
+    // Once it listens again, nothing more is said.
+    errors.clear();
+    TSettingsRec s = form->Settings;
+    s.ListenAddress = QStringLiteral("127.0.0.2");
+    s.DefaultPort = 0;
     form->ApplySettings(s);
-    EXPECT_FALSE(form->IdTCPServer->IsListening());
-    s.ListenAddress = QStringLiteral("not an address");
-    form->ApplySettings(s);
-    EXPECT_FALSE(form->IdTCPServer->IsListening());
+    EXPECT_TRUE(form->IdTCPServer->IsListening());
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -210,6 +253,32 @@ TEST(ReceivingServerStartUp, LeftoverReceivedFilesAreRemovedAndTheBookIsRead)
     }
     QDir(DocumentsDataFolder + QStringLiteral("kept")).removeRecursively();
     QFile::remove(TfrmStickerMain::AddressBookPath());
+    QFile::remove(IniPath);
+}
+
+TEST(ReceivingServerStartUp, AServerThatCannotListenAtStartUpSaysSoInABalloon)
+{
+    QTcpServer taken; // another program on the port
+    ASSERT_TRUE(taken.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    ChooseDataFolders();
+    WriteFile(IniPath, "[Configuration]\nNetworkEnabled=1\nIncomingConnections=1\nListenAddress=127.0.0.2\n"
+                       "DefaultPort=" + QByteArray::number(taken.serverPort()) + "\nExitProc=0\n");
+    {
+        TfrmStickerMain form;
+        QStringList balloons;
+        QStringList errors;
+        form.BalloonShown = [&balloons](const QString &text) { balloons << text; };
+        form.ErrorBox = [&errors](const QString &message) { errors << message; };
+        ASSERT_TRUE(form.IdTCPServer);
+        EXPECT_FALSE(form.IdTCPServer->IsListening());
+        // Said where the start-up hint would go, once the tray icon has settled.
+        ASSERT_TRUE(WaitUntil([&] { return !balloons.isEmpty(); }, 3000));
+        ASSERT_EQ(balloons.size(), 1);
+        EXPECT_EQ(balloons[0], pv::ServerStartFailureText(QStringLiteral("127.0.0.2"), taken.serverPort(),
+                                                          form.IdTCPServer->ErrorString()));
+        EXPECT_TRUE(balloons[0].contains(QStringLiteral("already in use"))) << balloons[0].toStdString();
+        EXPECT_TRUE(errors.isEmpty());
+    }
     QFile::remove(IniPath);
 }
 
