@@ -2,6 +2,7 @@
 // client that speaks raw bytes, and by the real sender.
 #include "ServerTestSupport.h"
 
+#include "common/Utils.h"
 #include "net/ReceivingServer.h"
 #include "net/OutgoingSticker.h"
 #include "net/SocketChannel.h"
@@ -68,6 +69,46 @@ TEST_F(ReceivingServerTest, StickerWithTwoAttachmentsArrivesAsAWindow)
     EXPECT_EQ(QFileInfo(stored + QStringLiteral("b.txt")).lastModified(), when);
     // The received file is gone once the sticker exists.
     EXPECT_TRUE(QDir(DocumentsDataFolder).entryList({QStringLiteral("*.pvn")}, QDir::Files).isEmpty());
+}
+
+TEST_F(ReceivingServerTest, NotesArriveAsTypedFromThisProgramAndFromSingleBytePeers)
+{
+    // From this program: typed carets, a caret before a line break, tabs.
+    pv::net::OutgoingSticker sticker;
+    sticker.FromUser = QStringLiteral("ann");
+    sticker.FromPC = QStringLiteral("desk");
+    sticker.Note = QStringLiteral("C^^D\nx^\n\tend\t");
+    const quint16 p = port;
+    const pv::net::SendResult result = RunBeside<pv::net::SendResult>([&] {
+        return pv::net::SendSticker(QStringLiteral("127.0.0.2"), p, sticker, Now());
+    });
+    EXPECT_TRUE(result.Success) << result.Text.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return form->Stickers.size() == 1; }));
+    EXPECT_EQ(form->Stickers[0]->Note(), sticker.Note);
+
+    // From a peer that sends single-byte Windows-1252 text and "^^" for line breaks.
+    const QByteArray ident = BytesToHex(qCompress(QByteArray("Caf\xe9-PC\tJ\xf6rg"), 9).mid(4)).toLatin1();
+    QByteArray text = NoteText("Caf\xe9^^cr\xe8me \x80", 0, "P1");
+    text.replace("FromUser=ann", "FromUser=J\xf6rg");
+    // Written here in UTF-8, matched against the decoded single-byte name.
+    form->AddressBook = {TBookRecord{QStringLiteral("nobody"), QString::fromUtf8("Café-pc"), QString(), false, false,
+                                     QString(), true}};
+    EXPECT_EQ(Exchange(WireLine(ident) + WireLine("SHOWSTICKER!") + WireLine("P1") + WireBlock(pv::PackBytes(text))
+                       + WireLine("ATTACHMENTS!") + WireLine("FILE!") + WireU32(1) + WireLine("r\xe9sum\xe9.txt")
+                       + WireU32(0) + WireBlock("x") + WireLine("NOFILES!"),
+                       10),
+              Replies(10));
+    ASSERT_EQ(form->Stickers.size(), 2);
+    TfrmStick *received = form->Stickers[1];
+    EXPECT_EQ(received->Note(), QString::fromUtf8("Café\ncrème €"));
+    EXPECT_EQ(received->FromUser(), QString::fromUtf8("From Jörg"));
+    ASSERT_TRUE(received->AttachmentNames);
+    EXPECT_EQ(*received->AttachmentNames, QStringList{QString::fromUtf8("résumé.txt")});
+    // The balloon of the address book entry (matched on the decoded name)
+    // names the sender as decoded; only ASCII letters are upper-cased.
+    ASSERT_EQ(balloons.size(), 1);
+    EXPECT_TRUE(balloons[0].startsWith(QString::fromUtf8("Incoming connection from JöRG\nComputer: CAFé-PC (")))
+        << balloons[0].toStdString();
 }
 
 TEST_F(ReceivingServerTest, BlockedSenderGetsNo)
