@@ -61,6 +61,20 @@ QString StartupHintText(QKeyCombination newNoteShortcut)
            + QStringLiteral("' to create new note...");
 }
 
+QString ServerStartFailureText(const QString &address, quint16 port, const QString &reason)
+{
+    const QString where = address.isEmpty() ? QStringLiteral("all addresses of this computer") : address;
+    QString why = reason.trimmed();
+    if (why.isEmpty())
+        why = QStringLiteral("Unknown error.");
+    else if (!why.endsWith(QLatin1Char('.')))
+        why += QLatin1Char('.');
+    return QStringLiteral("Notes from other computers cannot arrive: listening on %1, port %2, failed.\n%3")
+        .arg(where)
+        .arg(port)
+        .arg(why);
+}
+
 QList<WelcomeNote> WelcomeNotes(const QString &title)
 {
     return {
@@ -242,8 +256,12 @@ void TfrmStickerMain::FormCreate()
     // the ID of a note still to be restored. An explicit listening address
     // is served even on a machine without another network.
     if ((NetworkPresent() || !Settings.ListenAddress.isEmpty()) && Settings.NetworkEnabled
-        && Settings.IncomingConnections)
-        StartServer();
+        && Settings.IncomingConnections && !StartServer()) {
+        if (Timer2->isActive())
+            PendingServerFailure = ServerStartFailure;
+        else
+            ShowInfoBalloon(ServerStartFailure);
+    }
 
     // The desktop session ending saves like a signal does: no exit question.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
@@ -421,10 +439,12 @@ void TfrmStickerMain::ApplySettings(const TSettingsRec &n)
 void TfrmStickerMain::ApplyServerSettings()
 {
     // StartServer() restarts a running server, so a new port or address takes effect.
-    if (Settings.NetworkEnabled && Settings.IncomingConnections)
-        StartServer();
-    else
+    if (Settings.NetworkEnabled && Settings.IncomingConnections) {
+        if (!StartServer())
+            ShowError(ServerStartFailure);
+    } else {
         StopServer();
+    }
 }
 
 bool TfrmStickerMain::SaveConfiguration()
@@ -540,9 +560,13 @@ void TfrmStickerMain::LoadNotes()
     sinceEvents.start();
     for (const pv::StoredNote &n : notes) {
         LoadAlarm = AlarmRecordOf(n.Alarm);
-        // The store hands back real line breaks; nothing is left for the sticker's own "^^" conversion.
-        RestoreSticker(n.Note, n.FormStatus, n.PosStatus, n.VisibleStatus, n.Left, n.Top, n.Created, n.ExpIndex,
-                       n.ColorIndex, n.ID, n.AlphaBlend, LoadAlarm, n.RemoteIP, n.FromUser);
+        TfrmStick *sticker = RestoreSticker(n.Note, n.FormStatus, n.PosStatus, n.VisibleStatus, n.Left, n.Top,
+                                            n.Created, n.ExpIndex, n.ColorIndex, n.ID, n.AlphaBlend, LoadAlarm,
+                                            n.RemoteIP, n.FromUser);
+        // The store hands back the text itself: a "^^" left in it was typed,
+        // not a line break for RestoreSticker to make.
+        if (sticker && sticker->Note() != n.Note)
+            sticker->SetNote(n.Note);
         if (sinceEvents.hasExpired(LoadEventIntervalMs)) {
             QCoreApplication::processEvents();
             sinceEvents.restart();
@@ -867,6 +891,17 @@ void TfrmStickerMain::Timer2Timer()
     // A tray may still come: without one the hint waits for the grace time.
     if (WithoutTray() && !m_trayGraceOver) {
         m_startupHintPending = true;
+        return;
+    }
+    ShowStartupMessage();
+}
+
+void TfrmStickerMain::ShowStartupMessage()
+{
+    // A server that could not listen matters more than the hint, and a
+    // second balloon would hide the first.
+    if (!PendingServerFailure.isEmpty()) {
+        ShowInfoBalloon(std::exchange(PendingServerFailure, QString()));
         return;
     }
     if (Stickers.isEmpty())

@@ -140,8 +140,11 @@ public:
 
     // ---- Network ------------------------------------------------------------------
     // (Re)starts the receiving server on ListenAddress (empty: LocalIP()) and
-    // DefaultPort; true when it listens. A failure is silent.
+    // DefaultPort; true when it listens. On failure ServerStartFailure says
+    // so for the user, naming the address, the port and the reason; the
+    // callers show it (a balloon at start-up, a message at the settings' OK).
     bool StartServer();
+    QString ServerStartFailure;
     // Stops it and ends its connections; true when it no longer listens.
     bool StopServer();
     // The access decision for a sender (names upper-cased): plays the
@@ -253,6 +256,10 @@ public:
     QString ComputerName;
     // ID of the received hidden note the last balloon announced.
     QString PendingBalloonNoteId;
+    // A failed start of the server at start-up, shown where the start-up
+    // hint would go (the tray icon has settled by then, and the hint would
+    // replace an earlier balloon).
+    QString PendingServerFailure;
     // No sticker.ini existed when the program started.
     bool FirstRun = false;
     // Owned by the alarm scheduler.
@@ -289,6 +296,7 @@ public slots:
     void ComeForward();
     // The start-up hint balloon, once, half a second after start.
     void Timer2Timer();
+    void ShowStartupMessage();
     // One alarm tick with the current time.
     void Timer1Timer();
 
@@ -373,6 +381,10 @@ namespace pv {
 
 // The start-up hint's text, quoting the new-note shortcut.
 QString StartupHintText(QKeyCombination newNoteShortcut);
+
+// What the user is told when the receiving server cannot listen on
+// address:port (an empty address: all of this computer's), and why.
+QString ServerStartFailureText(const QString &address, quint16 port, const QString &reason);
 
 // One welcome note of the first run.
 struct WelcomeNote

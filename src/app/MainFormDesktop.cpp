@@ -74,8 +74,7 @@ void TfrmStickerMain::TrayGraceOver()
         return;
     if (m_startupHintPending) {
         m_startupHintPending = false;
-        if (Stickers.isEmpty())
-            ShowTrayMessage(pv::StartupHintText(Settings.HotKey));
+        ShowStartupMessage();
     }
     if (!WithoutTray())
         return;

@@ -23,6 +23,7 @@
 bool TfrmStickerMain::StartServer()
 {
     const auto announce = qScopeGuard([this] { UpdateServiceAnnouncement(); });
+    ServerStartFailure.clear();
     if (!IdTCPServer) {
         pv::net::ServerHost host;
         host.Admit = [this](const pv::net::Identity &who,
@@ -36,16 +37,22 @@ bool TfrmStickerMain::StartServer()
         IdTCPServer = new pv::net::ReceivingServer(std::move(host), this);
         IdTCPServer->setObjectName(QStringLiteral("IdTCPServer"));
     }
-    if (!IdTCPServer->Stop())
+    const QString text = Settings.ListenAddress.isEmpty() ? LocalIP() : Settings.ListenAddress;
+    const auto fail = [&](const QString &reason) {
+        ServerStartFailure = pv::ServerStartFailureText(text, Settings.DefaultPort, reason);
         return false;
+    };
+    if (!IdTCPServer->Stop())
+        return fail(QStringLiteral("The running server could not be stopped."));
     // Without its folder the server would store relative to wherever it runs.
     if (DocumentsDataFolder.isEmpty())
-        return false;
-    const QString text = Settings.ListenAddress.isEmpty() ? LocalIP() : Settings.ListenAddress;
+        return fail(QStringLiteral("There is no documents folder to keep received notes in."));
     QHostAddress address;
     if (!text.isEmpty() && !address.setAddress(text))
-        return false;
-    return IdTCPServer->Start(address, Settings.DefaultPort, DocumentsDataFolder);
+        return fail(QStringLiteral("This is not an IP address."));
+    if (!IdTCPServer->Start(address, Settings.DefaultPort, DocumentsDataFolder))
+        return fail(IdTCPServer->ErrorString());
+    return true;
 }
 
 bool TfrmStickerMain::StopServer()
@@ -119,6 +126,10 @@ bool TfrmStickerMain::ShowReceivedSticker(const QString &file)
                                         QStringLiteral("From ") + n->FromUser);
     if (!sticker)
         return false;
+    // RestoreSticker reads every "^^" as a line break; a note sent with its
+    // exact form keeps the ones typed.
+    if (sticker->Note() != n->Text)
+        sticker->SetNote(n->Text);
     RefreshManager();
     RefreshTrayHint();
     if (n->VisibleStatus == 1) {

@@ -1,6 +1,7 @@
 #include "app/NoteStore.h"
 
 #include "platform/IniFile.h"
+#include "sticker/StickerLayout.h"
 
 #include <QHash>
 
@@ -15,12 +16,12 @@ namespace {
 // field name followed by the note's number.
 enum Field
 {
-    FNote, FFormStatus, FPosStatus, FVisibleStatus, FLeft, FTop, FCreated, FColorIndex, FID,
+    FNote, FNoteText, FFormStatus, FPosStatus, FVisibleStatus, FLeft, FTop, FCreated, FColorIndex, FID,
     FAlphaBlend, FAlarmEnabled, FRemoteIP, FFromUser, FAlarmTime, FExpiredTime, FNoticeCount,
     FExpIndex, FPlaySound, FSoundFile, FScreenCenter, FBlinkIcon, FieldCount
 };
 constexpr const char *FieldNames[FieldCount] = {
-    "Note", "FormStatus", "PosStatus", "VisibleStatus", "Left", "Top", "Created",
+    "Note", "NoteText", "FormStatus", "PosStatus", "VisibleStatus", "Left", "Top", "Created",
     "ColorIndex", "ID", "AlphaBlend", "AlarmEnabled", "RemoteIP", "FromUser",
     "AlarmTime", "ExpiredTime", "NoticeCount", "ExpIndex", "PlaySound", "SoundFile",
     "ScreenCenter", "BlinkIcon",
@@ -137,7 +138,9 @@ StoredNote noteFromGroup(const RawGroup &g, DateTimeReader &readDateTime)
     n.FromUser = g.string(FFromUser);
     n.PosStatus = g.integer(FPosStatus, 1);
     n.FormStatus = g.integer(FFormStatus, 1);
-    n.Note = StoredTextToNote(g.string(FNote));
+    // The exact form, written beside the line form when that one cannot
+    // give the text back, wins; stores of older copies have only "Note".
+    n.Note = g.present[FNoteText] ? NoteFromExactForm(g.values[FNoteText]) : StoredTextToNote(g.string(FNote));
     return n;
 }
 
@@ -148,6 +151,9 @@ void writeGroup(IniFile &ini, int index, const StoredNote &n, const QLocale &loc
     const StoredAlarm &a = n.Alarm;
 
     ini.WriteString(section, key(FNote), NoteToStoredText(n.Note));
+    const QString exact = NoteExactForm(n.Note, true);
+    if (!exact.isEmpty())
+        ini.WriteString(section, key(FNoteText), exact);
     ini.WriteInteger(section, key(FFormStatus), n.FormStatus == 0 ? 1 : n.FormStatus);
     ini.WriteInteger(section, key(FPosStatus), n.PosStatus);
     ini.WriteInteger(section, key(FVisibleStatus), n.VisibleStatus);

@@ -73,6 +73,9 @@ inline constexpr int MaxStoredNotes = 10000;
 inline constexpr int MaxEmptyStoredNotes = 100;
 
 // The stored form of a note text: every LF becomes "^^", then every CR goes.
+// A text this form cannot give back ("^^" typed, "^" before a line break,
+// blanks at its ends) is also written in its exact form, as NoteText<i>
+// (NoteExactForm), which reading prefers.
 QString NoteToStoredText(const QString &text);
 // Back from the stored form: every "^^", from the start, becomes one LF.
 QString StoredTextToNote(const QString &stored);

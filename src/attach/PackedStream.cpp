@@ -273,13 +273,13 @@ QByteArray CompressText(const QString &text)
     return result;
 }
 
-QString DecompressText(const QByteArray &bytes)
+QByteArray DecompressTextBytes(const QByteArray &bytes)
 {
     if (bytes.isEmpty() || bytes.size() > static_cast<qsizetype>(UINT_MAX))
-        return QString();
+        return QByteArray();
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
-        return QString();
+        return QByteArray();
     InflateGuard guard{&zs};
 
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
@@ -292,16 +292,21 @@ QString DecompressText(const QByteArray &bytes)
         zs.avail_out = sizeof out;
         ret = inflate(&zs, Z_NO_FLUSH);
         if (ret != Z_OK && ret != Z_STREAM_END)
-            return QString(); // damaged, or cut short (no progress possible)
+            return QByteArray(); // damaged, or cut short (no progress possible)
         const qsizetype have = static_cast<qsizetype>(sizeof out - zs.avail_out);
         if (text.size() + have > pv::MaxDecompressedTextBytes)
-            return QString();
+            return QByteArray();
         text.append(out, have);
     } while (ret != Z_STREAM_END);
     // A valid compressed text is exactly one complete zlib stream.
     if (zs.avail_in != 0)
-        return QString();
-    return QString::fromUtf8(text);
+        return QByteArray();
+    return text;
+}
+
+QString DecompressText(const QByteArray &bytes)
+{
+    return QString::fromUtf8(DecompressTextBytes(bytes));
 }
 
 bool PackFile(const QString &sourcePath, const QString &destinationPath, QString *reason)

@@ -97,6 +97,9 @@ bool DecompressStream(QIODevice &source, QIODevice &destination,
 
 QByteArray CompressText(const QString &text);
 QString DecompressText(const QByteArray &bytes);
+// The same, giving the text's bytes as they were compressed (the wire reads
+// them in more than one encoding); empty on any fault.
+QByteArray DecompressTextBytes(const QByteArray &bytes);
 
 bool PackFile(const QString &sourcePath, const QString &destinationPath,
               QString *reason = nullptr);

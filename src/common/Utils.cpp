@@ -1,6 +1,7 @@
 #include "common/Utils.h"
 
 #include <QDesktopServices>
+#include <QTextDocument>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,6 +55,12 @@ QUrl ShellOpenUrl(const QString &target)
     if (!target.isEmpty() && QFileInfo::exists(target))
         return QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
     return QUrl::fromUserInput(target);
+}
+
+QString PlainToolTip(const QString &text)
+{
+    // The paragraph keeps the line breaks and runs of blanks.
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text;
 }
 
 } // namespace pv

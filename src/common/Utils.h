@@ -66,4 +66,10 @@ QUrl MailToUrl(const QString &address, const QString &subject);
 // The address that ShellOpen hands to the desktop.
 QUrl ShellOpenUrl(const QString &target);
 
+// A tool tip that shows `text` as it is. Qt shows a tool tip as rich text
+// when it looks like markup, so a text from elsewhere (a sender's name, a
+// note) that does is handed over as an HTML paragraph of its escaped
+// characters; any other text is returned unchanged.
+QString PlainToolTip(const QString &text);
+
 } // namespace pv

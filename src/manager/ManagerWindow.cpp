@@ -498,7 +498,7 @@ void TfrmManager::RefreshList()
         item->setIcon(ColNote, RowIcon(row.sticker, row.alarmSymbol));
         item->setData(ColNote, Qt::UserRole, row.sticker);
         item->setData(ColNote, AlarmSymbolRole, row.alarmSymbol);
-        item->setToolTip(ColNote, row.text);
+        item->setToolTip(ColNote, pv::PlainToolTip(row.text));
         items.append(item);
         m_rowStickers.append(stickers[row.sticker]);
     }

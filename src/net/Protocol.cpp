@@ -223,11 +223,11 @@ Outcome Conversation::Run(const QByteArray &identificationLine)
     // 5: the ID, and the free name the sticker is stored under.
     if (!m_reader.ReadLine(line))
         return Outcome::CloseNow;
-    if (!IsPlainName(line)) {
+    const QString wireID = WireText(line);
+    if (!IsPlainName(wireID)) {
         reply(ReplyError);
         return Outcome::Ended;
     }
-    const QString wireID = QString::fromUtf8(line);
     m_claimedID = m_hooks.ClaimID ? m_hooks.ClaimID(wireID) : wireID;
     if (m_claimedID.isEmpty() || !IsPlainName(m_claimedID + ReceivedFileExtension)) {
         reply(ReplyError);
@@ -257,6 +257,14 @@ Outcome Conversation::Run(const QByteArray &identificationLine)
         return Outcome::Ended;
     }
     block.clear();
+    // Stored as UTF-8 whatever the sender's encoding.
+    if (!text.isEmpty()) {
+        text = WireText(text).toUtf8();
+        if (text.size() > MaxStickerTextBytes) {
+            reply(ReplyError);
+            return Outcome::Ended;
+        }
+    }
     // The sticker is named by its folder: an ID inside the text cannot point
     // it at another sticker's attachments.
     text = DropKeys(text, {QStringLiteral("RemoteIP"), QStringLiteral("ID")});
@@ -335,12 +343,12 @@ Outcome Conversation::receiveAttachments(const ReceiverSettings &settings, Lefto
         }
         if (!m_reader.ReadLine(line))
             return Outcome::CloseNow;
-        if (!IsPlainName(line)) {
+        const QString name = WireText(line);
+        if (!IsPlainName(name)) {
             if (!reply(ReplyNO))
                 return Outcome::CloseNow;
             continue;
         }
-        const QString name = QString::fromUtf8(line);
         quint32 dosTime = 0;
         if (!reply(ReplyOK) || !m_reader.ReadUInt32(dosTime) || !reply(ReplyOK))
             return Outcome::CloseNow;

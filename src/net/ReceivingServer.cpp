@@ -94,6 +94,11 @@ bool ReceivingServer::IsListening() const
     return m_listener && m_listener->isListening();
 }
 
+QString ReceivingServer::ErrorString() const
+{
+    return m_listener ? m_listener->errorString() : QString();
+}
+
 quint16 ReceivingServer::Port() const
 {
     return m_listener ? m_listener->serverPort() : 0;

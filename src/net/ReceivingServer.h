@@ -60,6 +60,8 @@ public:
     // Stops listening and ends every connection; true when stopped.
     bool Stop();
     bool IsListening() const;
+    // Why the last Start() could not listen, in words for the user.
+    QString ErrorString() const;
     // The port listened on (useful after Start with port 0).
     quint16 Port() const;
     QHostAddress Address() const;

@@ -2,6 +2,7 @@
 
 #include "attach/PackedStream.h"
 #include "common/Utils.h"
+#include "sticker/StickerLayout.h"
 
 #include <QStringDecoder>
 
@@ -210,14 +211,46 @@ QByteArray AsciiUpper(const QByteArray &bytes)
     return out;
 }
 
+QString Windows1252ToString(const QByteArray &bytes)
+{
+    // 0x80..0x9F; the undefined ones keep their own number (C1 controls).
+    static constexpr char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    };
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char ch : bytes) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        *out++ = QChar(c >= 0x80 && c < 0xA0 ? high[c - 0x80] : char16_t(c));
+    }
+    return text;
+}
+
+QString WireText(const QByteArray &bytes)
+{
+    // Valid UTF-8 is what this program sends; a single-byte peer's accented
+    // text almost never is (an accented letter followed by one or two of
+    // 0x80..0xBF), so these bytes are taken as that peer's Windows-1252.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = decoder.decode(bytes);
+    return decoder.hasError() ? Windows1252ToString(bytes) : text;
+}
+
 bool IsPlainName(const QByteArray &name)
 {
     if (name.isEmpty() || name.size() > MaxNameBytes || !isValidUtf8(name))
         return false;
     bool onlyDots = true;
-    for (const char ch : name) {
-        const unsigned char c = static_cast<unsigned char>(ch);
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
         if (c < 0x20 || c == 0x7F || c == '\\' || c == '/' || c == ':')
+            return false;
+        // U+0080..U+009F, the C1 controls, are C2 80..C2 9F in UTF-8.
+        if (c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) < 0xA0)
             return false;
         if (c != '.')
             onlyDots = false;
@@ -237,7 +270,7 @@ QByteArray IdentificationLine(const QString &computerName, const QString &userNa
 
 std::optional<Identity> DecodeIdentification(const QByteArray &line)
 {
-    const QString text = DecompressText(HexToBytes(QString::fromLatin1(line)));
+    const QString text = WireText(DecompressTextBytes(HexToBytes(QString::fromLatin1(line))));
     if (text.isEmpty())
         return std::nullopt;
     Identity identity;
@@ -278,6 +311,9 @@ QByteArray StickerText(const OutgoingSticker &s, const QString &id)
     line("FromUser=", s.FromUser);
     line("FromPC=", s.FromPC);
     line("Note=", note);
+    const QString exact = NoteExactForm(s.Note, false);
+    if (!exact.isEmpty())
+        line("NoteText=", exact);
     number("FormStatus=", s.FormStatus == 0 ? 1 : s.FormStatus);
     number("PosStatus=", s.PosStatus);
     number("VisibleStatus=", s.HideOnArrival ? 1 : 0);
@@ -379,6 +415,8 @@ std::optional<ReceivedNote> ParseReceivedNote(const QByteArray &text,
         return std::nullopt;
     n.AlphaBlend = alphaBlend != 0;
     n.Note = v.Value(QStringLiteral("Note"));
+    n.Text = v.Has(QStringLiteral("NoteText")) ? NoteFromExactForm(v.Value(QStringLiteral("NoteText")))
+                                               : ExpandLineBreaks(n.Note);
     n.ID = v.Value(QStringLiteral("ID"));
     n.RemoteIP = v.Value(QStringLiteral("RemoteIP"));
     n.FromUser = v.Value(QStringLiteral("FromUser"));

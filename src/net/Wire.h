@@ -7,7 +7,10 @@
 //   32-bit number four bytes, big-endian.
 //   block         a 32-bit byte count N, then exactly N bytes.
 //
-// Texts are UTF-8 bytes passed through unchanged. Everything here reads and
+// Texts are written as UTF-8. Texts read (the identification, the ID, the
+// sticker text, file names) are UTF-8 when their bytes are valid UTF-8 and
+// Windows-1252 otherwise, the single-byte text of peers on Western systems
+// (WireText). Everything here reads and
 // writes through a pv::net::Channel, a small blocking byte pipe that a socket
 // or a test's in-memory pair implements; nothing here needs a window or an
 // event loop, and all of it may run on any thread.
@@ -103,10 +106,19 @@ bool WriteBlock(Channel &channel, const QByteArray &bytes);
 QString AsciiUpper(const QString &text);
 QByteArray AsciiUpper(const QByteArray &bytes);
 
+// A text read from the wire: its bytes as UTF-8 when they are valid UTF-8,
+// else as Windows-1252. The five bytes Windows-1252 leaves undefined (0x81,
+// 0x8D, 0x8F, 0x90, 0x9D) read as the C1 control characters of the same
+// number, as Windows itself reads them, so nothing is lost and a name
+// holding one is refused as one holding a control character.
+QString WireText(const QByteArray &bytes);
+// Windows-1252 only (every byte is one character).
+QString Windows1252ToString(const QByteArray &bytes);
+
 // A name the receiver accepts for a sticker ID or an attachment: valid UTF-8,
 // not empty, at most MaxNameBytes, no "\", "/", ":", NUL or other control
-// character, and not made of dots only. Such a name always stays inside the
-// folder it is put in.
+// character (C0, DEL or C1), and not made of dots only. Such a name always
+// stays inside the folder it is put in.
 bool IsPlainName(const QByteArray &name);
 bool IsPlainName(const QString &name);
 
@@ -118,7 +130,8 @@ struct Identity
     QString ComputerName; // upper-cased, empty without a TAB
     QString UserName;     // upper-cased
 };
-// Decodes an identification line; nothing when it does not decode to a text.
+// Decodes an identification line (its text read as WireText); nothing when
+// it does not decode to a text.
 std::optional<Identity> DecodeIdentification(const QByteArray &line);
 
 // The ID a sticker carries on the receiving computer: the sender's address
@@ -155,6 +168,8 @@ struct OutgoingSticker
 };
 
 // The sticker text: key=value lines, each ended by CR LF, in the fixed order.
+// A note whose line form cannot give it back (NoteExactForm) carries a
+// "NoteText=" line with its exact form right after "Note=".
 QByteArray StickerText(const OutgoingSticker &sticker, const QString &id);
 
 // Key=value access to a sticker text: lines split at CR, LF or CR LF, keys
@@ -183,6 +198,9 @@ QByteArray DropKeys(const QByteArray &text, const QStringList &keys);
 struct ReceivedNote
 {
     QString Note; // stored form, "^^" for line breaks
+    // The text itself: from "NoteText" when it was sent, else Note with its
+    // line breaks.
+    QString Text;
     int FormStatus = 1;
     int PosStatus = 1;
     int VisibleStatus = 0;

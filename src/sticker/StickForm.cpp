@@ -495,7 +495,7 @@ QLabel *TfrmStick::MakeRemoteLabel()
     if (lblRemoteIP)
         return lblRemoteIP;
     lblRemoteIP = MakeLabel(this, QStringLiteral("lblRemoteIP"), m_remoteIP, SmallFont());
-    lblRemoteIP->setToolTip(m_fromUser);
+    lblRemoteIP->setToolTip(pv::PlainToolTip(m_fromUser));
     lblRemoteIP->move(m_places.remoteIP);
     lblRemoteIP->adjustSize();
     ColourSmallLabel(lblRemoteIP);
@@ -712,7 +712,7 @@ void TfrmStick::SetRemote(const QString &remoteIP, const QString &fromUser)
         return;
     MakeRemoteLabel();
     lblRemoteIP->setText(remoteIP);
-    lblRemoteIP->setToolTip(fromUser);
+    lblRemoteIP->setToolTip(pv::PlainToolTip(fromUser));
     lblRemoteIP->adjustSize();
     lblRemoteIP->setVisible(!remoteIP.isEmpty());
 }

@@ -52,6 +52,81 @@ QString ExpandLineBreaks(const QString &note)
     return text;
 }
 
+namespace {
+
+// The blanks an INI value loses at its ends (after CRs and LFs are gone).
+bool isEdgeBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f';
+}
+
+void appendEscaped(QString &out, QChar c)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    out += u'%';
+    out += QLatin1Char(digits[(c.unicode() >> 4) & 0xF]);
+    out += QLatin1Char(digits[c.unicode() & 0xF]);
+}
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+QString NoteExactForm(const QString &text, bool endsTrimmed)
+{
+    QString plain = text;
+    plain.remove(u'\r');
+    if (plain.isEmpty())
+        return QString();
+    bool needed = endsTrimmed && (isEdgeBlank(plain.front()) || isEdgeBlank(plain.back()));
+    // Without a "^" of its own the line form's every "^^" is a line break.
+    if (!needed && plain.contains(u'^')) {
+        QString line = plain;
+        line.replace(u'\n', QLatin1String("^^"));
+        needed = ExpandLineBreaks(line) != plain;
+    }
+    if (!needed)
+        return QString();
+
+    QString exact;
+    exact.reserve(plain.size() + 16);
+    const qsizetype last = plain.size() - 1;
+    for (qsizetype i = 0; i <= last; ++i) {
+        const QChar c = plain[i];
+        if (c == u'%' || c == u'\n' || ((i == 0 || i == last) && isEdgeBlank(c)))
+            appendEscaped(exact, c);
+        else
+            exact += c;
+    }
+    return exact;
+}
+
+QString NoteFromExactForm(const QString &exact)
+{
+    QString text;
+    text.reserve(exact.size());
+    for (qsizetype i = 0; i < exact.size(); ++i) {
+        if (exact[i] == u'%' && i + 2 < exact.size() && hexValue(exact[i + 1]) >= 0
+            && hexValue(exact[i + 2]) >= 0) {
+            text += QChar(char16_t(hexValue(exact[i + 1]) * 16 + hexValue(exact[i + 2])));
+            i += 2;
+        } else {
+            text += exact[i];
+        }
+    }
+    return text;
+}
+
 QString MakeStickerID(int colorIndex, TDateTime moment)
 {
     return QString::number(colorIndex) + FormatDateTime(QStringLiteral("ddmmyyhhnnss"), moment);
@@ -70,11 +145,12 @@ QString FirstFreeStickerID(const QString &id, const std::function<bool(const QSt
 
 bool NoteFitsStore(const QString &text)
 {
-    // The longest key the store writes ("Note" and at most five digits) and "=".
-    constexpr qsizetype keyBytes = 10;
-    constexpr qsizetype room = IniFile::MaxLineBytes - keyBytes;
-    // Each unit takes at most three bytes, a line break becomes two.
-    if (text.size() * 3 <= room)
+    // The longest keys the store writes ("Note" or "NoteText" and at most
+    // five digits) and "=".
+    constexpr qsizetype room = IniFile::MaxLineBytes - 10;
+    constexpr qsizetype exactRoom = IniFile::MaxLineBytes - 14;
+    // Each unit takes at most three bytes in either form.
+    if (text.size() * 3 <= exactRoom)
         return true;
     qsizetype bytes = 0;
     for (const QChar c : text) {
@@ -84,6 +160,16 @@ bool NoteFitsStore(const QString &text)
         // A surrogate pair is four bytes: two for each half.
         bytes += u == u'\n' ? 2 : u < 0x80 ? 1 : u < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
         if (bytes > room)
+            return false;
+    }
+    const QString exact = NoteExactForm(text, true);
+    if (exact.isEmpty())
+        return true;
+    bytes = 0;
+    for (const QChar c : exact) {
+        const char16_t u = c.unicode();
+        bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
+        if (bytes > exactRoom)
             return false;
     }
     return true;

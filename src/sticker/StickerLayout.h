@@ -30,6 +30,20 @@ void SetRandomSource(std::function<int(int)> source);
 
 // Every "^^" of a stored note becomes a line feed.
 QString ExpandLineBreaks(const QString &note);
+// A note's text is carried in its line form, the "Note" value of the store
+// and of the wire: each line break written as "^^", CRs dropped. Every
+// reader takes "^^" for a line break, so a typed "^^" or a "^" just before a
+// line break does not come back from it, nor, in the store (whose values
+// lose the blanks at their ends), a blank at either end of the text. Such a
+// text goes in its exact form as well ("NoteText"): the text without CRs,
+// with "%" as "%25", each LF as "%0A", and a blank first or last character
+// as "%20" (space), "%09" (tab), "%0B" or "%0C".
+// The exact form of `text`, or empty when its line form gives it back.
+// `endsTrimmed`: the value loses blanks at its ends (true for the store).
+QString NoteExactForm(const QString &text, bool endsTrimmed);
+// The text of an exact form: "%" and two hexadecimal digits become that
+// character; any other "%" stays as it is.
+QString NoteFromExactForm(const QString &exact);
 // The identifier of a sticker: its ColorIndex in decimal followed by the
 // moment as "ddmmyyhhnnss" (hue 35 on 14 December 2024 17:14:05 gives
 // "35141224171405").
@@ -37,9 +51,10 @@ QString MakeStickerID(int colorIndex, TDateTime moment);
 // The first of id, id + "_2", id + "_3", ... that `taken` does not claim, so
 // two notes made within one second never share an attachment folder.
 QString FirstFreeStickerID(const QString &id, const std::function<bool(const QString &)> &taken);
-// Whether a note text fits the note store's line ("NoteN=" and the text with
-// each line break stored as "^^") within the store's bound, so that it comes
-// back whole after a restart.
+// Whether a note text fits the note store's lines ("NoteN=" and the text with
+// each line break stored as "^^", and "NoteTextN=" and its exact form when it
+// needs one) within the store's bound, so that it comes back whole after a
+// restart.
 bool NoteFitsStore(const QString &text);
 inline const QString NoteTooLongMessage =
     QStringLiteral("This note cannot grow any longer: a note holds at most 1 MB of text. The last change was not made.");

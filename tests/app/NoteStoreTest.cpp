@@ -49,11 +49,11 @@ protected:
     QString path;
 };
 
-// A note as it comes back: "^^" in its text has become a line break, CRs
-// are gone and a new note's FormStatus is 1.
+// A note as it comes back: its text exactly but without CRs, and a new
+// note's FormStatus is 1.
 StoredNote asReadBack(StoredNote n)
 {
-    n.Note = pv::StoredTextToNote(pv::NoteToStoredText(n.Note));
+    n.Note.remove(u'\r');
     if (n.FormStatus == 0)
         n.FormStatus = 1;
     return n;
@@ -78,7 +78,7 @@ StoredNote slidNewNote()
 StoredNote receivedNoteWithAlarm()
 {
     StoredNote n;
-    n.Note = QStringLiteral("x^^y");
+    n.Note = QStringLiteral("x\ny");
     n.FormStatus = 2;
     n.PosStatus = 1;
     n.VisibleStatus = 1;
@@ -161,6 +161,8 @@ TEST(NoteStore, OptionalKeysAreWrittenOnlyUnderTheirConditions)
          always1 + sender + always2},
         {"sender text without an address is a local note", [](StoredNote &n) { n.FromUser = "ann"; }, always1 + always2},
         {"enabled alarm", [](StoredNote &n) { n.Alarm.AlarmEnabled = true; }, always1 + alarm + always2},
+        {"a text its line form cannot give back has its exact form next to it",
+         [](StoredNote &n) { n.Note = "C^^D"; }, QStringList{"Note0", "NoteText0"} + always1.mid(1) + always2},
         {"received note with alarm",
          [](StoredNote &n) {
              n.Alarm.AlarmEnabled = true;
@@ -182,35 +184,68 @@ TEST_F(NoteStoreFile, NoteTextsComeBackThroughTheirStoredForm)
 {
     // Far beyond the old private-profile cut of 2,047 characters.
     const QString longText = QString(300000, u'x') + "\n" + QString(300000, u'y');
+    const QString longCarets = QString(300000, u'^') + "\n";
     struct Case
     {
         const char *name;
         QString text;
-        QString stored;
+        QString stored; // Note0, what older copies read
+        QString exact;  // NoteText0; "-" when not written
         QString back;
     };
     const Case cases[] = {
-        {"line feed", "a\nb", "a^^b", "a\nb"},
-        {"CR LF", "a\r\nb", "a^^b", "a\nb"},
-        {"lone CR is dropped", "a\rb", "ab", "ab"},
-        {"typed ^^ becomes a line break", "x^^y", "x^^y", "x\ny"},
-        {"three carets", "a^^^b", "a^^^b", "a\n^b"},
-        {"empty line", "a\n\nb", "a^^^^b", "a\n\nb"},
-        {"blanks around the text are not kept", "  a b\t", "a b", "a b"},
-        {"non-Latin text", QString::fromUtf8("Привет\n日本"), QString::fromUtf8("Привет^^日本"),
+        {"line feed", "a\nb", "a^^b", "-", "a\nb"},
+        {"CR LF", "a\r\nb", "a^^b", "-", "a\nb"},
+        {"lone CR is dropped", "a\rb", "ab", "-", "ab"},
+        {"typed ^^ comes back as typed", "C^^D", "C^^D", "C^^D", "C^^D"},
+        {"typed ^^ on a line of its own", "x\n^^\ny", "x^^^^^^y", "x%0A^^%0Ay", "x\n^^\ny"},
+        {"a ^ before a line break", "a^\nb", "a^^^b", "a^%0Ab", "a^\nb"},
+        {"a trailing ^", "end^", "end^", "-", "end^"},
+        {"three carets", "a^^^b", "a^^^b", "a^^^b", "a^^^b"},
+        {"a single caret and a percent stay as they are", "50% ^ up", "50% ^ up", "-", "50% ^ up"},
+        {"percent in an exact form", "^^ 100%\n", "^^ 100%^^", "^^ 100%25%0A", "^^ 100%\n"},
+        {"empty line", "a\n\nb", "a^^^^b", "-", "a\n\nb"},
+        {"tabs inside", "a\tb\tc", "a\tb\tc", "-", "a\tb\tc"},
+        {"blanks around the text", "  a b\t", "a b", "%20 a b%09", "  a b\t"},
+        {"a tab before a line break at the end", "a\t\n", "a\t^^", "-", "a\t\n"},
+        {"blanks only", " ", "", "%20", " "},
+        {"non-Latin text", QString::fromUtf8("Привет\n日本"), QString::fromUtf8("Привет^^日本"), "-",
          QString::fromUtf8("Привет\n日本")},
-        {"a long note comes back whole", longText, QString(300000, u'x') + "^^" + QString(300000, u'y'), longText},
+        {"a long note comes back whole", longText, QString(300000, u'x') + "^^" + QString(300000, u'y'), "-",
+         longText},
+        {"a long exact form comes back whole", longCarets, QString(300000, u'^') + "^^",
+         QString(300000, u'^') + "%0A", longCarets},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         StoredNote n;
         n.Note = c.text;
         ASSERT_TRUE(pv::SaveNoteStore(path, {n}, true, nullptr, German));
-        EXPECT_EQ(IniFile(path).ReadString("Winlist", "Note0", "?"), c.stored);
+        const IniFile ini(path);
+        EXPECT_EQ(ini.ReadString("Winlist", "Note0", "?"), c.stored);
+        EXPECT_EQ(ini.ReadString("Winlist", "NoteText0", "-"), c.exact);
         const QList<StoredNote> back = load();
         ASSERT_EQ(back.size(), 1);
         EXPECT_EQ(back[0].Note, c.back);
     }
+}
+
+TEST_F(NoteStoreFile, StoresOfOlderCopiesReadEveryCaretPairAsALineBreak)
+{
+    // Written by a copy without exact forms: "^^" was always a line break.
+    writeFile("[Configuration]\nwincount=3\n\n[Winlist]\n"
+              "Note0=C^^D\nNote1=a^^^b\nNote2=  spaced^^\n"
+              "Note3=unused\nNoteText3=unused\n");
+    const QList<StoredNote> back = load();
+    ASSERT_EQ(back.size(), 3);
+    EXPECT_EQ(back[0].Note, "C\nD");
+    EXPECT_EQ(back[1].Note, "a\n^b");
+    EXPECT_EQ(back[2].Note, "spaced\n");
+
+    // The exact form wins over the line form, in any letter case of its key.
+    writeFile("[Configuration]\nwincount=1\n\n[Winlist]\nNote0=C^^D\nnotetext0=C^^D\n");
+    ASSERT_EQ(load().size(), 1);
+    EXPECT_EQ(load()[0].Note, "C^^D");
 }
 
 TEST_F(NoteStoreFile, EveryFieldSurvivesARoundTripUnderEachLocale)

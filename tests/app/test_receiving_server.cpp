@@ -2,6 +2,7 @@
 // client that speaks raw bytes, and by the real sender.
 #include "ServerTestSupport.h"
 
+#include "common/Utils.h"
 #include "net/ReceivingServer.h"
 #include "net/OutgoingSticker.h"
 #include "net/SocketChannel.h"
@@ -68,6 +69,46 @@ TEST_F(ReceivingServerTest, StickerWithTwoAttachmentsArrivesAsAWindow)
     EXPECT_EQ(QFileInfo(stored + QStringLiteral("b.txt")).lastModified(), when);
     // The received file is gone once the sticker exists.
     EXPECT_TRUE(QDir(DocumentsDataFolder).entryList({QStringLiteral("*.pvn")}, QDir::Files).isEmpty());
+}
+
+TEST_F(ReceivingServerTest, NotesArriveAsTypedFromThisProgramAndFromSingleBytePeers)
+{
+    // From this program: typed carets, a caret before a line break, tabs.
+    pv::net::OutgoingSticker sticker;
+    sticker.FromUser = QStringLiteral("ann");
+    sticker.FromPC = QStringLiteral("desk");
+    sticker.Note = QStringLiteral("C^^D\nx^\n\tend\t");
+    const quint16 p = port;
+    const pv::net::SendResult result = RunBeside<pv::net::SendResult>([&] {
+        return pv::net::SendSticker(QStringLiteral("127.0.0.2"), p, sticker, Now());
+    });
+    EXPECT_TRUE(result.Success) << result.Text.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return form->Stickers.size() == 1; }));
+    EXPECT_EQ(form->Stickers[0]->Note(), sticker.Note);
+
+    // From a peer that sends single-byte Windows-1252 text and "^^" for line breaks.
+    const QByteArray ident = BytesToHex(qCompress(QByteArray("Caf\xe9-PC\tJ\xf6rg"), 9).mid(4)).toLatin1();
+    QByteArray text = NoteText("Caf\xe9^^cr\xe8me \x80", 0, "P1");
+    text.replace("FromUser=ann", "FromUser=J\xf6rg");
+    // Written here in UTF-8, matched against the decoded single-byte name.
+    form->AddressBook = {TBookRecord{QStringLiteral("nobody"), QString::fromUtf8("Café-pc"), QString(), false, false,
+                                     QString(), true}};
+    EXPECT_EQ(Exchange(WireLine(ident) + WireLine("SHOWSTICKER!") + WireLine("P1") + WireBlock(pv::PackBytes(text))
+                       + WireLine("ATTACHMENTS!") + WireLine("FILE!") + WireU32(1) + WireLine("r\xe9sum\xe9.txt")
+                       + WireU32(0) + WireBlock("x") + WireLine("NOFILES!"),
+                       10),
+              Replies(10));
+    ASSERT_EQ(form->Stickers.size(), 2);
+    TfrmStick *received = form->Stickers[1];
+    EXPECT_EQ(received->Note(), QString::fromUtf8("Café\ncrème €"));
+    EXPECT_EQ(received->FromUser(), QString::fromUtf8("From Jörg"));
+    ASSERT_TRUE(received->AttachmentNames);
+    EXPECT_EQ(*received->AttachmentNames, QStringList{QString::fromUtf8("résumé.txt")});
+    // The balloon of the address book entry (matched on the decoded name)
+    // names the sender as decoded; only ASCII letters are upper-cased.
+    ASSERT_EQ(balloons.size(), 1);
+    EXPECT_TRUE(balloons[0].startsWith(QString::fromUtf8("Incoming connection from JöRG\nComputer: CAFé-PC (")))
+        << balloons[0].toStdString();
 }
 
 TEST_F(ReceivingServerTest, BlockedSenderGetsNo)
@@ -163,14 +204,57 @@ TEST_F(ReceivingServerTest, SwitchedOffTheServerDoesNotListen)
     form->ApplySettings(s);
     EXPECT_FALSE(form->IdTCPServer->IsListening());
 
-    // An address that is not this machine's: the server stays stopped, silently.
-    s.NetworkEnabled = true;
-    s.ListenAddress = QStringLiteral("192.0.2.1");
+    // Switched off on purpose: nothing to say.
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ReceivingServerTest, AServerThatCannotListenSaysSoAtTheSettingsOk)
+{
+    QTcpServer taken; // another program on the port
+    ASSERT_TRUE(taken.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    const QString busyPort = QString::number(taken.serverPort());
+    struct Case
+    {
+        const char *name;
+        QString address;
+        quint16 port;
+        QStringList said; // each must be in the message
+    };
+    const Case cases[] = {
+        {"port in use", "127.0.0.2", taken.serverPort(),
+         {"listening on 127.0.0.2, port " + busyPort + ", failed", "already in use"}},
+        // Binding an address that is not this machine's sends nothing.
+        {"an address that is not this machine's", "192.0.2.1", 6090,
+         {"listening on 192.0.2.1, port 6090, failed", "not available"}},
+        {"not an address", "not an address", 6090,
+         {"listening on not an address, port 6090, failed", "This is not an IP address."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        TSettingsRec s = form->Settings;
+        s.ListenAddress = c.address;
+        s.DefaultPort = c.port;
+        form->ApplySettings(s);
+        EXPECT_FALSE(form->IdTCPServer->IsListening());
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Notes from other computers cannot arrive: ")))
+            << errors[0].toStdString();
+        for (const QString &part : c.said)
+            EXPECT_TRUE(errors[0].contains(part)) << errors[0].toStdString() << " lacks " << part.toStdString();
+        // Each OK that fails again says it again.
+        form->ApplySettings(s);
+        EXPECT_EQ(errors.size(), 2);
+    }
+    EXPECT_TRUE(balloons.isEmpty());
+
+    // Once it listens again, nothing more is said.
+    errors.clear();
+    TSettingsRec s = form->Settings;
+    s.ListenAddress = QStringLiteral("127.0.0.2");
+    s.DefaultPort = 0;
     form->ApplySettings(s);
-    EXPECT_FALSE(form->IdTCPServer->IsListening());
-    s.ListenAddress = QStringLiteral("not an address");
-    form->ApplySettings(s);
-    EXPECT_FALSE(form->IdTCPServer->IsListening());
+    EXPECT_TRUE(form->IdTCPServer->IsListening());
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -210,6 +294,32 @@ TEST(ReceivingServerStartUp, LeftoverReceivedFilesAreRemovedAndTheBookIsRead)
     }
     QDir(DocumentsDataFolder + QStringLiteral("kept")).removeRecursively();
     QFile::remove(TfrmStickerMain::AddressBookPath());
+    QFile::remove(IniPath);
+}
+
+TEST(ReceivingServerStartUp, AServerThatCannotListenAtStartUpSaysSoInABalloon)
+{
+    QTcpServer taken; // another program on the port
+    ASSERT_TRUE(taken.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    ChooseDataFolders();
+    WriteFile(IniPath, "[Configuration]\nNetworkEnabled=1\nIncomingConnections=1\nListenAddress=127.0.0.2\n"
+                       "DefaultPort=" + QByteArray::number(taken.serverPort()) + "\nExitProc=0\n");
+    {
+        TfrmStickerMain form;
+        QStringList balloons;
+        QStringList errors;
+        form.BalloonShown = [&balloons](const QString &text) { balloons << text; };
+        form.ErrorBox = [&errors](const QString &message) { errors << message; };
+        ASSERT_TRUE(form.IdTCPServer);
+        EXPECT_FALSE(form.IdTCPServer->IsListening());
+        // Said where the start-up hint would go, once the tray icon has settled.
+        ASSERT_TRUE(WaitUntil([&] { return !balloons.isEmpty(); }, 3000));
+        ASSERT_EQ(balloons.size(), 1);
+        EXPECT_EQ(balloons[0], pv::ServerStartFailureText(QStringLiteral("127.0.0.2"), taken.serverPort(),
+                                                          form.IdTCPServer->ErrorString()));
+        EXPECT_TRUE(balloons[0].contains(QStringLiteral("already in use"))) << balloons[0].toStdString();
+        EXPECT_TRUE(errors.isEmpty());
+    }
     QFile::remove(IniPath);
 }
 

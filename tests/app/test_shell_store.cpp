@@ -76,6 +76,11 @@ TEST_F(ShellStore, EveryStickerComesBackAsItWasSaved)
     EXPECT_EQ(ini.ReadString("Winlist", "FromUser3", ""), "anna on desk7");
     EXPECT_FALSE(ini.ValueExists("Winlist", "RemoteIP0"));
     EXPECT_EQ(ini.ReadString("Winlist", "FormStatus4", ""), "1") << "a new note is stored as a full one";
+    // "^^" typed by hand: older copies read a line break there, this one reads
+    // the exact form and shows the text as typed.
+    EXPECT_EQ(ini.ReadString("Winlist", "Note4", ""), "typed x^^y");
+    EXPECT_EQ(ini.ReadString("Winlist", "NoteText4", ""), "typed x^^y");
+    EXPECT_FALSE(ini.ValueExists("Winlist", "NoteText0"));
 
     TfrmStickerMain again;
     ASSERT_EQ(again.Stickers.size(), 5);
@@ -83,8 +88,6 @@ TEST_F(ShellStore, EveryStickerComesBackAsItWasSaved)
         pv::StoredNote expected = saved[i];
         if (expected.FormStatus == 0)
             expected.FormStatus = 1;
-        if (i == 4)
-            expected.Note = QStringLiteral("typed x\ny"); // "^^" typed by hand comes back as a line break
         if (!expected.Alarm.AlarmEnabled)
             expected.ExpIndex = 0; // kept only with an alarm
         EXPECT_EQ(pv::StoredNoteOf(*again.Stickers[i]), expected) << "note " << i;

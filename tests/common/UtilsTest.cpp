@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -379,3 +380,23 @@ TEST_F(ShellTest, ShellOpenHandsWebAddressesAndFilesToTheDesktop)
 } // namespace
 
 #include "UtilsTest.moc"
+
+TEST(PlainToolTip, ShowsTheTextAsItIsWhereQtWouldTakeItForMarkup)
+{
+    const QString cases[] = {
+        "ann",           "ann & bob",        "a < b",          "<b>bold</b>",   "From <i>x</i>",
+        "&lt;b&gt;",     "<img src=\"y\">",  "two\nlines",     "  spaced  out", "<p>line\n<b>two</b></p>",
+    };
+    for (const QString &text : cases) {
+        SCOPED_TRACE(text.toStdString());
+        const QString tip = pv::PlainToolTip(text);
+        if (!Qt::mightBeRichText(text)) {
+            EXPECT_EQ(tip, text); // shown as plain text already
+            continue;
+        }
+        ASSERT_TRUE(Qt::mightBeRichText(tip));
+        QTextDocument document;
+        document.setHtml(tip);
+        EXPECT_EQ(document.toPlainText().replace(QChar::Nbsp, u' '), text);
+    }
+}

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTextDocument>
 #include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QToolButton>
@@ -219,6 +220,27 @@ TEST_F(ManagerTest, LineBreaksOfAnEditedAndARestoredNoteBothShowAsASpace)
     ASSERT_EQ(edited->Note(), "a\r\nb");
     // The end of the edit refreshed the list.
     EXPECT_EQ(Column(*m, TfrmManager::ColNote), QStringList({"a b", "a b"}));
+    CloseManagerNow();
+}
+
+TEST_F(ManagerTest, ANoteThatLooksLikeMarkupShowsAsItIsInItsRowToolTip)
+{
+    TfrmStickerMain form;
+    Restore(QStringLiteral("<h1>big</h1> & <a href=\"x\">link</a>"));
+    Restore(QStringLiteral("plain & simple"));
+    TfrmManager *m = Open(form);
+    ASSERT_EQ(m->ListView1->topLevelItemCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QTreeWidgetItem *item = m->ListView1->topLevelItem(i);
+        const QString tip = item->toolTip(TfrmManager::ColNote);
+        QString shown = tip;
+        if (Qt::mightBeRichText(tip)) {
+            QTextDocument document;
+            document.setHtml(tip);
+            shown = document.toPlainText();
+        }
+        EXPECT_EQ(shown, item->text(TfrmManager::ColNote));
+    }
     CloseManagerNow();
 }
 

@@ -235,6 +235,7 @@ TEST(WireCodec, PlainNames)
         {"tab\there", false},     {"bell\x07", false},
         {"del\x7f", false},       {QByteArray(256, 'n'), false},
         {"bad\xff", false},
+        {"c1 control\xc2\x85", false}, {"no-break\xc2\xa0space", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(IsPlainName(c.name), c.plain) << c.name.toStdString();
@@ -353,6 +354,145 @@ TEST(WireCodec, ReceivedNoteNeedsEveryNumber)
     EXPECT_TRUE(ParseReceivedNote(PlainStickerText("AlarmEnabled=0\r\nAlarmTime=zz\r\n"), usable, fallback));
 }
 
+TEST(WireCodec, TextsThatAreNotUtf8ReadAsWindows1252)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"ASCII", "plain", "plain"},
+        {"UTF-8", "Caf\xc3\xa9 cr\xc3\xa8me", QString::fromUtf8("Café crème")},
+        {"single-byte accents", "Caf\xe9 cr\xe8me", QString::fromUtf8("Café crème")},
+        {"valid in both readings: UTF-8 wins", "\xc3\xa9t\xc3\xa9", QString::fromUtf8("été")},
+        {"one stray byte makes the whole text single-byte", "\xc3\xa9t\xe9", QString::fromUtf8("Ã©té")},
+        {"the 0x80..0x9F row", "\x80\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8e",
+         QString::fromUtf8("€‚ƒ„…†‡ˆ‰Š‹ŒŽ")},
+        {"the 0x90..0x9F row", "\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9a\x9b\x9c\x9e\x9f",
+         QString::fromUtf8("‘’“”•–—˜™š›œžŸ")},
+        {"undefined bytes keep their number", "\x81\x8d\x8f\x90\x9d",
+         QString(QChar(0x81)) + QChar(0x8D) + QChar(0x8F) + QChar(0x90) + QChar(0x9D)},
+        {"Latin-1 row", "\xa0\xa9\xbf\xc0\xd7\xdf\xff", QString::fromUtf8("\u00a0©¿À×ßÿ")},
+        {"an overlong slash is no slash", "\xc0\xaf", QString::fromUtf8("À¯")},
+        {"an encoded surrogate is no UTF-8", "\xed\xa0\x80", QString::fromUtf8("í\u00a0€")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WireText(c.bytes), c.text);
+    }
+    // Every byte is one character, and the table is exact where Windows-1252 is defined.
+    QByteArray all(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        all[i] = char(i);
+    const QString decoded = Windows1252ToString(all);
+    ASSERT_EQ(decoded.size(), 256);
+    for (int i = 0; i < 256; ++i) {
+        if (i < 0x80 || i >= 0xA0)
+            EXPECT_EQ(decoded[i].unicode(), i) << i;
+    }
+    EXPECT_EQ(decoded[0x80], QChar(0x20AC));
+    EXPECT_EQ(decoded[0x9F], QChar(0x0178));
+}
+
+// The handed-over text of one sticker sent by the real sender to the real receiver.
+QByteArray SentAndStored(const OutgoingSticker &sticker)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(dir.isValid());
+    QByteArray stored;
+    ReceiverHooks hooks;
+    hooks.Folder = dir.path() + QLatin1Char('/');
+    hooks.PeerAddress = QStringLiteral("10.1.2.3");
+    hooks.Admit = [](const Identity &, const QString &) { return std::optional<ReceiverSettings>(ReceiverSettings{}); };
+    hooks.HandOver = [&stored](const QString &path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        stored = file.readAll();
+        QFile::remove(path);
+        return true;
+    };
+    PipePair pipe;
+    std::thread receiver([&] { RunReceiver(pipe.receiver, hooks); });
+    const SendResult result = RunSender(pipe.sender, sticker, Moment(2020, 6, 15, 8, 15, 30));
+    pipe.sender.Close();
+    receiver.join();
+    EXPECT_TRUE(result.Success) << result.Text.toStdString();
+    return stored;
+}
+
+TEST(SenderAndReceiver, NoteTextsArriveExactlyAsTyped)
+{
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QString lineForm; // the "Note=" value: what a peer without exact forms reads
+        bool exact;       // whether a "NoteText=" line goes with it
+    };
+    const Case cases[] = {
+        {"two lines", "a\r\nb", "a^^b", false},
+        {"typed smiley", "C^^D", "C^^D", true},
+        {"smiley, line break, trailing caret", "^^ hi\nbye^", "^^ hi^^bye^", true},
+        {"caret before a line break", "x^\ny", "x^^^y", true},
+        {"tabs and blanks at the ends", "\tindented\n trailing\t ", "\tindented^^ trailing\t ", false},
+        {"percent and a typed smiley", "100% ^^", "100% ^^", true},
+        {"non-Latin", QString::fromUtf8("Привет ^^ 日本"), QString::fromUtf8("Привет ^^ 日本"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OutgoingSticker sticker;
+        sticker.FromUser = QStringLiteral("ann");
+        sticker.Note = c.text;
+        const QByteArray stored = SentAndStored(sticker);
+        const StickerValues values(stored);
+        EXPECT_EQ(values.Value(QStringLiteral("Note")), c.lineForm);
+        EXPECT_EQ(values.Has(QStringLiteral("NoteText")), c.exact);
+        const std::optional<ReceivedNote> n = ParseReceivedNote(stored, {}, QString());
+        ASSERT_TRUE(n);
+        QString plain = c.text;
+        plain.remove(u'\r');
+        EXPECT_EQ(n->Text, plain);
+        EXPECT_EQ(n->Note, c.lineForm);
+    }
+}
+
+TEST(WireCodec, ExactNoteLineFollowsTheNoteLine)
+{
+    OutgoingSticker s;
+    s.FromUser = QStringLiteral("ann");
+    s.FromPC = QStringLiteral("desk");
+    s.Note = QStringLiteral("C^^D\nE");
+    EXPECT_TRUE(StickerText(s, QStringLiteral("I")).startsWith("FromUser=ann\r\nFromPC=desk\r\nNote=C^^D^^E\r\n"
+                                                               "NoteText=C^^D%0AE\r\nFormStatus=1\r\n"));
+}
+
+TEST(WireCodec, NotesOfPeersWithoutExactFormsReadEveryCaretPairAsALineBreak)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray lines;
+        QString text;
+    };
+    const Case cases[] = {
+        {"line form only", "Note=C^^D\r\n", "C\nD"},
+        {"three carets", "Note=a^^^b\r\n", "a\n^b"},
+        {"exact form wins", "Note=C^^D\r\nNoteText=C^^D\r\n", "C^^D"},
+        {"exact form in any letter case", "Note=x\r\nnotetext=%20x\r\n", " x"},
+        {"no note at all", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text = PlainStickerText();
+        text.replace("Note=hello^^there\r\n", c.lines);
+        const std::optional<ReceivedNote> n = ParseReceivedNote(text, {}, QString());
+        ASSERT_TRUE(n);
+        EXPECT_EQ(n->Text, c.text);
+    }
+}
+
 // ---- Receiver --------------------------------------------------------------------
 
 TEST_F(Receiver, PlainStickerIsStoredWithTheReceiversAddressAndHandedOver)
@@ -419,7 +559,9 @@ TEST_F(Receiver, RepliesOfEachStep)
 TEST_F(Receiver, IdsThatAreNotPlainNamesAreRefusedAndNothingIsStored)
 {
     const QList<QByteArray> bad = {"a\\b", "../../x", "/etc", "c:", "..", "...", "", QByteArray("a\0b", 3), "a\x01",
-                                   QByteArray(256, 'i'), "\xc3"};
+                                   QByteArray(256, 'i'),
+                                   // Not UTF-8, so Windows-1252: a C1 control there.
+                                   "\x81"};
     for (const QByteArray &id : bad) {
         SCOPED_TRACE(id.toStdString());
         handedOver.clear();
@@ -510,6 +652,87 @@ TEST_F(Receiver, BadFileNamesAreRefusedAndTheNextFileStillArrives)
     EXPECT_EQ(run(input), expected);
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("10_0_0_9_3150620081530")});
     EXPECT_EQ(folderEntries(QStringLiteral("10_0_0_9_3150620081530")), QStringList{QStringLiteral("good")});
+}
+
+TEST_F(Receiver, SingleByteTextsFromAPeerArriveIntact)
+{
+    // An identification, ID, sticker text and file names in Windows-1252, as
+    // a peer on a Western single-byte system sends them.
+    const QByteArray ident = BytesToHex(qCompress(QByteArray("Caf\xe9-PC\tJ\xf6rg"), 9).mid(4)).toLatin1();
+    const QByteArray text = "FromUser=J\xf6rg\r\nFromPC=Caf\xe9-PC\r\nNote=Caf\xe9 cr\xe8me^^\x80 5\r\nFormStatus=1\r\n"
+                            "PosStatus=1\r\nVisibleStatus=0\r\nLeft=10\r\nTop=20\r\nCreated=x\r\nColorIndex=3\r\n"
+                            "AlphaBlend=1\r\nID=r\xe9union\r\n";
+    const QByteArray longName(200, '\xe9'); // 400 bytes once in UTF-8
+
+    struct File
+    {
+        QByteArray name;
+        const char *reply; // the reply to the name
+        QString stored;    // empty when refused
+    };
+    const File files[] = {
+        {"r\xe9sum\xe9.txt", "OK!", QString::fromUtf8("résumé.txt")},
+        {"\xc3\xa9t\xc3\xa9.txt", "OK!", QString::fromUtf8("été.txt")}, // valid UTF-8 stays UTF-8
+        {"Notes\x85.txt", "OK!", QString::fromUtf8("Notes….txt")},
+        {"r\xe9sum\x81.txt", "NO!", QString()}, // an undefined byte reads as a C1 control
+        {"caf\xe9/x.txt", "NO!", QString()},
+        {"\xe9:x.txt", "NO!", QString()},
+        {"..\xe9/..", "NO!", QString()},
+        {longName, "NO!", QString()},
+        {longName.left(127), "OK!", QString(127, QChar(0xE9))}, // 254 bytes
+    };
+    QByteArray input = Line(ident) + Line("SHOWSTICKER!") + Line("r\xe9union") + Block(pv::PackBytes(text))
+                       + Line("ATTACHMENTS!");
+    QByteArray expected = Replies({"OK!", "OK!", "OK!", "OK!", "OK!"});
+    QStringList stored;
+    for (const File &f : files) {
+        if (QByteArray(f.reply) == "OK!") {
+            input += OfferedFile(f.name, "x");
+            expected += Replies({"OK!", "OK!", "OK!", "OK!", "OK!"});
+            stored << f.stored;
+        } else {
+            input += Line("FILE!") + U32(1) + Line(f.name);
+            expected += Replies({"OK!", "OK!", "NO!"});
+        }
+    }
+    input += Line("NOFILES!");
+    settings.FilesCount = 20;
+    EXPECT_EQ(run(input), expected);
+
+    EXPECT_EQ(asked, QStringList{QString::fromUtf8("CAFé-PC|JöRG|10.0.0.9")});
+    EXPECT_EQ(claimed, QStringList{QString::fromUtf8("réunion")});
+    ASSERT_EQ(handedOver.size(), 1);
+    const std::optional<ReceivedNote> n = ParseReceivedNote(handedOver[0], {}, QString());
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->Text, QString::fromUtf8("Café crème\n€ 5"));
+    EXPECT_EQ(n->FromUser, QString::fromUtf8("Jörg"));
+    EXPECT_EQ(n->ID, QString::fromUtf8("réunion"));
+    QStringList arrived = folderEntries(QString::fromUtf8("réunion"));
+    arrived.sort();
+    stored.sort();
+    EXPECT_EQ(arrived, stored);
+}
+
+TEST_F(Receiver, SingleByteIdsFollowTheNameRules)
+{
+    struct Case
+    {
+        QByteArray id;
+        const char *reply;
+    };
+    const Case cases[] = {
+        {"caf\xe9_3150620081530", "OK!"},
+        {"caf\x81_1", "ERROR!"}, // C1 control
+        {"\xe9\\x", "ERROR!"},
+        {QByteArray(128, '\xe9'), "ERROR!"}, // 256 bytes in UTF-8
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        handedOver.clear();
+        const QByteArray replies = run(Opening(c.id) + Line("ATTACHMENTS!") + Line("NOFILES!"));
+        EXPECT_TRUE(replies.startsWith(Replies({"OK!", "OK!", c.reply}))) << replies.toStdString();
+        EXPECT_EQ(handedOver.size(), QByteArray(c.reply) == "OK!" ? 1 : 0);
+    }
 }
 
 TEST_F(Receiver, SameNameTwiceKeepsTheFirstWithATilde)

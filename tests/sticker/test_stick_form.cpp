@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -209,6 +210,29 @@ TEST_F(StickerTest, ControlsCarryTheirNamesAndTexts)
     // The note is plain text: markup shows as it is.
     s->SetNote(QStringLiteral("<b>x</b>"));
     EXPECT_EQ(s->Label1->textFormat(), Qt::PlainText);
+}
+
+TEST_F(StickerTest, SenderTextInTheFromToolTipIsPlainText)
+{
+    // What a tool tip shows: Qt takes text that looks like markup as rich text.
+    const auto shown = [](const QString &tip) {
+        if (!Qt::mightBeRichText(tip))
+            return tip;
+        QTextDocument document;
+        document.setHtml(tip);
+        return document.toPlainText();
+    };
+    for (const QString &from : {QStringLiteral("From <b>eve</b><img src=\"x\">"), QStringLiteral("From a &lt; b"),
+                                QStringLiteral("From ann & bob"), QStringLiteral("From ann")}) {
+        SCOPED_TRACE(from.toStdString());
+        TfrmStick *s = Restore(QStringLiteral("x"), 1, 1, 0, 10, 20, QStringLiteral("c"), 85, QStringLiteral("id1"),
+                               false, TAlarmRecord(), QStringLiteral("10.0.0.7"), from);
+        ASSERT_TRUE(s->lblRemoteIP);
+        EXPECT_EQ(shown(s->lblRemoteIP->toolTip()), from);
+        EXPECT_EQ(s->FromUser(), from); // stored as sent
+        s->SetRemote(QStringLiteral("10.0.0.8"), from);
+        EXPECT_EQ(shown(s->lblRemoteIP->toolTip()), from);
+    }
 }
 
 TEST_F(StickerTest, WindowObjectTakesTheConfiguredNoteFont)

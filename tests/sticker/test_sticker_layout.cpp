@@ -36,6 +36,49 @@ TEST(StickerTexts, StoredLineBreaksBecomeLineFeeds)
         EXPECT_EQ(pv::ExpandLineBreaks(QString::fromUtf8(c.stored)), QString::fromUtf8(c.note)) << c.stored;
 }
 
+TEST(StickerTexts, ExactFormOnlyWhereTheLineFormLosesTheText)
+{
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QString store; // exact form in the store (blanks at the ends are lost there)
+        QString wire;  // exact form on the wire
+    };
+    const Case cases[] = {
+        {"plain text", "plain", "", ""},
+        {"line breaks only", "a\nb\n\nc", "", ""},
+        {"CR LF is a line break", "a\r\nb", "", ""},
+        {"empty", "", "", ""},
+        {"typed smiley", "C^^D", "C^^D", "C^^D"},
+        {"smiley before a line break", "^^\nx", "^^%0Ax", "^^%0Ax"},
+        {"caret before a line break", "a^\nb", "a^%0Ab", "a^%0Ab"},
+        {"caret after a line break", "a\n^b", "", ""},
+        {"trailing caret", "end^", "", ""},
+        {"single carets", "2^3 = 8", "", ""},
+        {"percent signs are escaped only in an exact form", "100% ^^", "100%25 ^^", "100%25 ^^"},
+        {"leading tab", "\tx", "%09x", ""},
+        {"trailing space", "x ", "x%20", ""},
+        {"inner blanks stay", "\t a \t", "%09 a %09", ""},
+        {"vertical tab and form feed", "\vx\f", "%0Bx%0C", ""},
+        {"a line break at the end is no blank", "x\n", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pv::NoteExactForm(c.text, true), c.store);
+        EXPECT_EQ(pv::NoteExactForm(c.text, false), c.wire);
+        QString plain = c.text;
+        plain.remove(u'\r');
+        if (!c.store.isEmpty())
+            EXPECT_EQ(pv::NoteFromExactForm(c.store), plain);
+        if (!c.wire.isEmpty())
+            EXPECT_EQ(pv::NoteFromExactForm(c.wire), plain);
+    }
+    // A damaged or hand-made exact form: only "%" and two hex digits are escapes.
+    EXPECT_EQ(pv::NoteFromExactForm("%41%0a%zz%4%"), "A\n%zz%4%");
+    EXPECT_EQ(pv::NoteFromExactForm("%%41"), "%A");
+}
+
 TEST(StickerTexts, IdentifierIsHueThenDayMonthYearHourMinuteSecond)
 {
     EXPECT_EQ(pv::MakeStickerID(35, Moment(2024, 12, 14, 17, 14, 5)), "35141224171405");
@@ -81,6 +124,12 @@ TEST(StickerTexts, NoteFitsStoreCountsTheStoredLineInBytes)
         {"two-byte letters", QString(room / 2, QChar(0xE9)), true},
         {"two-byte letters one past", QString(room / 2 + 1, QChar(0xE9)), false},
         {"three-byte letters", QString(room / 3 + 1, QChar(0x2713)), false},
+        // Also the exact form must fit: "^^" typed and "%" take more room there.
+        {"carets at the bound", QString(room - 4, u'^'), true},
+        {"carets in an exact form one past", QString(room - 3, u'^'), false},
+        {"percent signs in an exact form", "^^" + QString((room - 4) / 3, u'%'), true},
+        {"percent signs in an exact form one past", "^^" + QString((room - 4) / 3 + 1, u'%'), false},
+        {"percent signs without an exact form", QString(room, u'%'), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
