@@ -2,6 +2,7 @@
 
 #include "attach/PackedStream.h"
 #include "common/Utils.h"
+#include "sticker/StickerLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,12 +142,37 @@ enum class Outcome {
     CloseNow,    // the connection must be closed
 };
 
+// A received text is taken only when the note store keeps it whole: the
+// note within the store's bound for one value, every other line within the
+// wire's line bound.
+bool keptWhole(const QByteArray &text)
+{
+    bool noteSeen = false;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        const bool note = !noteSeen && end - start >= 5 && qstrnicmp(text.constData() + start, "note=", 5) == 0;
+        if (note)
+            noteSeen = true;
+        else if (end - start > MaxLineBytes)
+            return false;
+        start = end + 1;
+    }
+    return pv::NoteFitsStore(StickerValues(text).Value(QStringLiteral("Note")));
+}
+
 // What one conversation wrote, removed again unless it was handed over.
+// Attachments arrive in a staging folder and move into place only at the
+// hand-over, so a program killed meanwhile leaves nothing start-up keeps.
 class Leftovers
 {
 public:
     QString pvnPath;
-    QString folder;
+    QString folder;      // where the attachments are now
+    QString finalFolder; // where they go at the hand-over
+    QString staging;     // the staging folder, removed once empty
     bool folderCreated = false;
     bool keep = false;
     int *aborted = nullptr;
@@ -157,10 +183,28 @@ public:
             return;
         if (!pvnPath.isEmpty())
             QFile::remove(pvnPath);
-        if (folderCreated)
-            DeleteFolder(folder);
+        if (folderCreated && DeleteFolder(folder))
+            QDir().rmdir(staging);
         if (aborted)
             ++*aborted;
+    }
+
+    // Moves the attachments into place.
+    void Place()
+    {
+        if (folderCreated && QDir().rename(folder, finalFolder)) {
+            folder = finalFolder;
+            QDir().rmdir(staging);
+        }
+    }
+
+    // Makes the staging folder of this sticker (twice, should another
+    // conversation have removed the empty staging folder meanwhile). Only
+    // this conversation stages under its claimed ID.
+    void MakeFolder()
+    {
+        if (!folderCreated && (QDir().mkpath(folder) || QDir().mkpath(folder)))
+            folderCreated = true;
     }
 };
 
@@ -182,6 +226,9 @@ public:
 
 private:
     bool reply(const QByteArray &line) { return WriteLine(m_channel, line); }
+    // A refusal ends the conversation; one that does not reach the peer ends
+    // the connection.
+    Outcome refuse(const QByteArray &line) { return reply(line) ? Outcome::Ended : Outcome::CloseNow; }
     Outcome receiveAttachments(const ReceiverSettings &settings, Leftovers &leftovers, bool &failed);
     bool storeFile(const QString &path, quint32 size, bool &readFailed);
 
@@ -196,16 +243,12 @@ Outcome Conversation::Run(const QByteArray &identificationLine)
 {
     // 1-3: who is calling, and are they welcome.
     const std::optional<Identity> who = DecodeIdentification(identificationLine);
-    if (!who) {
-        reply(ReplyError);
-        return Outcome::Ended;
-    }
+    if (!who)
+        return refuse(ReplyError);
     const std::optional<ReceiverSettings> settings =
         m_hooks.Admit ? m_hooks.Admit(*who, m_hooks.PeerAddress) : std::nullopt;
-    if (!settings) {
-        reply(ReplyNO);
-        return Outcome::Ended;
-    }
+    if (!settings)
+        return refuse(ReplyNO);
     if (!reply(ReplyOK))
         return Outcome::CloseNow;
 
@@ -213,33 +256,29 @@ Outcome Conversation::Run(const QByteArray &identificationLine)
     QByteArray line;
     if (!m_reader.ReadLine(line))
         return Outcome::CloseNow;
-    if (AsciiUpper(line) != CommandShowSticker) {
-        reply(ReplyUnknownCommand);
-        return Outcome::Ended;
-    }
+    if (AsciiUpper(line) != CommandShowSticker)
+        return refuse(ReplyUnknownCommand);
     if (!reply(ReplyOK))
         return Outcome::CloseNow;
 
     // 5: the ID, and the free name the sticker is stored under.
     if (!m_reader.ReadLine(line))
         return Outcome::CloseNow;
-    if (!IsPlainName(line)) {
-        reply(ReplyError);
-        return Outcome::Ended;
-    }
+    if (!IsPlainName(line))
+        return refuse(ReplyError);
     const QString wireID = QString::fromUtf8(line);
     m_claimedID = m_hooks.ClaimID ? m_hooks.ClaimID(wireID) : wireID;
-    if (m_claimedID.isEmpty() || !IsPlainName(m_claimedID + ReceivedFileExtension)) {
-        reply(ReplyError);
-        return Outcome::Ended;
-    }
+    if (m_claimedID.isEmpty() || !IsPlainName(m_claimedID + ReceivedFileExtension))
+        return refuse(ReplyError);
     if (!reply(ReplyOK))
         return Outcome::CloseNow;
 
     // 6: the sticker block, stored as <ID>.pvn with this side's RemoteIP.
     Leftovers leftovers;
     leftovers.aborted = &m_stats.Aborted;
-    leftovers.folder = QDir(m_hooks.Folder).filePath(m_claimedID);
+    leftovers.folder = QDir(m_hooks.Folder).filePath(StagingFolderName + QLatin1Char('/') + m_claimedID);
+    leftovers.finalFolder = QDir(m_hooks.Folder).filePath(m_claimedID);
+    leftovers.staging = QDir(m_hooks.Folder).filePath(StagingFolderName);
     quint32 blockSize = 0;
     if (!m_reader.ReadUInt32(blockSize))
         return Outcome::CloseNow;
@@ -252,11 +291,12 @@ Outcome Conversation::Run(const QByteArray &identificationLine)
     if (!m_reader.ReadInto(blockSize, [&block](const char *data, qint64 n) { block.append(data, n); }))
         return Outcome::CloseNow;
     QByteArray text;
-    if (!block.isEmpty() && !pv::UnpackBytes(block, text, MaxStickerTextBytes)) {
-        reply(ReplyError);
-        return Outcome::Ended;
-    }
+    if (!block.isEmpty() && !pv::UnpackBytes(block, text, MaxStickerTextBytes))
+        return refuse(ReplyError);
     block.clear();
+    // Answering "OK!" promises the note comes back whole after a restart.
+    if (!keptWhole(text))
+        return refuse(ReplyError);
     // The sticker is named by its folder: an ID inside the text cannot point
     // it at another sticker's attachments.
     text = DropKeys(text, {QStringLiteral("RemoteIP"), QStringLiteral("ID")});
@@ -265,10 +305,8 @@ Outcome Conversation::Run(const QByteArray &identificationLine)
     leftovers.pvnPath = QDir(m_hooks.Folder).filePath(m_claimedID + ReceivedFileExtension);
     {
         QFile file(leftovers.pvnPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
-            reply(ReplyError);
-            return Outcome::Ended;
-        }
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+            return refuse(ReplyError);
     }
     text.clear();
     if (!reply(ReplyOK))
@@ -289,7 +327,8 @@ Outcome Conversation::Run(const QByteArray &identificationLine)
         }
     }
 
-    // 9: the hand-over.
+    // 9: the attachments go into place, then the hand-over.
+    leftovers.Place();
     const bool made = m_hooks.HandOver && m_hooks.HandOver(leftovers.pvnPath);
     // The hand-over deletes the file (one it could not take is removed here);
     // a sticker made from it owns the folder.
@@ -329,10 +368,7 @@ Outcome Conversation::receiveAttachments(const ReceiverSettings &settings, Lefto
         }
         if (!reply(ReplyOK))
             return Outcome::CloseNow;
-        if (!QFileInfo::exists(leftovers.folder)) {
-            if (QDir().mkpath(leftovers.folder))
-                leftovers.folderCreated = true;
-        }
+        leftovers.MakeFolder();
         if (!m_reader.ReadLine(line))
             return Outcome::CloseNow;
         if (!IsPlainName(line)) {
