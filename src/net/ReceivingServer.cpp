@@ -138,8 +138,8 @@ void ReceivingServer::accept(qintptr descriptor)
         emit connectionRefused();
         return;
     }
-    // Served as soon as a connection ends; every step has a deadline, so
-    // that is within a step's time-out.
+    // Served as soon as a connection ends, which every connection's deadline
+    // brings within its time-out.
     if (full) {
         m_waiting.append(Waiting{descriptor, address});
         return;
@@ -186,8 +186,8 @@ QString ReceivingServer::ClaimID(const QString &id)
 {
     const QDir folder(m_folder);
     const QString chosen = pv::FirstFreeStickerID(id, [&](const QString &candidate) {
-        return candidate == StagingFolderName || m_claimed.contains(candidate) || (m_host.StickerExists && m_host.StickerExists(candidate))
-               || QFileInfo::exists(folder.filePath(candidate))
+        return candidate == StagingFolderName || m_claimed.contains(candidate)
+               || (m_host.StickerExists && m_host.StickerExists(candidate)) || QFileInfo::exists(folder.filePath(candidate))
                || QFileInfo::exists(folder.filePath(candidate + ReceivedFileExtension))
                || QFileInfo(folder.filePath(candidate)).isSymLink();
     });

@@ -46,9 +46,10 @@ inline constexpr int MaxConversationsPerAddress = 8;
 inline constexpr int MaxArrivals = 10;
 inline constexpr int ArrivalWindowMs = 60 * 1000;
 inline constexpr int ListenBacklog = 1024;
-// What a connection gets unless told otherwise: 20 s a step, 60 s for the
-// whole connection, both plus what its bytes earn at 8 KiB/s.
-inline constexpr Timeouts ServerTimeouts{15000, 20000, 20000, 8 * 1024, 60000};
+// What a connection gets unless told otherwise: 20 s a step and 20 s for
+// the whole connection, both plus what its bytes earn at 8 KiB/s. A sender
+// waits 30 s for a reply: one that waits for a slot gets it before that.
+inline constexpr Timeouts ServerTimeouts{15000, 20000, 20000, 8 * 1024, 20000};
 
 // What the server asks of the program; each runs on the server's thread.
 struct ServerHost
