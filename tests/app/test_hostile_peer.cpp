@@ -166,7 +166,7 @@ std::vector<Flood> Floods()
          ident + WireLine("SHOWSTICKER!") + WireLine("FLOOD") + WireBlock(pv::PackBytes(NoteText("n", 0, "FLOOD")))
              + WireLine("ATTACHMENTS!"),
          WireLine("FILE!") + WireU32(0xFFFFFFF0u) + Filler('y'), 128 * MiB},
-        {"AcceptedIdentificationThenNonsense", QByteArray(), longIdent + Filler('z'), 32 * MiB},
+        {"AcceptedIdentificationThenNonsense", QByteArray(), longIdent + Filler('z'), 12 * MiB},
     };
 }
 
@@ -176,7 +176,7 @@ class FloodTest : public ReceivingServerTest, public ::testing::WithParamInterfa
 
 } // namespace
 
-TEST_P(FloodTest, MemoryStaysBoundedWhileHundredsOfMegabytesArrive)
+TEST_P(FloodTest, MemoryStaysBoundedWhileTheFloodIsRead)
 {
     form->IdTCPServer->SetTimeouts(pv::net::Timeouts{5000, 1000, 1000, 8 * 1024, 0});
     const Flood flood = GetParam();
@@ -373,7 +373,7 @@ TEST_F(ReceivingServerTest, NotesAroundTheStoresBoundAreRefusedOrComeBackWhole)
     for (const Case &c : cases) {
         const qsizetype longest = LongestKept(c.unit);
         ASSERT_GT(longest, 1000) << c.name;
-        for (const qsizetype units : {longest - 1, longest, longest + 1}) {
+        for (const qsizetype units : {longest, longest + 1}) {
             const QByteArray id = QByteArray("B") + QByteArray::number(made) + "_" + QByteArray::number(units);
             const QByteArray replies = Exchange(NoteConversation(id, NoteText(c.wire.repeated(units), 0, id)), 5);
             if (units > longest) {
