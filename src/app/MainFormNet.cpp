@@ -2,6 +2,7 @@
 // received stickers, the address book and the send dialog.
 #include "app/MainForm.h"
 
+#include "common/Utils.h"
 #include "net/ComputerBrowser.h"
 #include "net/ReceivingServer.h"
 #include "net/SelectPCWindow.h"
@@ -165,6 +166,15 @@ void TfrmStickerMain::RemoveLeftoverReceivedFiles()
                                                QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names)
         folder.remove(name);
+    // Attachments of conversations that never came to their hand-over.
+    const QString staging = folder.filePath(pv::net::StagingFolderName);
+    if (QFileInfo(staging).isSymLink()) {
+        QFile::remove(staging);
+        return;
+    }
+    for (const QFileInfo &entry : QDir(staging).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        DeleteFolder(entry.filePath());
+    DeleteFolder(staging);
 }
 
 QString TfrmStickerMain::AddressBookPath()

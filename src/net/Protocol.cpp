@@ -2,6 +2,7 @@
 
 #include "attach/PackedStream.h"
 #include "common/Utils.h"
+#include "sticker/StickerLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,12 +142,46 @@ enum class Outcome {
     CloseNow,    // the connection must be closed
 };
 
+// A received text is taken only when the note store keeps it whole: the
+// note (in its line form and, when it has one, its exact form) within the
+// store's bound for one value, every other line within the wire's line bound.
+bool keptWhole(const QByteArray &text)
+{
+    bool noteSeen = false;
+    bool exactSeen = false;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        const char *at = text.constData() + start;
+        const qsizetype length = end - start;
+        if (!noteSeen && length >= 5 && qstrnicmp(at, "note=", 5) == 0)
+            noteSeen = true;
+        else if (!exactSeen && length >= 9 && qstrnicmp(at, "notetext=", 9) == 0)
+            exactSeen = true;
+        else if (length > MaxLineBytes)
+            return false;
+        start = end + 1;
+    }
+    // The text the store will be given, as the hand-over reads it.
+    const StickerValues values(text);
+    const QString note = values.Has(QStringLiteral("NoteText"))
+        ? NoteFromExactForm(values.Value(QStringLiteral("NoteText")))
+        : ExpandLineBreaks(values.Value(QStringLiteral("Note")));
+    return pv::NoteFitsStore(note);
+}
+
 // What one conversation wrote, removed again unless it was handed over.
+// Attachments arrive in a staging folder and move into place only at the
+// hand-over, so a program killed meanwhile leaves nothing start-up keeps.
 class Leftovers
 {
 public:
     QString pvnPath;
-    QString folder;
+    QString folder;      // where the attachments are now
+    QString finalFolder; // where they go at the hand-over
+    QString staging;     // the staging folder, removed once empty
     bool folderCreated = false;
     bool keep = false;
     int *aborted = nullptr;
@@ -157,10 +192,28 @@ public:
             return;
         if (!pvnPath.isEmpty())
             QFile::remove(pvnPath);
-        if (folderCreated)
-            DeleteFolder(folder);
+        if (folderCreated && DeleteFolder(folder))
+            QDir().rmdir(staging);
         if (aborted)
             ++*aborted;
+    }
+
+    // Moves the attachments into place.
+    void Place()
+    {
+        if (folderCreated && QDir().rename(folder, finalFolder)) {
+            folder = finalFolder;
+            QDir().rmdir(staging);
+        }
+    }
+
+    // Makes the staging folder of this sticker (twice, should another
+    // conversation have removed the empty staging folder meanwhile). Only
+    // this conversation stages under its claimed ID.
+    void MakeFolder()
+    {
+        if (!folderCreated && (QDir().mkpath(folder) || QDir().mkpath(folder)))
+            folderCreated = true;
     }
 };
 
@@ -182,6 +235,9 @@ public:
 
 private:
     bool reply(const QByteArray &line) { return WriteLine(m_channel, line); }
+    // A refusal ends the conversation; one that does not reach the peer ends
+    // the connection.
+    Outcome refuse(const QByteArray &line) { return reply(line) ? Outcome::Ended : Outcome::CloseNow; }
     Outcome receiveAttachments(const ReceiverSettings &settings, Leftovers &leftovers, bool &failed);
     bool storeFile(const QString &path, quint32 size, bool &readFailed);
 
@@ -196,16 +252,12 @@ Outcome Conversation::Run(const QByteArray &identificationLine)
 {
     // 1-3: who is calling, and are they welcome.
     const std::optional<Identity> who = DecodeIdentification(identificationLine);
-    if (!who) {
-        reply(ReplyError);
-        return Outcome::Ended;
-    }
+    if (!who)
+        return refuse(ReplyError);
     const std::optional<ReceiverSettings> settings =
         m_hooks.Admit ? m_hooks.Admit(*who, m_hooks.PeerAddress) : std::nullopt;
-    if (!settings) {
-        reply(ReplyNO);
-        return Outcome::Ended;
-    }
+    if (!settings)
+        return refuse(ReplyNO);
     if (!reply(ReplyOK))
         return Outcome::CloseNow;
 
@@ -213,10 +265,8 @@ Outcome Conversation::Run(const QByteArray &identificationLine)
     QByteArray line;
     if (!m_reader.ReadLine(line))
         return Outcome::CloseNow;
-    if (AsciiUpper(line) != CommandShowSticker) {
-        reply(ReplyUnknownCommand);
-        return Outcome::Ended;
-    }
+    if (AsciiUpper(line) != CommandShowSticker)
+        return refuse(ReplyUnknownCommand);
     if (!reply(ReplyOK))
         return Outcome::CloseNow;
 
@@ -224,22 +274,20 @@ Outcome Conversation::Run(const QByteArray &identificationLine)
     if (!m_reader.ReadLine(line))
         return Outcome::CloseNow;
     const QString wireID = WireText(line);
-    if (!IsPlainName(wireID)) {
-        reply(ReplyError);
-        return Outcome::Ended;
-    }
+    if (!IsPlainName(wireID))
+        return refuse(ReplyError);
     m_claimedID = m_hooks.ClaimID ? m_hooks.ClaimID(wireID) : wireID;
-    if (m_claimedID.isEmpty() || !IsPlainName(m_claimedID + ReceivedFileExtension)) {
-        reply(ReplyError);
-        return Outcome::Ended;
-    }
+    if (m_claimedID.isEmpty() || !IsPlainName(m_claimedID + ReceivedFileExtension))
+        return refuse(ReplyError);
     if (!reply(ReplyOK))
         return Outcome::CloseNow;
 
     // 6: the sticker block, stored as <ID>.pvn with this side's RemoteIP.
     Leftovers leftovers;
     leftovers.aborted = &m_stats.Aborted;
-    leftovers.folder = QDir(m_hooks.Folder).filePath(m_claimedID);
+    leftovers.folder = QDir(m_hooks.Folder).filePath(StagingFolderName + QLatin1Char('/') + m_claimedID);
+    leftovers.finalFolder = QDir(m_hooks.Folder).filePath(m_claimedID);
+    leftovers.staging = QDir(m_hooks.Folder).filePath(StagingFolderName);
     quint32 blockSize = 0;
     if (!m_reader.ReadUInt32(blockSize))
         return Outcome::CloseNow;
@@ -252,19 +300,18 @@ Outcome Conversation::Run(const QByteArray &identificationLine)
     if (!m_reader.ReadInto(blockSize, [&block](const char *data, qint64 n) { block.append(data, n); }))
         return Outcome::CloseNow;
     QByteArray text;
-    if (!block.isEmpty() && !pv::UnpackBytes(block, text, MaxStickerTextBytes)) {
-        reply(ReplyError);
-        return Outcome::Ended;
-    }
+    if (!block.isEmpty() && !pv::UnpackBytes(block, text, MaxStickerTextBytes))
+        return refuse(ReplyError);
     block.clear();
     // Stored as UTF-8 whatever the sender's encoding.
     if (!text.isEmpty()) {
         text = WireText(text).toUtf8();
-        if (text.size() > MaxStickerTextBytes) {
-            reply(ReplyError);
-            return Outcome::Ended;
-        }
+        if (text.size() > MaxStickerTextBytes)
+            return refuse(ReplyError);
     }
+    // Answering "OK!" promises the note comes back whole after a restart.
+    if (!keptWhole(text))
+        return refuse(ReplyError);
     // The sticker is named by its folder: an ID inside the text cannot point
     // it at another sticker's attachments.
     text = DropKeys(text, {QStringLiteral("RemoteIP"), QStringLiteral("ID")});
@@ -273,10 +320,8 @@ Outcome Conversation::Run(const QByteArray &identificationLine)
     leftovers.pvnPath = QDir(m_hooks.Folder).filePath(m_claimedID + ReceivedFileExtension);
     {
         QFile file(leftovers.pvnPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
-            reply(ReplyError);
-            return Outcome::Ended;
-        }
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+            return refuse(ReplyError);
     }
     text.clear();
     if (!reply(ReplyOK))
@@ -297,7 +342,8 @@ Outcome Conversation::Run(const QByteArray &identificationLine)
         }
     }
 
-    // 9: the hand-over.
+    // 9: the attachments go into place, then the hand-over.
+    leftovers.Place();
     const bool made = m_hooks.HandOver && m_hooks.HandOver(leftovers.pvnPath);
     // The hand-over deletes the file (one it could not take is removed here);
     // a sticker made from it owns the folder.
@@ -337,10 +383,7 @@ Outcome Conversation::receiveAttachments(const ReceiverSettings &settings, Lefto
         }
         if (!reply(ReplyOK))
             return Outcome::CloseNow;
-        if (!QFileInfo::exists(leftovers.folder)) {
-            if (QDir().mkpath(leftovers.folder))
-                leftovers.folderCreated = true;
-        }
+        leftovers.MakeFolder();
         if (!m_reader.ReadLine(line))
             return Outcome::CloseNow;
         const QString name = WireText(line);

@@ -11,7 +11,8 @@
 // decision and for the ID to store under, writes <ID>.pvn and the attachment
 // folder <ID>/ in its folder, and hands the .pvn over. A conversation that
 // breaks off removes what it wrote itself. Then it waits for the next
-// identification line on the same connection until the channel fails.
+// identification line on the same connection until the channel fails, or
+// until a reply cannot be written (the peer does not read).
 #include "net/Wire.h"
 
 #include <QString>
@@ -67,6 +68,11 @@ struct ReceiverHooks
     // when no sticker was made.
     std::function<bool(const QString &pvnPath)> HandOver;
 };
+
+// Folder (inside the receiver's folder) where attachments arrive, one
+// folder per sticker, before they move into place at the hand-over.
+// Whatever is in it at start-up was left by a program that was killed.
+inline const QString StagingFolderName = QStringLiteral(".incoming");
 
 // How a conversation ended (tests and the stress test count them).
 struct ReceiverStats

@@ -9,10 +9,12 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,6 +39,7 @@ struct ReceivingServer::Connection
 {
     quint64 number = 0;
     qintptr descriptor = -1;
+    QString address; // the peer's, dotted
     Timeouts timeouts;
     QString folder;
     QThread *thread = nullptr;
@@ -50,6 +53,7 @@ ReceivingServer::ReceivingServer(ServerHost host, QObject *parent)
     : QObject(parent), m_host(std::move(host))
 {
     qRegisterMetaType<pv::net::ReceiverStats>();
+    m_clock.start();
 }
 
 ReceivingServer::~ReceivingServer()
@@ -61,8 +65,10 @@ bool ReceivingServer::Start(const QHostAddress &address, quint16 port, const QSt
 {
     if (!Stop())
         return false;
-    if (!m_listener)
+    if (!m_listener) {
         m_listener = new Listener(this);
+        m_listener->setListenBacklogSize(ListenBacklog);
+    }
     m_folder = folder;
     return m_listener->listen(address.isNull() ? QHostAddress(QHostAddress::Any) : address, port);
 }
@@ -71,6 +77,8 @@ bool ReceivingServer::Stop()
 {
     if (m_listener)
         m_listener->close();
+    for (const Waiting &waiting : std::exchange(m_waiting, {}))
+        ::close(int(waiting.descriptor));
     m_stopping = true;
     for (const std::shared_ptr<Connection> &connection : std::as_const(m_connections)) {
         const std::lock_guard lock(connection->mutex);
@@ -109,17 +117,57 @@ QHostAddress ReceivingServer::Address() const
     return m_listener ? m_listener->serverAddress() : QHostAddress();
 }
 
+namespace {
+
+QString peerAddressOf(qintptr descriptor)
+{
+    sockaddr_storage peer{};
+    socklen_t size = sizeof(peer);
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&peer), &size) != 0)
+        return QString();
+    return DottedAddress(QHostAddress(reinterpret_cast<const sockaddr *>(&peer)));
+}
+
+} // namespace
+
 void ReceivingServer::accept(qintptr descriptor)
 {
-    if (m_connections.size() >= m_maxConversations) {
+    const QString address = peerAddressOf(descriptor);
+    const auto fromThere =
+        std::count_if(m_connections.cbegin(), m_connections.cend(),
+                      [&](const std::shared_ptr<Connection> &c) { return c->address == address; })
+        + std::count_if(m_waiting.cbegin(), m_waiting.cend(), [&](const Waiting &w) { return w.address == address; });
+    const bool full = m_connections.size() >= m_maxConversations;
+    if (fromThere >= m_maxPerAddress || (full && m_waiting.size() >= m_maxConversations)) {
         ::close(int(descriptor));
         emit connectionRefused();
         return;
     }
+    // Served as soon as a connection ends, which every connection's deadline
+    // brings within its time-out.
+    if (full) {
+        m_waiting.append(Waiting{descriptor, address});
+        return;
+    }
+    start(descriptor, address);
+}
+
+void ReceivingServer::startWaiting()
+{
+    // One whose sender gave up meanwhile ends at its first read.
+    while (!m_waiting.isEmpty() && m_connections.size() < m_maxConversations) {
+        const Waiting next = m_waiting.takeFirst();
+        start(next.descriptor, next.address);
+    }
+}
+
+void ReceivingServer::start(qintptr descriptor, const QString &address)
+{
     static quint64 counter = 0;
     auto connection = std::make_shared<Connection>();
     connection->number = ++counter;
     connection->descriptor = descriptor;
+    connection->address = address;
     connection->timeouts = m_timeouts;
     connection->folder = m_folder;
     connection->thread = QThread::create([this, connection] { serve(connection); });
@@ -130,6 +178,7 @@ void ReceivingServer::accept(qintptr descriptor)
                 const std::shared_ptr<Connection> done = m_connections.takeAt(i);
                 done->thread->wait();
                 delete done->thread;
+                startWaiting();
                 return;
             }
         }
@@ -142,8 +191,8 @@ QString ReceivingServer::ClaimID(const QString &id)
 {
     const QDir folder(m_folder);
     const QString chosen = pv::FirstFreeStickerID(id, [&](const QString &candidate) {
-        return m_claimed.contains(candidate) || (m_host.StickerExists && m_host.StickerExists(candidate))
-               || QFileInfo::exists(folder.filePath(candidate))
+        return candidate == StagingFolderName || m_claimed.contains(candidate)
+               || (m_host.StickerExists && m_host.StickerExists(candidate)) || QFileInfo::exists(folder.filePath(candidate))
                || QFileInfo::exists(folder.filePath(candidate + ReceivedFileExtension))
                || QFileInfo(folder.filePath(candidate)).isSymLink();
     });
@@ -154,6 +203,27 @@ QString ReceivingServer::ClaimID(const QString &id)
 void ReceivingServer::ReleaseID(const QString &id)
 {
     m_claimed.remove(id);
+}
+
+bool ReceivingServer::takeArrival(const QString &address)
+{
+    QList<qint64> &times = m_arrivals[address];
+    const qint64 now = m_clock.elapsed();
+    while (!times.isEmpty() && now - times.first() >= m_arrivalWindowMs)
+        times.removeFirst();
+    if (times.size() >= m_maxArrivals)
+        return false;
+    times.append(now);
+    return true;
+}
+
+void ReceivingServer::returnArrival(const QString &address)
+{
+    const auto found = m_arrivals.find(address);
+    if (found != m_arrivals.end() && !found->isEmpty())
+        found->removeLast();
+    if (found != m_arrivals.end() && found->isEmpty())
+        m_arrivals.erase(found);
 }
 
 template <typename R>
@@ -215,10 +285,25 @@ void ReceivingServer::serve(const std::shared_ptr<Connection> &connection)
     ReceiverHooks hooks;
     hooks.Folder = connection->folder;
     hooks.PeerAddress = DottedAddress(socket.peerAddress());
-    hooks.Admit = [this](const Identity &who, const QString &address) -> std::optional<ReceiverSettings> {
-        const std::optional<std::optional<ReceiverSettings>> verdict =
-            callHere<std::optional<ReceiverSettings>>([this, &who, &address]() -> std::optional<ReceiverSettings> {
-                return m_host.Admit ? m_host.Admit(who, address) : std::nullopt;
+    // An admitted conversation counts against its address until it turns
+    // out to make no sticker (touched on this object's thread only).
+    auto arrivalPending = std::make_shared<bool>(false);
+    hooks.Admit = [this, arrivalPending](const Identity &who,
+                                         const QString &address) -> std::optional<ReceiverSettings> {
+        const std::optional<std::optional<ReceiverSettings>> verdict = callHere<std::optional<ReceiverSettings>>(
+            [this, &who, &address, arrivalPending]() -> std::optional<ReceiverSettings> {
+                if (std::exchange(*arrivalPending, false))
+                    returnArrival(address);
+                // Past its share the sender is refused without asking the
+                // program: no sound, no balloon.
+                if (!takeArrival(address))
+                    return std::nullopt;
+                std::optional<ReceiverSettings> settings = m_host.Admit ? m_host.Admit(who, address) : std::nullopt;
+                if (settings)
+                    *arrivalPending = true;
+                else
+                    returnArrival(address);
+                return settings;
             });
         return verdict ? *verdict : std::nullopt;
     };
@@ -228,14 +313,24 @@ void ReceivingServer::serve(const std::shared_ptr<Connection> &connection)
     hooks.ReleaseID = [this](const QString &id) {
         QMetaObject::invokeMethod(this, [this, id] { ReleaseID(id); }, Qt::QueuedConnection);
     };
-    hooks.HandOver = [this](const QString &path) {
-        return callHere<bool>([this, &path] {
-                   return m_host.ShowReceivedSticker ? m_host.ShowReceivedSticker(path) : false;
+    hooks.HandOver = [this, arrivalPending](const QString &path) {
+        return callHere<bool>([this, &path, arrivalPending] {
+                   const bool made = m_host.ShowReceivedSticker ? m_host.ShowReceivedSticker(path) : false;
+                   if (made)
+                       *arrivalPending = false;
+                   return made;
                })
             .value_or(false);
     };
 
     const ReceiverStats stats = RunReceiver(channel, hooks);
+    QMetaObject::invokeMethod(
+        this,
+        [this, arrivalPending, address = hooks.PeerAddress] {
+            if (std::exchange(*arrivalPending, false))
+                returnArrival(address);
+        },
+        Qt::QueuedConnection);
     {
         const std::lock_guard lock(connection->mutex);
         connection->open = false;

@@ -6,9 +6,16 @@
 // user-interface thread), waiting for each.
 //
 // Bounds, since the server faces the local network: at most
-// MaxConversations connections are served at once (one more is closed at
-// once), every read and write waits at most the read/write time-out, and the
-// wire elements are bounded as Wire.h says.
+// MaxConversations connections are served at once; as many more wait their
+// turn, served first come first served as connections end (beyond that, one
+// more is closed at once); at most MaxConversationsPerAddress from one
+// address, served or waiting (one more is closed at once);
+// every step of a conversation has a deadline and the connection as a whole
+// one more (SocketChannel.h); the wire elements are bounded as Wire.h says;
+// one address gets at most MaxArrivals stickers admitted within
+// ArrivalWindowMs (then "NO!" until the window has moved on). The listen
+// queue is deep, so a burst of connections waits in it rather than being
+// dropped while this thread is busy.
 //
 // Stop() closes the listening socket and every connection, and waits until
 // their threads have ended; a thread waiting for the user-interface thread
@@ -16,6 +23,8 @@
 #include "net/Protocol.h"
 #include "net/SocketChannel.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -33,6 +42,14 @@ class QTcpServer;
 namespace pv::net {
 
 inline constexpr int MaxConversations = 64;
+inline constexpr int MaxConversationsPerAddress = 8;
+inline constexpr int MaxArrivals = 10;
+inline constexpr int ArrivalWindowMs = 60 * 1000;
+inline constexpr int ListenBacklog = 1024;
+// What a connection gets unless told otherwise: 20 s a step and 20 s for
+// the whole connection, both plus what its bytes earn at 8 KiB/s. A sender
+// waits 30 s for a reply: one that waits for a slot gets it before that.
+inline constexpr Timeouts ServerTimeouts{15000, 20000, 20000, 8 * 1024, 20000};
 
 // What the server asks of the program; each runs on the server's thread.
 struct ServerHost
@@ -66,10 +83,18 @@ public:
     quint16 Port() const;
     QHostAddress Address() const;
 
-    // Connections being served now.
+    // Connections being served now, and waiting for their turn.
     int ActiveConnections() const { return int(m_connections.size()); }
+    int WaitingConnections() const { return int(m_waiting.size()); }
     void SetTimeouts(const Timeouts &timeouts) { m_timeouts = timeouts; }
     void SetMaxConversations(int count) { m_maxConversations = count; }
+    void SetMaxConversationsPerAddress(int count) { m_maxPerAddress = count; }
+    // At most `count` stickers admitted from one address within `windowMs`.
+    void SetArrivalLimit(int count, int windowMs)
+    {
+        m_maxArrivals = count;
+        m_arrivalWindowMs = windowMs;
+    }
 
     // The ID an arriving sticker is stored under: `id` or its first free
     // "_2", "_3", ... variant, not carried by an open sticker, not the name
@@ -87,17 +112,35 @@ signals:
 private:
     struct Connection;
     void accept(qintptr descriptor);
+    void start(qintptr descriptor, const QString &address);
+    void startWaiting();
     void finished(Connection *connection);
     void serve(const std::shared_ptr<Connection> &connection);
     template <typename R> std::optional<R> callHere(const std::function<R()> &call);
+    // Whether `address` may have one more sticker now; counts it when so.
+    bool takeArrival(const QString &address);
+    // Gives back an arrival that made no sticker.
+    void returnArrival(const QString &address);
 
     class Listener;
     ServerHost m_host;
     Listener *m_listener = nullptr;
     QString m_folder;
-    Timeouts m_timeouts;
+    Timeouts m_timeouts = ServerTimeouts;
     int m_maxConversations = MaxConversations;
+    int m_maxPerAddress = MaxConversationsPerAddress;
+    int m_maxArrivals = MaxArrivals;
+    int m_arrivalWindowMs = ArrivalWindowMs;
+    // Per address, when its admitted stickers arrived (ms of m_clock).
+    QHash<QString, QList<qint64>> m_arrivals;
+    QElapsedTimer m_clock;
     QList<std::shared_ptr<Connection>> m_connections;
+    struct Waiting
+    {
+        qintptr descriptor;
+        QString address;
+    };
+    QList<Waiting> m_waiting;
     QSet<QString> m_claimed;
     std::atomic_bool m_stopping{false};
 };

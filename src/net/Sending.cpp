@@ -166,6 +166,8 @@ SendResult SendOverSocket(const QString &host, const SendOptions &options, const
                           TDateTime moment, const std::atomic_bool *cancel)
 {
     QTcpSocket socket;
+    // A recipient that streams while this side writes cannot fill memory.
+    socket.setReadBufferSize(ReadAheadBytes);
     // The ID line carries this end's IPv4 address: a host name is reached
     // over IPv4 ("localhost" is 127.0.0.1, not ::1).
     QAbstractSocket::NetworkLayerProtocol protocol = QAbstractSocket::IPv4Protocol;

@@ -28,11 +28,12 @@ namespace pv::net {
 // ---- Limits ------------------------------------------------------------------
 
 inline constexpr qsizetype MaxLineBytes = 16384;
-// Largest sticker block and largest sticker text accepted. The note store
-// keeps values of up to 1 MiB; a note of line breaks only doubles on the wire
-// ("^^"), and the other values are short.
-inline constexpr qint64 MaxStickerBlockBytes = 4 * 1024 * 1024;
-inline constexpr qint64 MaxStickerTextBytes = 4 * 1024 * 1024;
+// Largest sticker block and largest sticker text accepted: room for a note
+// the note store keeps whole (1 MiB a value, in its line form and its exact
+// form) and the other, short lines. The receiver also checks the note itself
+// against the store's bound.
+inline constexpr qint64 MaxStickerTextBytes = 2304 * 1024;
+inline constexpr qint64 MaxStickerBlockBytes = MaxStickerTextBytes + 64 * 1024;
 // Longest file name (and sticker ID) in UTF-8 bytes.
 inline constexpr qsizetype MaxNameBytes = 255;
 // Extension of a received sticker file.

@@ -695,7 +695,10 @@ void TfrmStick::SetNote(const QString &note)
     QString shown = note;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    Label1->setText(shown);
+    // Only what the label can show (a glyph is at least a pixel wide), with
+    // a line to spare.
+    const int lines = Label1->height() / std::max(1, QFontMetrics(Label1->font()).lineSpacing()) + 2;
+    Label1->setText(pv::VisibleNoteText(shown, lines, Label1->width() + 1));
     update();
 }
 
@@ -826,6 +829,8 @@ void TfrmStick::SetNoteFont(const QFont &font, const QColor &colour)
 {
     setFont(font);
     Label1->setFont(font);
+    // A smaller font shows more lines.
+    SetNote(m_note);
     QPalette label = Label1->palette();
     label.setColor(QPalette::WindowText, colour);
     Label1->setPalette(label);

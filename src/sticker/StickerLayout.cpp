@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <random>
 
 namespace pv {
@@ -173,6 +174,25 @@ bool NoteFitsStore(const QString &text)
             return false;
     }
     return true;
+}
+
+QString VisibleNoteText(const QString &text, int lines, int charsPerLine)
+{
+    const qsizetype most = qsizetype(std::max(lines, 1)) * std::max(charsPerLine, 1);
+    if (text.size() <= most)
+        return text;
+    QString shown;
+    qsizetype start = 0;
+    for (int line = 0; line < lines && start <= text.size(); ++line) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        if (line > 0)
+            shown += QLatin1Char('\n');
+        shown += QStringView(text).mid(start, std::min(end - start, most));
+        start = end + 1;
+    }
+    return shown;
 }
 
 QString CreationCaption(TDateTime moment, const QLocale &locale)

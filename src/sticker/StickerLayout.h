@@ -56,6 +56,11 @@ QString FirstFreeStickerID(const QString &id, const std::function<bool(const QSt
 // needs one) within the store's bound, so that it comes back whole after a
 // restart.
 bool NoteFitsStore(const QString &text);
+// What of a note a label of `lines` lines, each at most `charsPerLine`
+// characters wide, can show: its first `lines` lines, each cut to what
+// `lines` wrapped lines hold. Laying out a long note whole would hold up the
+// user-interface thread for seconds; this part looks the same.
+QString VisibleNoteText(const QString &text, int lines, int charsPerLine);
 inline const QString NoteTooLongMessage =
     QStringLiteral("This note cannot grow any longer: a note holds at most 1 MB of text. The last change was not made.");
 // Creation text of a new sticker: the short date and " (HH:mm)".

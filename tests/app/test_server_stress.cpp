@@ -2,6 +2,7 @@
 // once with large attachments, and a flood of idle connections.
 #include "ServerTestSupport.h"
 
+#include "net/Sending.h"
 #include "net/SocketChannel.h"
 
 #include <QElapsedTimer>
@@ -31,11 +32,13 @@ public:
             longestGapMs = std::max(longestGapMs, now - m_last);
             m_last = now;
             mostConnections = std::max(mostConnections, server->ActiveConnections());
+            mostWaiting = std::max(mostWaiting, server->WaitingConnections());
         });
         m_timer.start();
     }
     qint64 longestGapMs = 0;
     int mostConnections = 0;
+    int mostWaiting = 0;
 
 private:
     QTimer m_timer;
@@ -86,7 +89,8 @@ TEST_F(ServerStress, FiftySendersWithOneMegabyteEachAllArrive)
 
     constexpr int Senders = 50;
     const pv::net::OutgoingSticker sticker = Sticker(source);
-    // All at the same moment from the same address: the same ID on the wire.
+    // All at the same moment: the same ID on the wire. Fifty computers, each
+    // with an address of its own (one address gets only a share of the slots).
     const TDateTime moment = EncodeDateTime(QDate(2024, 1, 2), QTime(3, 4, 5));
     const quint16 p = port;
     Responsiveness watch(form->IdTCPServer);
@@ -95,9 +99,12 @@ TEST_F(ServerStress, FiftySendersWithOneMegabyteEachAllArrive)
             std::atomic<int> ok{0};
             std::vector<std::thread> threads;
             for (int i = 0; i < Senders; ++i) {
-                threads.emplace_back([&] {
+                threads.emplace_back([&, i] {
+                    pv::net::SendOptions options;
+                    options.Port = p;
+                    options.BindAddress = QStringLiteral("127.0.2.%1").arg(i + 1);
                     const pv::net::SendResult r =
-                        pv::net::SendSticker(QStringLiteral("127.0.0.2"), p, sticker, moment);
+                        pv::net::SendOverSocket(QStringLiteral("127.0.0.2"), options, sticker, moment);
                     if (r.Success && r.Text == pv::net::TransferredText)
                         ++ok;
                 });
@@ -117,12 +124,27 @@ TEST_F(ServerStress, FiftySendersWithOneMegabyteEachAllArrive)
         ids.insert(s->ID);
         EXPECT_EQ(ReadFile(DocumentsDataFolder + s->ID + QStringLiteral("/big.bin")), stored) << s->ID.toStdString();
     }
+    // The ID names the sender's address: no two are the same.
     EXPECT_EQ(ids.size(), Senders);
     EXPECT_TRUE(QDir(DocumentsDataFolder).entryList({QStringLiteral("*.pvn")}, QDir::Files).isEmpty());
     EXPECT_LE(watch.mostConnections, pv::net::MaxConversations);
     // The user-interface thread kept running its events.
     EXPECT_LT(watch.longestGapMs, 5000);
 }
+
+namespace {
+
+// A socket connected from its own loopback address (one address gets only
+// a share of the slots).
+std::unique_ptr<QTcpSocket> ConnectFrom(const QString &from, quint16 port)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->bind(QHostAddress(from), 0);
+    socket->connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), port);
+    return socket;
+}
+
+} // namespace
 
 TEST_F(ServerStress, IdleFloodIsBoundedAndARealSenderGetsThrough)
 {
@@ -136,17 +158,17 @@ TEST_F(ServerStress, IdleFloodIsBoundedAndARealSenderGetsThrough)
     struct Outcome
     {
         int connected = 0;
-        int beyondClosedAtOnce = 0;
+        int beyondOpenAfterAWhile = 0;
         int withinOpenAfterAWhile = 0;
         int withinClosedByTimeOut = 0;
+        int beyondClosedByTimeOut = 0;
     };
     const Outcome outcome = RunBeside<Outcome>(
         [p] {
             Outcome o;
             std::vector<std::unique_ptr<QTcpSocket>> sockets;
             for (int i = 0; i < Flood; ++i) {
-                auto socket = std::make_unique<QTcpSocket>();
-                socket->connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), p);
+                auto socket = ConnectFrom(QStringLiteral("127.0.1.%1").arg(1 + i / 8), p);
                 if (socket->waitForConnected(5000))
                     ++o.connected;
                 sockets.push_back(std::move(socket));
@@ -162,24 +184,30 @@ TEST_F(ServerStress, IdleFloodIsBoundedAndARealSenderGetsThrough)
                 socket.waitForReadyRead(ms);
                 return socket.state() != QAbstractSocket::ConnectedState;
             };
+            // Those beyond the cap wait their turn; well before the read
+            // time-out the others are still served.
+            QThread::msleep(500);
             for (int i = pv::net::MaxConversations; i < Flood; ++i)
-                o.beyondClosedAtOnce += closedWithin(*sockets[i], 1000) ? 1 : 0;
-            // Well before the read time-out the others are still served.
-            QThread::msleep(200);
+                o.beyondOpenAfterAWhile += closedWithin(*sockets[i], 0) ? 0 : 1;
             for (int i = 0; i < pv::net::MaxConversations; ++i)
                 o.withinOpenAfterAWhile += closedWithin(*sockets[i], 0) ? 0 : 1;
             for (int i = 0; i < pv::net::MaxConversations; ++i)
                 o.withinClosedByTimeOut += closedWithin(*sockets[i], 2 * ReadMs) ? 1 : 0;
+            // Then served in turn, and closed by their own time-out.
+            for (int i = pv::net::MaxConversations; i < Flood; ++i)
+                o.beyondClosedByTimeOut += closedWithin(*sockets[i], 2 * ReadMs) ? 1 : 0;
             (void)clock;
             return o;
         },
         120000);
 
     EXPECT_EQ(outcome.connected, Flood);
-    EXPECT_EQ(outcome.beyondClosedAtOnce, Beyond);
+    EXPECT_EQ(outcome.beyondOpenAfterAWhile, Beyond);
     EXPECT_EQ(outcome.withinOpenAfterAWhile, pv::net::MaxConversations);
     EXPECT_EQ(outcome.withinClosedByTimeOut, pv::net::MaxConversations);
+    EXPECT_EQ(outcome.beyondClosedByTimeOut, Beyond);
     EXPECT_LE(watch.mostConnections, pv::net::MaxConversations);
+    EXPECT_EQ(watch.mostWaiting, Beyond);
 
     // The server is free again: a real sender gets through.
     ASSERT_TRUE(WaitUntil([&] { return form->IdTCPServer->ActiveConnections() == 0; }));
@@ -198,8 +226,7 @@ TEST_F(ServerStress, StoppingWithConversationsInFlightEndsThemAtOnce)
     auto sockets = std::make_shared<std::vector<std::unique_ptr<QTcpSocket>>>();
     std::thread opener([&] {
         for (int i = 0; i < 10; ++i) {
-            auto socket = std::make_unique<QTcpSocket>();
-            socket->connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), p);
+            auto socket = ConnectFrom(QStringLiteral("127.0.1.%1").arg(1 + i), p);
             socket->waitForConnected(5000);
             socket->write(pv::net::IdentificationLine(QStringLiteral("d"), QStringLiteral("u")) + "\r\n");
             socket->waitForBytesWritten(1000);

@@ -5,6 +5,7 @@
 #include "attach/PackedStream.h"
 #include "common/Utils.h"
 #include "net/Protocol.h"
+#include "sticker/StickerLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -835,6 +836,80 @@ TEST_F(Receiver, ForgedBlockLengthsAndBombsAreRefusedWithoutAllocating)
     EXPECT_EQ(run(head + Block(liar)), Replies({"OK!", "OK!", "OK!", "ERROR!"}));
     EXPECT_TRUE(handedOver.isEmpty());
     EXPECT_TRUE(folderEntries().isEmpty());
+}
+
+TEST_F(Receiver, AReplyThatCannotBeWrittenEndsTheConnection)
+{
+    // A peer that streams and never reads: the first reply that does not go
+    // through ends it, and nothing more of the stream is parsed.
+    QByteArray flood;
+    for (int i = 0; i < 20000; ++i)
+        flood += Line("garbage");
+    ScriptChannel channel(Line(Ident()) + Line("nonsense") + flood, 1 << 16);
+    channel.failWrites = true;
+    RunReceiver(channel, hooks);
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_GT(channel.Unread(), flood.size() - (1 << 16));
+
+    // Refusals too: a refused sender's next lines are not read once its reply fails.
+    refuse = true;
+    asked.clear();
+    ScriptChannel refused(Line(Ident()) + Line(Ident()) + Line(Ident()), 1);
+    refused.failWrites = true;
+    RunReceiver(refused, hooks);
+    EXPECT_EQ(asked.size(), 1);
+}
+
+TEST_F(Receiver, ANoteTheStoreCannotKeepWholeIsRefused)
+{
+    const auto text = [](const QByteArray &note, const QByteArray &user = "ann") {
+        return "FromUser=" + user + "\r\nNote=" + note
+               + "\r\nFormStatus=1\r\nPosStatus=1\r\nVisibleStatus=0\r\nLeft=1\r\nTop=2\r\nColorIndex=3\r\n"
+                 "AlphaBlend=1\r\n";
+    };
+    const QByteArray ok = Replies({"OK!", "OK!", "OK!", "OK!"});
+    const QByteArray refused = Replies({"OK!", "OK!", "OK!", "ERROR!"});
+    // Just within the store's bound, and just beyond it (plain letters, and
+    // letters of two bytes each).
+    qsizetype longest = 0;
+    for (qsizetype high = 2 * 1024 * 1024; longest < high;) {
+        const qsizetype middle = (longest + high + 1) / 2;
+        if (pv::NoteFitsStore(QString(middle, QLatin1Char('a'))))
+            longest = middle;
+        else
+            high = middle - 1;
+    }
+    EXPECT_EQ(run(Opening("A", text(QByteArray(longest, 'a'))) + Line("NOFILES!"), 1 << 16), ok);
+    EXPECT_EQ(run(Opening("B", text(QByteArray(longest + 1, 'a'))), 1 << 16), refused);
+    EXPECT_EQ(run(Opening("C", text(QByteArray("\xc3\xa9").repeated(longest / 2 + 1))), 1 << 16), refused);
+    // A later "Note=" line is not the note, and is held to the line bound.
+    EXPECT_EQ(run(Opening("D", text("n") + "note=" + QByteArray(MaxLineBytes + 1, 'x') + "\r\n"), 1 << 16),
+              refused);
+    // The other lines are held to the wire's line bound.
+    const qsizetype user = MaxLineBytes - qsizetype(strlen("FromUser="));
+    EXPECT_EQ(run(Opening("E", text("n", QByteArray(user, 'u'))) + Line("NOFILES!"), 1 << 16), ok);
+    EXPECT_EQ(run(Opening("F", text("n", QByteArray(user + 1, 'u'))), 1 << 16), refused);
+    EXPECT_EQ(handedOver.size(), 2);
+    EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(',').toStdString();
+}
+
+TEST_F(Receiver, AttachmentsWaitInTheStagingFolderUntilTheHandOver)
+{
+    QStringList seen;
+    hooks.HandOver = [&](const QString &path) {
+        seen = folderEntries() + folderEntries(QStringLiteral("S1"));
+        QFile::remove(path);
+        return true;
+    };
+    // A conversation that breaks off after the bytes leaves neither folder.
+    ScriptChannel channel(Opening("S1") + Line("ATTACHMENTS!") + OfferedFile("a.bin", "abc"), 1 << 16);
+    RunReceiver(channel, hooks);
+    EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(',').toStdString();
+
+    run(Opening("S1") + Line("ATTACHMENTS!") + OfferedFile("a.bin", "abc") + Line("NOFILES!"));
+    // At the hand-over the folder is in place and the staging folder gone.
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("S1"), QStringLiteral("S1.pvn"), QStringLiteral("a.bin")}));
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("S1")});
 }
 
 TEST_F(Receiver, TheSameConnectionMayCarryAnotherSticker)

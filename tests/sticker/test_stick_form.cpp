@@ -800,6 +800,39 @@ TEST_F(EditorTest, ANoteAlreadyTooLongOpensWholeAndCanBeShortened)
     FlushDeletes();
 }
 
+// A note of a megabyte shows what fits its label without laying out the rest;
+// the note itself stays whole.
+TEST_F(EditorTest, ALongNoteShowsWhatItsLabelHoldsAndKeepsTheRest)
+{
+    TfrmStick *s = Restore(QStringLiteral("short"));
+    const struct
+    {
+        const char *name;
+        QString note;
+    } cases[] = {
+        {"one long line", QString(1000 * 1000, u'w')},
+        {"many lines", QStringLiteral("line of text\n").repeated(80 * 1000)},
+        {"long lines", (QString(5000, u'v') + u'\n').repeated(200)},
+    };
+    for (const auto &c : cases) {
+        s->SetNote(c.note);
+        EXPECT_EQ(s->Note(), c.note) << c.name;
+        const QString shown = s->Label1->text();
+        EXPECT_LT(shown.size(), 20000) << c.name;
+        EXPECT_TRUE(c.note.startsWith(shown.left(shown.indexOf(u'\n')))) << c.name;
+        // The first lines are there, each as far as the label can show it.
+        const QStringList lines = shown.split(u'\n');
+        EXPECT_GE(lines.size(), std::min<qsizetype>(c.note.count(u'\n') + 1, 6)) << c.name;
+        EXPECT_GE(lines[0].size(), std::min<qsizetype>(c.note.indexOf(u'\n') < 0 ? c.note.size() : c.note.indexOf(u'\n'),
+                                                        2 * s->Label1->width()))
+            << c.name;
+    }
+    // A short note shows whole.
+    s->SetNote(QStringLiteral("a\nb"));
+    EXPECT_EQ(s->Label1->text(), QStringLiteral("a\nb"));
+    FlushDeletes();
+}
+
 TEST_F(EditorTest, CtrlHCommitsAndHidesTheSticker)
 {
     TfrmStick *s = NewEditing();
