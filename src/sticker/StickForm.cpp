@@ -1603,11 +1603,13 @@ void TfrmStick::Attach1Click()
         AttachmentNames = QStringList();
     QPointer<TfrmStick> self(this);
     for (const QString &file : files) {
-        const pv::StickerAttachments store{folder, *AttachmentNames, [this] { UpdateAttachIcon(); }};
-        const bool stored = AddAttachment(store, file);
-        // A question or error box may have let the sticker close meanwhile.
-        if (!self)
+        const pv::StickerAttachments store{folder, *AttachmentNames, [this] { UpdateAttachIcon(); }, this};
+        const pv::AddResult result = pv::AttachFile(store, file, pv::CurrentAttachPrompts());
+        // A question, an error box or the packing may have let the sticker
+        // close meanwhile; a cancel ends the whole "Attach...".
+        if (!self || result == pv::AddResult::Cancelled)
             return;
+        const bool stored = result == pv::AddResult::Stored;
         const pv::StickerWindowOpeners &windows = pv::StickerWindows();
         if (stored && AttachWindow && windows.AttachmentAdded)
             windows.AttachmentAdded(AttachWindow, file);
