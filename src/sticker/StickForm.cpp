@@ -1084,8 +1084,8 @@ void TfrmStick::MoveMessageHandler()
         alarm->FollowSticker();
     else if (AlarmWindow && AlarmWindow->isVisible())
         AlarmWindow->move(x() - AlarmWindow->width() + (FormStatus == 2 ? pv::RollShiftPixels : 0), y());
-    if (AttachWindow && AttachWindow->isVisible())
-        AttachWindow->move(x(), y() + height());
+    // The attachments window watches this window's moves and places itself
+    // (under it, or above it near the bottom of the screen).
 }
 
 void TfrmStick::resizeEvent(QResizeEvent *event)
