@@ -161,6 +161,8 @@ TfrmAttach::TfrmAttach(pv::AttachStickerLink link, pv::AttachWindowServices serv
 {
     setObjectName(QStringLiteral("frmAttach"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // It follows the sticker by itself (FollowSticker), not by the sticker's rule.
+    setProperty(pv::PlacesItselfProperty, true);
     FormCreate();
     if (QWidget *sticker = m_link.Window) {
         sticker->installEventFilter(this);

@@ -1084,8 +1084,10 @@ void TfrmStick::MoveMessageHandler()
         alarm->FollowSticker();
     else if (AlarmWindow && AlarmWindow->isVisible())
         AlarmWindow->move(x() - AlarmWindow->width() + (FormStatus == 2 ? pv::RollShiftPixels : 0), y());
-    // The attachments window watches this window's moves and places itself
-    // (under it, or above it near the bottom of the screen).
+    // An attachments window that places itself (under the sticker, or above
+    // it near the bottom of the screen) is left to do so.
+    if (AttachWindow && AttachWindow->isVisible() && !AttachWindow->property(pv::PlacesItselfProperty).toBool())
+        AttachWindow->move(x(), y() + height());
 }
 
 void TfrmStick::resizeEvent(QResizeEvent *event)
