@@ -21,7 +21,6 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -30,6 +29,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTreeView>
 
