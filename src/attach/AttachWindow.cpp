@@ -18,6 +18,8 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,6 +29,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -105,6 +108,10 @@ pv::AttachWindowServices WithDefaults(pv::AttachWindowServices s)
         s.Ask = DefaultAsk;
     if (!s.ShowError)
         s.ShowError = DefaultShowError;
+    if (!s.RunJob)
+        s.RunJob = [](QWidget *parent, const QString &text, const pv::FileJob &job) {
+            return pv::RunJobWithProgress(text, job, parent);
+        };
     return s;
 }
 
@@ -154,6 +161,8 @@ TfrmAttach::TfrmAttach(pv::AttachStickerLink link, pv::AttachWindowServices serv
 {
     setObjectName(QStringLiteral("frmAttach"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // It follows the sticker by itself (FollowSticker), not by the sticker's rule.
+    setProperty(pv::PlacesItselfProperty, true);
     FormCreate();
     if (QWidget *sticker = m_link.Window) {
         sticker->installEventFilter(this);
@@ -231,6 +240,10 @@ void TfrmAttach::FormCreate()
     ListDetails->setColumnWidth(ColName, 210);
     ListDetails->setColumnWidth(ColSize, 90);
     ListDetails->setColumnWidth(ColType, 94);
+    ListDetails->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Rows->setHeaderData(ColSize, Qt::Horizontal, int(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
+    // The columns follow the view's width, so that all three stay in view.
+    ListDetails->viewport()->installEventFilter(this);
     ListDetails->hide();
 
     CreatePopupMenu();
@@ -321,7 +334,7 @@ void TfrmAttach::OpenForSticker()
         resize(sticker->width(), ClientHeight);
     ApplyScheme();
     if (sticker)
-        move(pv::AttachWindowPos(sticker->pos(), sticker->height()));
+        PlaceBySticker();
     show();
     raise();
     // Its keys work at once, as in a window just opened.
@@ -389,18 +402,31 @@ void TfrmAttach::ApplyScheme()
 void TfrmAttach::RefreshRows()
 {
     Rows->removeRows(0, Rows->rowCount());
-    if (m_link.Folder.isEmpty())
-        return;
-    const std::optional<QStringList> files = pv::FolderFileNames(m_link.Folder);
-    if (!files)
-        return;
-    for (const QString &name : *files)
-        PutRow(pv::AttachRowFor(m_link.Folder + name));
+    if (!m_link.Folder.isEmpty())
+        for (const pv::AttachRow &row : pv::StoredAttachRows(m_link.Folder))
+            PutRow(row);
+    FitDetails();
 }
 
 void TfrmAttach::AddFileRow(const QString &path)
 {
+    // The source's own size is the size it is stored for.
     PutRow(pv::AttachRowFor(path));
+    FitDetails();
+}
+
+void TfrmAttach::FitDetails()
+{
+    const QFontMetrics metrics(ListDetails->font());
+    // Text plus the cell's margins on both sides.
+    const int margins = 2 * ListDetails->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListDetails) + 8;
+    int sizeNeeded = ListDetails->header()->sectionSizeHint(ColSize);
+    for (int r = 0; r < Rows->rowCount(); ++r)
+        sizeNeeded = qMax(sizeNeeded, metrics.horizontalAdvance(Rows->item(r, ColSize)->text()) + margins);
+    const pv::DetailsColumns columns = pv::FitDetailsColumns(ListDetails->viewport()->width(), sizeNeeded);
+    ListDetails->setColumnWidth(ColName, columns.Name);
+    ListDetails->setColumnWidth(ColSize, columns.Size);
+    ListDetails->setColumnWidth(ColType, columns.Type);
 }
 
 int TfrmAttach::RowOf(const QString &caption, Qt::CaseSensitivity cs) const
@@ -418,6 +444,9 @@ void TfrmAttach::PutRow(const pv::AttachRow &row)
     auto *size = new QStandardItem(row.SizeText);
     size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto *type = new QStandardItem(row.TypeName);
+    // Narrow columns cut long names and types short: the tip shows them whole.
+    name->setToolTip(row.Caption);
+    type->setToolTip(row.TypeName);
     items << name << size << type;
     for (QStandardItem *item : items)
         item->setEditable(false);
@@ -428,7 +457,8 @@ void TfrmAttach::PutRow(const pv::AttachRow &row)
             Rows->setItem(existing, c, items[c]);
         return;
     }
-    Rows->appendRow(items);
+    // Rows stay in the order of every attachment list, by name.
+    Rows->insertRow(int(pv::AttachmentInsertPos(Captions(), row.Caption)), items);
 }
 
 bool TfrmAttach::DeleteRowByCaption(const QString &caption)
@@ -507,17 +537,34 @@ void TfrmAttach::ApplyViewStyle(pv::AttachViewStyle style)
 
 // ---- Following the sticker ---------------------------------------------------------------------
 
-void TfrmAttach::FollowSticker()
+void TfrmAttach::PlaceBySticker()
 {
     QWidget *sticker = m_link.Window;
-    if (!sticker || !isVisible() || !sticker->isVisible())
+    if (!sticker)
         return;
-    const QPoint at = pv::AttachWindowPos(sticker->pos(), sticker->height());
+    const QRect frame(sticker->pos(), sticker->size());
+    QScreen *screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = sticker->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QPoint at = pv::AttachWindowPlace(frame, size(), area);
+    m_offset = at - frame.topLeft();
     if (at != pos()) {
         m_following = true;
         move(at);
         m_following = false;
     }
+}
+
+void TfrmAttach::FollowSticker()
+{
+    QWidget *sticker = m_link.Window;
+    if (!sticker || !isVisible() || !sticker->isVisible())
+        return;
+    // A sticker that followed this window is where it belongs already.
+    if (sticker->pos() + m_offset == pos())
+        return;
+    PlaceBySticker();
 }
 
 void TfrmAttach::moveEvent(QMoveEvent *event)
@@ -528,7 +575,7 @@ void TfrmAttach::moveEvent(QMoveEvent *event)
     QWidget *sticker = m_link.Window;
     if (m_following || !sticker || !isVisible() || !sticker->isVisible())
         return;
-    const QPoint at = pv::StickerPosForAttachWindow(pos(), sticker->height());
+    const QPoint at = pos() - m_offset;
     if (at != sticker->pos()) {
         m_following = true;
         sticker->move(at);
@@ -599,12 +646,15 @@ void TfrmAttach::Add1Click()
         QStringList *names = m_link.Names();
         if (!names)
             return;
-        const pv::StickerAttachments store{m_link.Folder, *names, m_link.NamesChanged};
-        const bool stored = AddAttachment(store, file);
-        // A question or an error box may have let the window close meanwhile.
+        const pv::StickerAttachments store{m_link.Folder, *names, m_link.NamesChanged, m_link.Window.data()};
+        const pv::AddResult result = pv::AttachFile(store, file, pv::CurrentAttachPrompts());
+        // A question, an error box or the packing may have let the window
+        // close meanwhile.
         if (!self)
             return;
-        if (stored)
+        if (result == pv::AddResult::Cancelled)
+            return;
+        if (result == pv::AddResult::Stored)
             AddFileRow(file);
     }
 }
@@ -628,8 +678,22 @@ void TfrmAttach::Extract1Click()
     const QString target = m_services.ChooseSaveFile(this, pv::ExtractFilters(typeName, caption), caption);
     if (!self || target.isEmpty())
         return;
-    if (!pv::ExtractAttachment(*stored, target))
+    ExtractOne(*stored, target);
+}
+
+bool TfrmAttach::ExtractOne(const QString &stored, const QString &target)
+{
+    const QPointer<TfrmAttach> self(this);
+    // The worker writes `reason`; it is read only after the worker ended.
+    QString reason;
+    const pv::JobOutcome outcome = m_services.RunJob(
+        this, pv::ExtractingText(QFileInfo(target).fileName()),
+        [&](const pv::StreamProgress &progress) { return pv::ExtractAttachment(stored, target, &reason, progress); });
+    if (outcome == pv::JobOutcome::Cancelled)
+        return false;
+    if (outcome == pv::JobOutcome::Failed && self)
         m_services.ShowError(this, pv::CannotCreateMessage(target));
+    return true;
 }
 
 void TfrmAttach::ListViewDblClick()
@@ -666,11 +730,9 @@ void TfrmAttach::ExtractRows(const QStringList &captions)
             if (!replace)
                 continue;
         }
-        if (!pv::ExtractAttachment(*stored, *target)) {
-            m_services.ShowError(this, pv::CannotCreateMessage(*target));
-            if (!self)
-                return;
-        }
+        // Cancel stops the whole extraction.
+        if (!ExtractOne(*stored, *target) || !self)
+            return;
     }
 }
 
@@ -758,6 +820,13 @@ bool TfrmAttach::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_link.Window.data()) {
         if (type == QEvent::Move)
             FollowSticker();
+        else if (type == QEvent::Resize && isVisible() && m_link.Window->isVisible())
+            PlaceBySticker(); // a window under it moves with its bottom edge
+        return false;
+    }
+    if (watched == ListDetails->viewport()) {
+        if (type == QEvent::Resize)
+            FitDetails();
         return false;
     }
     if (watched == btnClose || watched == Image1)

@@ -9,6 +9,7 @@
 // tests). pv::InstallAttachmentsWindow() (AttachWiring.h) connects it to the
 // sticker's "Show Attachments", attachment icon and "Attach...".
 #include "attach/AttachWindowLogic.h"
+#include "attach/FileJob.h"
 #include "sticker/Colour.h"
 
 #include <QPixmap>
@@ -73,6 +74,9 @@ struct AttachWindowServices
     std::function<bool(QWidget *parent, const QString &question, bool warning)> Ask;
     // Error box with one OK button.
     std::function<void(QWidget *parent, const QString &message)> ShowError;
+    // Runs an extraction. Default: RunJobWithProgress (a worker thread, a
+    // progress window with "Cancel" after half a second).
+    std::function<JobOutcome(QWidget *parent, const QString &text, const FileJob &job)> RunJob;
 };
 
 inline const QString AttachWindowCaption = QStringLiteral("Attachments");
@@ -119,7 +123,8 @@ public:
     // Colours, size and place from the sticker; shows the window and lists
     // the stored files (OpenAttachWindow calls it).
     void OpenForSticker();
-    // Puts the window back under its sticker, when both are visible.
+    // Puts the window back under its sticker (above it where the screen has
+    // no room below), when both are visible and the sticker moved on its own.
     void FollowSticker();
 
     pv::AttachViewStyle ViewStyle() const { return m_style; }
@@ -167,6 +172,11 @@ private:
     void ExtractRows(const QStringList &captions);
     bool StickerStayOnTop() const;
     void SetStickerStayOnTop(bool on);
+    // Places the window by its sticker and keeps where it went from it.
+    void PlaceBySticker();
+    void FitDetails();
+    // False when the extraction was cancelled (the rest is left alone).
+    bool ExtractOne(const QString &stored, const QString &target);
 
     pv::AttachStickerLink m_link;
     pv::AttachWindowServices m_services;
@@ -175,6 +185,10 @@ private:
     QPixmap m_closePressed;
     bool m_closedNotified = false;
     bool m_following = false;
+    // Where this window is from its sticker's top-left corner: under it, or
+    // above it near the bottom of the screen. The one moves by it when the
+    // other is moved.
+    QPoint m_offset;
     QActionGroup *m_viewGroup = nullptr;
 };
 

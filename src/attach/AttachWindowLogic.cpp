@@ -27,6 +27,25 @@ QPoint StickerPosForAttachWindow(QPoint windowPos, int stickerClientHeight)
     return {windowPos.x(), windowPos.y() - stickerClientHeight};
 }
 
+QPoint AttachWindowPlace(const QRect &sticker, QSize size, const QRect &screen)
+{
+    QPoint at = AttachWindowPos(sticker.topLeft(), sticker.height());
+    if (screen.isEmpty())
+        return at;
+    const int bottom = screen.y() + screen.height(); // one past the last row
+    const int right = screen.x() + screen.width();
+    if (at.y() + size.height() > bottom) {
+        const int above = sticker.y() - size.height();
+        at.setY(above >= screen.y() ? above : bottom - size.height());
+    }
+    // Never above the work area's top, even when the window is taller.
+    at.setY(qMax(at.y(), screen.y()));
+    if (at.x() + size.width() > right)
+        at.setX(right - size.width());
+    at.setX(qMax(at.x(), screen.x()));
+    return at;
+}
+
 AttachViewStyle AttachViewStyleFrom(int value)
 {
     switch (value) {
@@ -52,6 +71,42 @@ AttachRow AttachRowFor(const QString &path)
     row.IconName = type.iconName();
     row.GenericIconName = type.genericIconName();
     return row;
+}
+
+AttachRow StoredAttachRow(const QString &storedPath)
+{
+    AttachRow row = AttachRowFor(storedPath);
+    const qint64 original = PackedLength(storedPath);
+    if (original >= 0) {
+        row.Size = original;
+        row.SizeText = FormatFileSize(row.Size);
+    }
+    return row;
+}
+
+QList<AttachRow> StoredAttachRows(const QString &folder)
+{
+    QList<AttachRow> rows;
+    const std::optional<QStringList> names = AttachmentFiles(folder);
+    if (!names)
+        return rows;
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (const QString &name : *names)
+        rows.append(StoredAttachRow(base + name));
+    return rows;
+}
+
+DetailsColumns FitDetailsColumns(int available, int sizeNeeded)
+{
+    const DetailsColumns design;
+    if (available >= design.Name + design.Size + design.Type)
+        return design;
+    DetailsColumns fit;
+    fit.Size = qBound(1, sizeNeeded, design.Size);
+    const int rest = available - fit.Size;
+    fit.Type = qBound(1, rest / 3, design.Type);
+    fit.Name = qMax(1, rest - fit.Type);
+    return fit;
 }
 
 QString CaptionExtension(const QString &caption)
@@ -107,7 +162,8 @@ QFileDevice::Permissions NewFilePermissions()
 
 } // namespace
 
-bool ExtractAttachment(const QString &storedPath, const QString &target, QString *reason)
+bool ExtractAttachment(const QString &storedPath, const QString &target, QString *reason,
+                       const StreamProgress &progress)
 {
     const QFileInfo targetInfo(target);
     if (!QFileInfo(storedPath).isFile()) {
@@ -129,7 +185,7 @@ bool ExtractAttachment(const QString &storedPath, const QString &target, QString
     }
     part.close();
     // UnpackFile removes its destination when a device fails (full disk).
-    if (!UnpackFile(storedPath, part.fileName(), reason))
+    if (!UnpackFile(storedPath, part.fileName(), reason, progress))
         return false;
     // A replaced file keeps its permissions; a new one gets the usual ones
     // (the temporary file was made private to the user).

@@ -9,8 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QMessageBox>
 #include <QTime>
+
+#include <algorithm>
 
 namespace {
 
@@ -58,11 +61,15 @@ void copyLastWriteTime(const QString &sourcePath, const QString &targetPath)
         target.setFileTime(stored, QFileDevice::FileModificationTime);
 }
 
-bool addAttachment(const pv::StickerAttachments &sticker, const QString &sourcePath,
-                   const pv::AttachPrompts &prompts)
+pv::AddResult addAttachment(const pv::StickerAttachments &sticker, const QString &sourcePath,
+                            const pv::AttachPrompts &prompts)
 {
+    using pv::AddResult;
+    // A sticker may close while a question or the packing waits.
+    const bool owned = !sticker.Owner.isNull();
+    const auto ownerGone = [&] { return owned && sticker.Owner.isNull(); };
     const auto showError = [&](const QString &reason) {
-        if (prompts.ShowError)
+        if (prompts.ShowError && !ownerGone())
             prompts.ShowError(QStringLiteral("Can not attach file %1:\n%2")
                                   .arg(quoted(QDir::toNativeSeparators(sourcePath)), reason));
     };
@@ -70,33 +77,44 @@ bool addAttachment(const pv::StickerAttachments &sticker, const QString &sourceP
     const QString name = QFileInfo(sourcePath).fileName();
     if (!pv::IsAttachmentName(name)) {
         showError(QStringLiteral("The name is not a plain file name."));
-        return false;
+        return AddResult::NotStored;
     }
     if (sticker.Folder.isEmpty()) {
         showError(QStringLiteral("The sticker has no attachment folder."));
-        return false;
+        return AddResult::NotStored;
     }
     const QString folder = folderWithSlash(sticker.Folder);
     if (!QDir().mkpath(folder)) {
         showError(QStringLiteral("The folder %1 cannot be created.").arg(quoted(folder)));
-        return false;
+        return AddResult::NotStored;
     }
 
     const QString target = folder + name;
     if (QFileInfo::exists(target)) {
-        if (!prompts.AskReplace || !prompts.AskReplace(pv::ReplaceQuestion(name)))
-            return false;
+        if (!prompts.AskReplace || !prompts.AskReplace(pv::ReplaceQuestion(name)) || ownerGone())
+            return AddResult::NotStored;
     }
 
+    // The worker writes `reason`; it is read only after the worker ended.
     QString reason;
-    if (!PackFile(sourcePath, target, &reason)) {
+    const pv::FileJob pack = [&](const pv::StreamProgress &progress) {
+        return PackFile(sourcePath, target, &reason, progress);
+    };
+    const pv::JobOutcome outcome = prompts.RunJob ? prompts.RunJob(pv::AttachingText(name), pack)
+                                                  : pv::RunJobHere(pack);
+    if (outcome == pv::JobOutcome::Cancelled)
+        return AddResult::Cancelled;
+    if (outcome == pv::JobOutcome::Failed) {
         showError(reason);
-        return false;
+        return AddResult::NotStored;
     }
     copyLastWriteTime(sourcePath, target);
+    // A sticker closed meanwhile took its folder and its names with it.
+    if (ownerGone())
+        return AddResult::NotStored;
     if (!sticker.Names.contains(name))
         sticker.Names.append(name);
-    return true;
+    return AddResult::Stored;
 }
 
 } // namespace
@@ -106,6 +124,9 @@ namespace pv {
 AttachPrompts MessageBoxPrompts()
 {
     AttachPrompts prompts;
+    prompts.RunJob = [](const QString &text, const FileJob &job) {
+        return RunJobWithProgress(text, job, QApplication::activeWindow());
+    };
     prompts.AskReplace = [](const QString &question) {
         return QMessageBox::question(nullptr, ProductTitle(), question,
                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
@@ -140,6 +161,38 @@ QString AttachmentFolder(const QString &id)
     return folderWithSlash(DocumentsDataFolder) + id + QLatin1Char('/');
 }
 
+bool AttachmentNameLess(const QString &a, const QString &b)
+{
+    const int folded = a.compare(b, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : a < b;
+}
+
+std::optional<QStringList> AttachmentFiles(const QString &folder)
+{
+    if (folder.isEmpty())
+        return std::nullopt;
+    const QDir dir(folder);
+    if (!dir.exists())
+        return std::nullopt;
+    QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+    std::sort(names.begin(), names.end(), AttachmentNameLess);
+    return names;
+}
+
+qsizetype AttachmentInsertPos(const QStringList &names, const QString &name)
+{
+    return std::upper_bound(names.begin(), names.end(), name, AttachmentNameLess) - names.begin();
+}
+
+AddResult AttachFile(const StickerAttachments &sticker, const QString &sourcePath, const AttachPrompts &prompts)
+{
+    const bool owned = !sticker.Owner.isNull();
+    const AddResult result = addAttachment(sticker, sourcePath, prompts);
+    if (sticker.Changed && !(owned && sticker.Owner.isNull()))
+        sticker.Changed();
+    return result;
+}
+
 QString ReplaceQuestion(const QString &fileName)
 {
     return QStringLiteral("File ") + quoted(fileName)
@@ -156,10 +209,7 @@ bool AddAttachment(const pv::StickerAttachments &sticker, const QString &sourceP
 bool AddAttachment(const pv::StickerAttachments &sticker, const QString &sourcePath,
                    const pv::AttachPrompts &prompts)
 {
-    const bool stored = addAttachment(sticker, sourcePath, prompts);
-    if (sticker.Changed)
-        sticker.Changed();
-    return stored;
+    return pv::AttachFile(sticker, sourcePath, prompts) == pv::AddResult::Stored;
 }
 
 bool RemoveAttachment(const pv::StickerAttachments &sticker, const QString &name)

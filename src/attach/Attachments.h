@@ -17,10 +17,15 @@
 //                      const QString &sourcePath[, const pv::AttachPrompts &])
 //       Packs the file into the folder (made with missing parents when
 //       needed). An existing attachment of that name is replaced only after
-//       the replace question is answered Yes. A failure shows the error box
-//       naming the file and the system's reason; the list and any earlier
-//       stored file are then unchanged and no partial file is left. On
+//       the replace question is answered Yes. The packing runs through
+//       the prompts' `RunJob` (a worker thread and a progress window with
+//       "Cancel" in the program). A failure shows the error box naming the
+//       file and the system's reason; a failure or a cancel leaves the list
+//       and any earlier stored file unchanged and no partial file. On
 //       success the name joins `Names` once. `Changed` runs in every case.
+//   pv::AddResult pv::AttachFile(sticker, sourcePath, prompts)
+//       The same, telling a cancel apart, so that a caller attaching
+//       several files stops at a cancel.
 //   bool RemoveAttachment(const pv::StickerAttachments &sticker,
 //                         const QString &name)
 //       Deletes the stored file; only then drops `name` from `Names`.
@@ -33,10 +38,23 @@
 // The questions and error boxes go through pv::AttachPrompts. The overloads
 // without prompts use pv::CurrentAttachPrompts(), message boxes unless a test
 // swapped them. All of this runs on the user-interface thread.
+//
+// While a question is open or a file is packed, the program goes on
+// handling events, so the sticker may close meanwhile: a store whose
+// `Owner` is set and has gone is left alone afterwards (its names and
+// `Changed` are not touched, and no error box is shown).
+//
+// Listing: pv::AttachmentFiles(folder) gives the stored files in the one
+// order every list of attachments shows, by name (see AttachmentNameLess).
+#include "attach/FileJob.h"
+
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace pv {
 
@@ -45,16 +63,22 @@ struct StickerAttachments {
     QString Folder;               // DocumentsDataFolder + ID + "/"
     QStringList &Names;           // the sticker's AttachmentNames
     std::function<void()> Changed = {}; // refreshes the attachment icon; may be empty
+    QPointer<QObject> Owner = {};       // the sticker window, when the names are its own
 };
+
+enum class AddResult { Stored, NotStored, Cancelled };
 
 struct AttachPrompts {
     // Yes/No question; true for Yes.
     std::function<bool(const QString &question)> AskReplace;
     // Error box with one OK button.
     std::function<void(const QString &message)> ShowError;
+    // Runs the packing; empty: at once on this thread, without a window.
+    JobRunner RunJob;
 };
 
-// QMessageBox prompts, captioned with the product title.
+// QMessageBox prompts, captioned with the product title; packing on a
+// worker thread with a progress window (RunJobWithProgress).
 AttachPrompts MessageBoxPrompts();
 // The prompts used when a caller passes none.
 AttachPrompts &CurrentAttachPrompts();
@@ -67,6 +91,18 @@ bool IsAttachmentName(const QString &name);
 
 // The question asked before an attachment is replaced.
 QString ReplaceQuestion(const QString &fileName);
+
+AddResult AttachFile(const StickerAttachments &sticker, const QString &sourcePath,
+                     const AttachPrompts &prompts);
+
+// The order of attachment lists: by name without regard to letter case,
+// names that differ only in case in code-point order.
+bool AttachmentNameLess(const QString &a, const QString &b);
+// The plain files of an attachment folder in that order; nothing when the
+// folder does not exist (or `folder` is empty).
+std::optional<QStringList> AttachmentFiles(const QString &folder);
+// Where `name` goes in `names` (already in that order) to keep the order.
+qsizetype AttachmentInsertPos(const QStringList &names, const QString &name);
 
 } // namespace pv
 

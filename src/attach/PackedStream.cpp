@@ -86,8 +86,25 @@ QString StreamErrorText(StreamError error)
     case StreamError::ExcessData: return QStringLiteral("The packed data holds more than its length says");
     case StreamError::ReadFailed: return QStringLiteral("The data could not be read");
     case StreamError::WriteFailed: return QStringLiteral("The data could not be written");
+    case StreamError::Cancelled: return QStringLiteral("Cancelled");
     }
     return QString();
+}
+
+qint64 PackedLength(const QString &packedPath)
+{
+    QFile file(packedPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const qint64 size = file.size();
+    if (size == 0)
+        return 0; // empty data packs to nothing
+    char field[LengthFieldBytes];
+    if (size < LengthFieldBytes || !file.seek(size - LengthFieldBytes)
+        || file.read(field, LengthFieldBytes) != LengthFieldBytes)
+        return -1;
+    const qint64 length = getLength(field);
+    return length < 0 ? -1 : length;
 }
 
 QByteArray PackBytes(const QByteArray &data)
@@ -119,7 +136,8 @@ bool UnpackBytes(const QByteArray &packed, QByteArray &data, qint64 maxLength,
 
 } // namespace pv
 
-bool CompressStream(QIODevice &source, QIODevice &destination, pv::StreamError *error)
+bool CompressStream(QIODevice &source, QIODevice &destination, pv::StreamError *error,
+                    const pv::StreamProgress &progress)
 {
     using pv::StreamError;
     if (error)
@@ -134,6 +152,7 @@ bool CompressStream(QIODevice &source, QIODevice &destination, pv::StreamError *
     const auto in = std::make_unique<char[]>(pv::StreamChunkBytes);
     const auto out = std::make_unique<char[]>(pv::StreamChunkBytes);
 
+    const qint64 total = source.isSequential() ? -1 : source.size();
     qint64 got = source.read(in.get(), pv::StreamChunkBytes);
     // Failures return at once: seeking would clear the device's error text.
     if (got < 0)
@@ -149,7 +168,7 @@ bool CompressStream(QIODevice &source, QIODevice &destination, pv::StreamError *
         return fail(error, StreamError::WriteFailed);
     DeflateGuard guard{&zs};
 
-    qint64 total = got;
+    qint64 done = got;
     int flush = Z_NO_FLUSH;
     for (;;) {
         zs.next_in = reinterpret_cast<Bytef *>(in.get());
@@ -164,16 +183,18 @@ bool CompressStream(QIODevice &source, QIODevice &destination, pv::StreamError *
         } while (zs.avail_out == 0);
         if (flush == Z_FINISH)
             break;
+        if (progress && !progress(done, total))
+            return fail(error, StreamError::Cancelled);
         got = source.read(in.get(), pv::StreamChunkBytes);
         if (got < 0)
             return fail(error, StreamError::ReadFailed);
-        total += got;
+        done += got;
         if (got == 0)
             flush = Z_FINISH;
     }
 
     char field[LengthFieldBytes];
-    putLength(field, total);
+    putLength(field, done);
     if (!writeAll(destination, field, LengthFieldBytes))
         return fail(error, StreamError::WriteFailed);
     rewind(destination);
@@ -181,7 +202,7 @@ bool CompressStream(QIODevice &source, QIODevice &destination, pv::StreamError *
 }
 
 bool DecompressStream(QIODevice &source, QIODevice &destination, pv::StreamError *error,
-                      qint64 maxLength)
+                      qint64 maxLength, const pv::StreamProgress &progress)
 {
     using pv::StreamError;
     if (error)
@@ -220,7 +241,8 @@ bool DecompressStream(QIODevice &source, QIODevice &destination, pv::StreamError
     InflateGuard guard{&zs};
 
     // The inflater sees only the bytes before the length field.
-    qint64 remaining = size - LengthFieldBytes;
+    const qint64 total = size - LengthFieldBytes;
+    qint64 remaining = total;
     qint64 written = 0;
     int ret = Z_OK;
     do {
@@ -248,6 +270,8 @@ bool DecompressStream(QIODevice &source, QIODevice &destination, pv::StreamError
                 || ret == Z_STREAM_ERROR)
                 return fail(error, StreamError::DamagedData);
         } while (zs.avail_out == 0 && ret != Z_STREAM_END);
+        if (ret != Z_STREAM_END && progress && !progress(total - remaining, total))
+            return fail(error, StreamError::Cancelled);
     } while (ret != Z_STREAM_END);
 
     // Bytes between the end of the zlib stream and the length field are
@@ -309,7 +333,8 @@ QString DecompressText(const QByteArray &bytes)
     return QString::fromUtf8(DecompressTextBytes(bytes));
 }
 
-bool PackFile(const QString &sourcePath, const QString &destinationPath, QString *reason)
+bool PackFile(const QString &sourcePath, const QString &destinationPath, QString *reason,
+              const pv::StreamProgress &progress)
 {
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly)) {
@@ -327,9 +352,10 @@ bool PackFile(const QString &sourcePath, const QString &destinationPath, QString
         return false;
     }
     pv::StreamError error = pv::StreamError::None;
-    if (!CompressStream(source, destination, &error)) {
+    if (!CompressStream(source, destination, &error, progress)) {
         if (reason)
             *reason = error == pv::StreamError::ReadFailed ? source.errorString()
+                : error == pv::StreamError::Cancelled      ? pv::StreamErrorText(error)
                                                            : destination.errorString();
         destination.cancelWriting();
         return false;
@@ -342,7 +368,8 @@ bool PackFile(const QString &sourcePath, const QString &destinationPath, QString
     return true;
 }
 
-bool UnpackFile(const QString &sourcePath, const QString &destinationPath, QString *reason)
+bool UnpackFile(const QString &sourcePath, const QString &destinationPath, QString *reason,
+                const pv::StreamProgress &progress)
 {
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly)) {
@@ -359,13 +386,15 @@ bool UnpackFile(const QString &sourcePath, const QString &destinationPath, QStri
         return false;
     }
     // Faults in the packed data are not failures here: the file keeps what
-    // was inflated before them. Faults of the devices are, and then no
-    // half-written file is left behind.
+    // was inflated before them. Faults of the devices are, and so is a
+    // stop asked for, and then no half-written file is left behind.
     pv::StreamError error = pv::StreamError::None;
-    DecompressStream(source, destination, &error);
-    if (error == pv::StreamError::ReadFailed || error == pv::StreamError::WriteFailed) {
+    DecompressStream(source, destination, &error, pv::NoLengthLimit, progress);
+    if (error == pv::StreamError::ReadFailed || error == pv::StreamError::WriteFailed
+        || error == pv::StreamError::Cancelled) {
         if (reason)
             *reason = error == pv::StreamError::ReadFailed ? source.errorString()
+                : error == pv::StreamError::Cancelled      ? pv::StreamErrorText(error)
                                                            : destination.errorString();
         destination.remove();
         return false;

@@ -8,7 +8,8 @@
 // empty text compresses to nothing.
 //
 //   bool CompressStream(QIODevice &source, QIODevice &destination,
-//                       pv::StreamError *error = nullptr)
+//                       pv::StreamError *error = nullptr,
+//                       const pv::StreamProgress &progress = {})
 //       Packs all of `source` (rewound to its start when it can seek) into
 //       `destination` at its current position, then rewinds `destination`
 //       (after a failure it stays where the failing write left it).
@@ -16,7 +17,8 @@
 //       Fails only when a device reports an error (ReadFailed, WriteFailed).
 //   bool DecompressStream(QIODevice &source, QIODevice &destination,
 //                         pv::StreamError *error = nullptr,
-//                         qint64 maxLength = pv::NoLengthLimit)
+//                         qint64 maxLength = pv::NoLengthLimit,
+//                         const pv::StreamProgress &progress = {})
 //       Unpacks the packed stream in `source` (a device that can seek: file
 //       or buffer) into `destination`. The length field is never used to
 //       size anything: the bytes are streamed as the zlib data yields them,
@@ -29,9 +31,9 @@
 //       Any fault (damage, trailing bytes, output beyond
 //       pv::MaxDecompressedTextBytes) gives an empty text.
 //   bool PackFile(const QString &sourcePath, const QString &destinationPath,
-//                 QString *reason = nullptr)
+//                 QString *reason = nullptr, const pv::StreamProgress &progress = {})
 //   bool UnpackFile(const QString &sourcePath, const QString &destinationPath,
-//                   QString *reason = nullptr)
+//                   QString *reason = nullptr, const pv::StreamProgress &progress = {})
 //       File forms; the destination is created or replaced. PackFile
 //       writes beside the final name and renames into place, so a failed
 //       pack (unreadable source, full disk) leaves any earlier file intact
@@ -40,7 +42,17 @@
 //       removes the partial destination). Damaged packed data is not a
 //       failure of UnpackFile: the destination holds the bytes inflated
 //       before the damage (an empty stored file extracts to an empty file).
-//       `reason` receives the system's message of a failure.
+//       `reason` receives the system's message of a failure. A stop asked
+//       for through `progress` is a failure that leaves no file either.
+//   qint64 pv::PackedLength(const QString &packedPath)
+//       The length field of a stored file: the size of the file it was
+//       packed from, without reading the rest. 0 for an empty stored file,
+//       -1 when the file is missing, unreadable or too short for a field.
+//
+// Progress: the stream routines call `progress` after each buffer of the
+// source with the bytes consumed so far and the source's size (-1 when a
+// sequential source does not know it). Returning false stops the work with
+// StreamError::Cancelled. It runs on the thread doing the work.
 //   QByteArray pv::PackBytes(const QByteArray &data)
 //   bool pv::UnpackBytes(const QByteArray &packed, QByteArray &data,
 //                        qint64 maxLength, pv::StreamError *error = nullptr)
@@ -49,6 +61,8 @@
 // The routines keep no shared state and may run on any thread.
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 class QIODevice;
 
@@ -65,7 +79,10 @@ enum class StreamError {
     ExcessData,      // the zlib data holds more than the length says
     ReadFailed,      // the source device reported an error
     WriteFailed,     // the destination device took fewer bytes than given
+    Cancelled,       // the progress callback asked to stop
 };
+
+using StreamProgress = std::function<bool(qint64 done, qint64 total)>;
 
 inline constexpr qint64 NoLengthLimit = -1;
 
@@ -83,6 +100,8 @@ inline constexpr qint64 StreamChunkBytes = PV_STREAM_CHUNK_BYTES;
 
 QString StreamErrorText(StreamError error);
 
+qint64 PackedLength(const QString &packedPath);
+
 QByteArray PackBytes(const QByteArray &data);
 bool UnpackBytes(const QByteArray &packed, QByteArray &data, qint64 maxLength,
                  StreamError *error = nullptr);
@@ -90,10 +109,12 @@ bool UnpackBytes(const QByteArray &packed, QByteArray &data, qint64 maxLength,
 } // namespace pv
 
 bool CompressStream(QIODevice &source, QIODevice &destination,
-                    pv::StreamError *error = nullptr);
+                    pv::StreamError *error = nullptr,
+                    const pv::StreamProgress &progress = {});
 bool DecompressStream(QIODevice &source, QIODevice &destination,
                       pv::StreamError *error = nullptr,
-                      qint64 maxLength = pv::NoLengthLimit);
+                      qint64 maxLength = pv::NoLengthLimit,
+                      const pv::StreamProgress &progress = {});
 
 QByteArray CompressText(const QString &text);
 QString DecompressText(const QByteArray &bytes);
@@ -102,6 +123,6 @@ QString DecompressText(const QByteArray &bytes);
 QByteArray DecompressTextBytes(const QByteArray &bytes);
 
 bool PackFile(const QString &sourcePath, const QString &destinationPath,
-              QString *reason = nullptr);
+              QString *reason = nullptr, const pv::StreamProgress &progress = {});
 bool UnpackFile(const QString &sourcePath, const QString &destinationPath,
-                QString *reason = nullptr);
+                QString *reason = nullptr, const pv::StreamProgress &progress = {});

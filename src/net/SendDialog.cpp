@@ -326,10 +326,16 @@ int TfrmSend::RowOf(const QString &caption, Qt::CaseSensitivity cs) const
 
 void TfrmSend::PutRow(const QString &path)
 {
-    const pv::AttachRow row = pv::AttachRowFor(path);
+    PutRow(pv::AttachRowFor(path));
+}
+
+void TfrmSend::PutRow(const pv::AttachRow &row)
+{
     // A file attached again under a listed name replaced the stored one: one row.
     const int existing = RowOf(row.Caption, Qt::CaseSensitive);
-    QTreeWidgetItem *item = existing >= 0 ? ListView->topLevelItem(existing) : new QTreeWidgetItem(ListView);
+    QTreeWidgetItem *item = existing >= 0 ? ListView->topLevelItem(existing) : new QTreeWidgetItem();
+    if (existing < 0) // rows in the order of every attachment list
+        ListView->insertTopLevelItem(int(pv::AttachmentInsertPos(Captions(), row.Caption)), item);
     item->setIcon(ColName, TypeIcon(row));
     item->setText(ColName, row.Caption);
     item->setText(ColSize, row.SizeText);
@@ -352,12 +358,8 @@ void TfrmSend::FormShow()
     ListView->clear();
     if (!m_sticker)
         return;
-    const QString folder = pv::AttachmentFolder(m_sticker->ID);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        return;
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
-    for (const QString &name : names)
-        PutRow(folder + name);
+    for (const pv::AttachRow &row : pv::StoredAttachRows(pv::AttachmentFolder(m_sticker->ID)))
+        PutRow(row);
 }
 
 void TfrmSend::keyPressEvent(QKeyEvent *event)
@@ -399,9 +401,11 @@ void TfrmSend::btnAddClick()
         const pv::StickerAttachments store{folder, *sticker->AttachmentNames, [sticker] {
                                                if (sticker)
                                                    sticker->UpdateAttachIcon();
-                                           }};
-        const bool stored = AddAttachment(store, file);
-        if (!self || !sticker || !stored)
+                                           }, sticker.data()};
+        const pv::AddResult result = pv::AttachFile(store, file, pv::CurrentAttachPrompts());
+        if (result == pv::AddResult::Cancelled)
+            return;
+        if (!self || !sticker || result != pv::AddResult::Stored)
             continue;
         if (auto *window = qobject_cast<TfrmAttach *>(sticker->AttachWindow.data()))
             window->AddFileRow(file);

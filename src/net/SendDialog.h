@@ -30,6 +30,8 @@ class TfrmStick;
 
 namespace pv {
 
+struct AttachRow;
+
 struct SendContext
 {
     // How the transfer connects (DefaultPort, ListenAddress, time-outs).
@@ -110,6 +112,7 @@ protected:
 private:
     QString Recipient() const;
     void PutRow(const QString &path);
+    void PutRow(const pv::AttachRow &row);
     int RowOf(const QString &caption, Qt::CaseSensitivity cs) const;
 
     QPointer<TfrmStick> m_sticker;

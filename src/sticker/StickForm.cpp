@@ -1089,7 +1089,9 @@ void TfrmStick::MoveMessageHandler()
         alarm->FollowSticker();
     else if (AlarmWindow && AlarmWindow->isVisible())
         AlarmWindow->move(x() - AlarmWindow->width() + (FormStatus == 2 ? pv::RollShiftPixels : 0), y());
-    if (AttachWindow && AttachWindow->isVisible())
+    // An attachments window that places itself (under the sticker, or above
+    // it near the bottom of the screen) is left to do so.
+    if (AttachWindow && AttachWindow->isVisible() && !AttachWindow->property(pv::PlacesItselfProperty).toBool())
         AttachWindow->move(x(), y() + height());
 }
 
@@ -1608,11 +1610,13 @@ void TfrmStick::Attach1Click()
         AttachmentNames = QStringList();
     QPointer<TfrmStick> self(this);
     for (const QString &file : files) {
-        const pv::StickerAttachments store{folder, *AttachmentNames, [this] { UpdateAttachIcon(); }};
-        const bool stored = AddAttachment(store, file);
-        // A question or error box may have let the sticker close meanwhile.
-        if (!self)
+        const pv::StickerAttachments store{folder, *AttachmentNames, [this] { UpdateAttachIcon(); }, this};
+        const pv::AddResult result = pv::AttachFile(store, file, pv::CurrentAttachPrompts());
+        // A question, an error box or the packing may have let the sticker
+        // close meanwhile; a cancel ends the whole "Attach...".
+        if (!self || result == pv::AddResult::Cancelled)
             return;
+        const bool stored = result == pv::AddResult::Stored;
         const pv::StickerWindowOpeners &windows = pv::StickerWindows();
         if (stored && AttachWindow && windows.AttachmentAdded)
             windows.AttachmentAdded(AttachWindow, file);

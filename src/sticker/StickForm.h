@@ -384,6 +384,8 @@ namespace pv {
 // The files in a folder (names only, sorted), or nothing when the folder
 // does not exist.
 std::optional<QStringList> FolderFileNames(const QString &folder);
+// Set to true on a child window that follows the sticker's moves itself.
+inline constexpr char PlacesItselfProperty[] = "pvPlacesItself";
 // The caption of the settings preview sticker.
 inline const QString PreviewCaption = QStringLiteral("Example");
 // The marker RestoreSticker leaves in the memo (an edit ending with it

@@ -28,6 +28,12 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QMimeDatabase>
+#include <QGuiApplication>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+#include <QScrollBar>
 #include <QPointer>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -58,6 +64,59 @@ TEST(AttachWindowLogic, DocksUnderTheStickerAndTheStickerFollowsBack)
     for (const Case &c : cases) {
         EXPECT_EQ(pv::AttachWindowPos(c.sticker, c.clientHeight), c.window);
         EXPECT_EQ(pv::StickerPosForAttachWindow(c.window, c.clientHeight), c.sticker);
+    }
+}
+
+TEST(AttachWindowLogic, StaysOnTheScreenUnderOrAboveTheSticker)
+{
+    const QRect screen(0, 0, 1024, 740); // a work area above a 28-pixel panel
+    const QSize window(225, 174);
+    struct Case
+    {
+        const char *label;
+        QRect sticker;
+        QRect area;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"room below", {100, 50, 225, 160}, screen, {100, 210}},
+        {"exactly fits below", {100, 406, 225, 160}, screen, {100, 566}},
+        {"one row short below: above", {100, 407, 225, 160}, screen, {100, 233}},
+        {"low note", {400, 560, 225, 160}, screen, {400, 386}},
+        {"room on neither side: lowest place on the screen", {10, 100, 225, 560}, screen, {10, 566}},
+        {"past the right edge", {900, 50, 225, 160}, screen, {799, 210}},
+        {"past the left edge", {-40, 50, 225, 160}, screen, {0, 210}},
+        {"low and past the right edge", {950, 600, 225, 160}, screen, {799, 426}},
+        {"second screen to the right", {1500, 600, 225, 160}, {1024, 0, 1280, 1024}, {1500, 760}},
+        {"second screen, low", {1500, 900, 225, 160}, {1024, 0, 1280, 1024}, {1500, 726}},
+        {"above would go under a top panel", {100, 200, 225, 400}, {0, 40, 1024, 700}, {100, 566}},
+        {"screen lower than the window", {100, 10, 225, 40}, {0, 0, 400, 150}, {100, 0}},
+        {"no screen known", {100, 900, 225, 160}, QRect(), {100, 1060}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(pv::AttachWindowPlace(c.sticker, window, c.area), c.expected) << c.label;
+}
+
+TEST(AttachWindowLogic, DetailsColumnsFitTheView)
+{
+    struct Case
+    {
+        int available, sizeNeeded;
+        int name, size, type;
+    };
+    const Case cases[] = {
+        {394, 60, 210, 90, 94},  {600, 60, 210, 90, 94}, {223, 60, 109, 60, 54},
+        {223, 200, 89, 90, 44},  {300, 50, 167, 50, 83}, {390, 60, 236, 60, 94},
+        {40, 60, 1, 60, 1},
+    };
+    for (const Case &c : cases) {
+        const pv::DetailsColumns got = pv::FitDetailsColumns(c.available, c.sizeNeeded);
+        EXPECT_EQ(got.Name, c.name) << c.available << "/" << c.sizeNeeded;
+        EXPECT_EQ(got.Size, c.size) << c.available << "/" << c.sizeNeeded;
+        EXPECT_EQ(got.Type, c.type) << c.available << "/" << c.sizeNeeded;
+        if (c.available >= c.sizeNeeded + 2) {
+            EXPECT_LE(got.Name + got.Size + got.Type, qMax(c.available, 394)) << c.available;
+        }
     }
 }
 
@@ -375,39 +434,80 @@ TEST_F(AttachWindowTest, TheIconOpensItRollingUpClosesItAndClosingRestoresTheIco
     EXPECT_TRUE(w.isNull());
 }
 
-TEST_F(AttachWindowTest, RowsShowTheStoredFilesWithSizeAndTypeByName)
+TEST_F(AttachWindowTest, RowsShowTheStoredFilesWithTheirOwnSizeAndTypeByName)
 {
     TfrmStick *s = Sticker();
     const QByteArray text(3000, 'x');
-    Attach(s, {Source("notes.txt", text), Source("no extension", "12345"), Source("empty.png", "")});
+    const QByteArray small(38, 's');
+    Attach(s, {Source("notes.txt", text), Source("no extension", "12345"), Source("empty.png", ""),
+               Source("Small.txt", small)});
     TfrmAttach *w = Open(s);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->Captions(), (QStringList{"empty.png", "no extension", "notes.txt"}));
+    // By name, without regard to letter case.
+    EXPECT_EQ(w->Captions(), (QStringList{"empty.png", "no extension", "notes.txt", "Small.txt"}));
     const QMimeDatabase mimes;
+    const QHash<QString, qint64> sizes{{"empty.png", 0}, {"no extension", 5}, {"notes.txt", 3000}, {"Small.txt", 38}};
     for (int r = 0; r < w->Rows->rowCount(); ++r) {
         const QString caption = w->Rows->item(r, 0)->text();
-        const QString stored = Folder(s) + caption;
-        EXPECT_EQ(w->Rows->item(r, 1)->text(), FormatFileSize(QFileInfo(stored).size())) << caption.toStdString();
+        // The size of the file as attached, not of its packed copy.
+        EXPECT_EQ(w->Rows->item(r, 1)->text(), FormatFileSize(sizes.value(caption, -1))) << caption.toStdString();
         // By the name: the packed contents would read as zlib data.
         EXPECT_EQ(w->Rows->item(r, 2)->text(),
                   mimes.mimeTypeForFile(caption, QMimeDatabase::MatchExtension).comment());
         EXPECT_FALSE(w->Rows->item(r, 0)->icon().isNull());
     }
+    EXPECT_EQ(w->Rows->item(3, 1)->text(), "38 Bytes");
+    EXPECT_NE(QFileInfo(Folder(s) + "Small.txt").size(), 38) << "the stored copy is packed";
     EXPECT_EQ(w->Rows->item(2, 2)->text(), mimes.mimeTypeForName("text/plain").comment());
     EXPECT_EQ(w->Rows->headerData(0, Qt::Horizontal).toString(), "Name");
     EXPECT_EQ(w->Rows->headerData(1, Qt::Horizontal).toString(), "Size");
     EXPECT_EQ(w->Rows->headerData(2, Qt::Horizontal).toString(), "Type");
-    EXPECT_EQ(w->ListDetails->columnWidth(0), 210);
-    EXPECT_EQ(w->ListDetails->columnWidth(1), 90);
-    EXPECT_EQ(w->ListDetails->columnWidth(2), 94);
 
-    // "Attach..." on the sticker while the window is open: the row joins,
-    // with the source's own size; a replaced name stays one row.
+    // "Attach..." on the sticker while the window is open: the row joins in
+    // its place by name, with the same size the window shows after
+    // reopening; a replaced name stays one row.
     Attach(s, {Source("later.bin", QByteArray(2048, 'y'))});
-    EXPECT_EQ(w->Captions(), (QStringList{"empty.png", "no extension", "notes.txt", "later.bin"}));
-    EXPECT_EQ(w->Rows->item(3, 1)->text(), FormatFileSize(2048));
+    EXPECT_EQ(w->Captions(), (QStringList{"empty.png", "later.bin", "no extension", "notes.txt", "Small.txt"}));
+    EXPECT_EQ(w->Rows->item(1, 1)->text(), FormatFileSize(2048));
     Attach(s, {Source("notes.txt", "short")});
     EXPECT_EQ(w->Captions().count("notes.txt"), 1);
+    EXPECT_EQ(w->Rows->item(3, 1)->text(), "5 Bytes");
+    QStringList shown;
+    for (int r = 0; r < w->Rows->rowCount(); ++r)
+        shown << w->Rows->item(r, 1)->text();
+    w->close();
+    FlushDeletes();
+    w = Open(s);
+    ASSERT_NE(w, nullptr);
+    QStringList reopened;
+    for (int r = 0; r < w->Rows->rowCount(); ++r)
+        reopened << w->Rows->item(r, 1)->text();
+    EXPECT_EQ(reopened, shown);
+}
+
+TEST_F(AttachWindowTest, DetailsKeepsAllThreeColumnsInTheNarrowWindow)
+{
+    TfrmStick *s = Sticker();
+    Attach(s, {Source("a rather long file name for a narrow window.txt", QByteArray(5 << 20, 'z')),
+               Source("b.bin", QByteArray(1234567, 'q'))});
+    TfrmAttach *w = Open(s);
+    ASSERT_NE(w, nullptr);
+    w->SetViewStyle(pv::AttachViewStyle::Details);
+    QApplication::processEvents();
+    ASSERT_TRUE(w->ListDetails->isVisible());
+    EXPECT_EQ(w->width(), 225);
+    const int viewport = w->ListDetails->viewport()->width();
+    const int name = w->ListDetails->columnWidth(0), size = w->ListDetails->columnWidth(1),
+              type = w->ListDetails->columnWidth(2);
+    EXPECT_LE(name + size + type, viewport) << name << "+" << size << "+" << type;
+    EXPECT_GT(name, type);
+    EXPECT_GT(type, 20);
+    // Sizes are never cut short.
+    const QFontMetrics metrics(w->ListDetails->font());
+    for (int r = 0; r < w->Rows->rowCount(); ++r)
+        EXPECT_GE(size, metrics.horizontalAdvance(w->Rows->item(r, 1)->text())) << r;
+    EXPECT_EQ(w->Rows->item(0, 2)->toolTip(), w->Rows->item(0, 2)->text());
+    EXPECT_EQ(w->ListDetails->horizontalScrollBar()->maximum(), 0) << "nothing to scroll to";
 }
 
 TEST_F(AttachWindowTest, TheMenuEnablesByTheSelectionAndItsKeysWork)
@@ -812,6 +912,164 @@ TEST_F(AttachWindowTest, TheDefaultBoxesAskAndReportInPlainText)
     for (const Seen &box : seen)
         EXPECT_EQ(box.format, Qt::PlainText);
     EXPECT_EQ(Read(Out("plain.txt")), "new");
+}
+
+TEST_F(AttachWindowTest, UnderALowNoteItOpensAboveAndThePairMovesAsOne)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    TfrmStick *s = Sticker(120, area.bottom() - 200);
+    TfrmAttach *w = Open(s);
+    ASSERT_NE(w, nullptr);
+    // Whole on the screen, against the sticker's top edge.
+    EXPECT_TRUE(area.contains(w->geometry())) << w->y() << " in " << area.bottom();
+    EXPECT_EQ(w->pos(), QPoint(120, s->y() - w->height()));
+
+    // Dragging the window takes the sticker along under it.
+    w->move(200, 100);
+    EXPECT_EQ(s->pos(), QPoint(200, 100 + w->height()));
+    EXPECT_EQ(w->pos(), QPoint(200, 100));
+
+    // The sticker moved up on its own: the window hangs under it again.
+    s->move(60, 40);
+    EXPECT_EQ(w->pos(), QPoint(60, 40 + s->height()));
+    w->move(70, 260);
+    EXPECT_EQ(s->pos(), QPoint(70, 260 - s->height()));
+
+    // And past the right edge it stays on the screen too.
+    s->move(area.right() - 100, 40);
+    EXPECT_TRUE(area.contains(w->geometry()));
+    EXPECT_EQ(w->y(), 40 + s->height());
+}
+
+// Attaching and extracting with the real progress window; the work is slowed
+// down so that the window shows, and "Cancel" is clicked in it.
+class AttachWindowWaits : public AttachWindowTest
+{
+protected:
+    // Runs jobs with the real progress window, each buffer taking 40 ms.
+    static pv::JobOutcome SlowRun(QWidget *parent, const QString &text, const pv::FileJob &job)
+    {
+        return pv::RunJobWithProgress(
+            text,
+            [&](const pv::StreamProgress &progress) {
+                return job([&](qint64 done, qint64 total) {
+                    QThread::msleep(40);
+                    return progress(done, total);
+                });
+            },
+            parent);
+    }
+
+    // Clicks "Cancel" in the progress window once it shows; records its text.
+    void CancelWhenShown()
+    {
+        m_cancel.setInterval(20);
+        m_cancel.callOnTimeout([this] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                auto *window = qobject_cast<QProgressDialog *>(top);
+                if (!window || !window->isVisible() || top->objectName() != "frmFileProgress")
+                    continue;
+                m_cancel.stop();
+                m_progressTexts << window->labelText();
+                for (QPushButton *b : window->findChildren<QPushButton *>())
+                    if (b->text() == "Cancel")
+                        b->click();
+            }
+        });
+        m_cancel.start();
+    }
+
+    QTimer m_cancel;
+    QStringList m_progressTexts;
+};
+
+TEST_F(AttachWindowWaits, CancelWhileAddingStoresNothingAndEndsTheAdd)
+{
+    TfrmStick *s = Sticker();
+    Attach(s, {Source("big.bin", "small earlier version")});
+    TfrmAttach *w = Open(s);
+    ASSERT_NE(w, nullptr);
+    const QByteArray before = Read(Folder(s) + "big.bin");
+
+    pv::CurrentAttachPrompts().RunJob = [](const QString &text, const pv::FileJob &job) {
+        return SlowRun(nullptr, text, job);
+    };
+    // Replacing a stored file by a large one, then a second file.
+    m_dialogs.files = {{Source("big.bin", QByteArray(4 << 20, 'b')), Source("next.txt", "next")}};
+    CancelWhenShown();
+    w->Add1->trigger();
+    EXPECT_EQ(m_progressTexts, QStringList{"Attaching 'big.bin'..."});
+    EXPECT_EQ(Read(Folder(s) + "big.bin"), before) << "the earlier stored file is kept";
+    EXPECT_EQ(FolderFiles(s), QStringList{"big.bin"}) << "nothing half-written, and the rest not added";
+    EXPECT_EQ(w->Captions(), QStringList{"big.bin"});
+    EXPECT_EQ(*s->AttachmentNames, QStringList{"big.bin"});
+    EXPECT_TRUE(m_storeErrors.isEmpty());
+    EXPECT_TRUE(m_dialogs.errors.isEmpty());
+}
+
+TEST_F(AttachWindowWaits, CancelWhileExtractingWritesNothingAndEndsTheExtraction)
+{
+    pv::AttachWindowServices services = m_dialogs.Services();
+    services.RunJob = SlowRun;
+    pv::InstallAttachmentsWindow(services);
+    TfrmStick *s = Sticker();
+    // Noise: its packed copy is as large, so unpacking takes many buffers.
+    const auto noise = [](quint32 x) {
+        QByteArray bytes(3 << 20, Qt::Uninitialized);
+        for (char &c : bytes)
+            c = char((x = x * 1664525u + 1013904223u) >> 24);
+        return bytes;
+    };
+    const QByteArray a = noise(1), b = noise(2);
+    Attach(s, {Source("a.bin", a), Source("b.bin", b)});
+    TfrmAttach *w = Open(s);
+    ASSERT_NE(w, nullptr);
+    {
+        QFile f(Out("a.bin"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+
+    m_dialogs.folders = {Out()};
+    m_dialogs.answers = {true}; // replace a.bin
+    CancelWhenShown();
+    w->ExtractAll1->trigger();
+    EXPECT_EQ(m_progressTexts, QStringList{"Extracting 'a.bin'..."});
+    EXPECT_EQ(Read(Out("a.bin")), "kept");
+    EXPECT_EQ(QDir(Out()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.bin"})
+        << "no partial file and no second file";
+    EXPECT_TRUE(m_dialogs.errors.isEmpty());
+
+    // Uncancelled, the same extraction completes behind the window.
+    m_progressTexts.clear();
+    m_dialogs.folders = {Out()};
+    m_dialogs.answers = {true};
+    w->ExtractAll1->trigger();
+    EXPECT_TRUE(Read(Out("a.bin")) == a);
+    EXPECT_TRUE(Read(Out("b.bin")) == b);
+}
+
+TEST_F(AttachWindowWaits, TheStickerClosingWhileItsFileIsPackedEndsTheAddSafely)
+{
+    TfrmStick *s = Sticker();
+    QPointer<TfrmAttach> w = Open(s);
+    ASSERT_FALSE(w.isNull());
+    QPointer<TfrmStick> sticker(s);
+    pv::CurrentAttachPrompts().RunJob = [&](const QString &text, const pv::FileJob &job) {
+        // The note is closed (by the manager, say) while its file is packed.
+        QTimer::singleShot(0, [&] {
+            host().Closing = true;
+            if (sticker)
+                sticker->close();
+        });
+        return SlowRun(nullptr, text, job);
+    };
+    m_dialogs.files = {{Source("one.bin", QByteArray(1 << 20, '1')), Source("two.bin", "2")}};
+    w->Add1->trigger();
+    FlushDeletes();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(sticker.isNull());
+    EXPECT_TRUE(m_storeErrors.isEmpty());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <unistd.h>
 
@@ -319,6 +320,82 @@ TEST_F(AttachmentFailures, DiskFullWhileReplacing)
     EXPECT_FALSE(stored);
     EXPECT_EQ(questions.size(), 1);
     expectNothingChanged(path, "too large");
+}
+
+// A cancelled pack and a sticker that closed while its file was packed.
+TEST_F(AttachmentFailures, CancelledWhilePackingLeavesEverythingAsItWas)
+{
+    const QString path = source("kept.txt", QByteArray(3 * pv::StreamChunkBytes, 'n'));
+    QStringList texts;
+    prompts.RunJob = [&](const QString &text, const pv::FileJob &job) {
+        texts << text;
+        // The user presses "Cancel" while the first buffer is packed.
+        return job([](qint64, qint64) { return false; }) ? pv::JobOutcome::Done : pv::JobOutcome::Cancelled;
+    };
+    changes = 0;
+    EXPECT_EQ(pv::AttachFile(store, path, prompts), pv::AddResult::Cancelled);
+    EXPECT_EQ(texts, QStringList{"Attaching 'kept.txt'..."});
+    EXPECT_EQ(questions.size(), 1) << "the replace question comes first";
+    EXPECT_TRUE(errors.isEmpty()) << "a cancel is no error";
+    EXPECT_EQ(names, QStringList{"kept.txt"});
+    EXPECT_EQ(folderFiles(), QStringList{"kept.txt"});
+    EXPECT_EQ(storedAsPlain("kept.txt"), "earlier version");
+    EXPECT_EQ(changes, 1);
+
+    // A new name cancelled: no file and no name.
+    EXPECT_FALSE(AddAttachment(store, source("new.bin", QByteArray(3 * pv::StreamChunkBytes, 'm')), prompts));
+    EXPECT_EQ(folderFiles(), QStringList{"kept.txt"});
+    EXPECT_EQ(names, QStringList{"kept.txt"});
+}
+
+TEST_F(AttachmentStore, AStickerClosedWhileItsFileIsPackedIsLeftAlone)
+{
+    useId("1");
+    auto *sticker = new QObject;
+    store.Owner = sticker;
+    const QString path = source("a.txt", "data");
+    prompts.RunJob = [&](const QString &, const pv::FileJob &job) {
+        delete sticker; // closed by a timer, the tray or the end of the session meanwhile
+        return job({}) ? pv::JobOutcome::Done : pv::JobOutcome::Failed;
+    };
+    EXPECT_EQ(pv::AttachFile(store, path, prompts), pv::AddResult::NotStored);
+    EXPECT_TRUE(names.isEmpty());
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(errors.isEmpty());
+
+    // The same with a failing pack: no error box for a sticker that is gone.
+    sticker = new QObject;
+    store.Owner = sticker;
+    EXPECT_EQ(pv::AttachFile(store, root.filePath("src/missing"), prompts), pv::AddResult::NotStored);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(changes, 0);
+}
+
+TEST(AttachmentOrder, EveryListOrdersByNameWithoutRegardToCase)
+{
+    QTemporaryDir dir;
+    const QStringList created{"beta.txt", "Alpha.doc", "alpha.bin", "ALPHA.bin", "_notes", ".hidden", "10.txt",
+                              "9.txt", QString::fromUtf8("\xC3\xA9t\xC3\xA9.txt"), "zeta"};
+    for (const QString &name : created) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QDir(dir.path()).mkdir("a folder is no attachment");
+    const QStringList expected{".hidden", "10.txt", "9.txt", "_notes", "ALPHA.bin", "alpha.bin", "Alpha.doc",
+                               "beta.txt", "zeta", QString::fromUtf8("\xC3\xA9t\xC3\xA9.txt")};
+    EXPECT_EQ(pv::AttachmentFiles(dir.path()), expected);
+    EXPECT_EQ(pv::AttachmentFiles(dir.path() + "/"), expected);
+    EXPECT_EQ(pv::AttachmentFiles(dir.filePath("missing")), std::nullopt);
+    EXPECT_EQ(pv::AttachmentFiles(QString()), std::nullopt);
+
+    // A name joining a list goes where a fresh listing would put it.
+    for (const QString &name : QStringList{"Beta.txt", "aaa", "zz", "", "~"}) {
+        QStringList names = expected;
+        names.insert(pv::AttachmentInsertPos(names, name), name);
+        QStringList sorted = names;
+        std::sort(sorted.begin(), sorted.end(), pv::AttachmentNameLess);
+        EXPECT_EQ(names, sorted) << name.toStdString();
+    }
 }
 
 // The default prompts are real message boxes; answer them by clicking.

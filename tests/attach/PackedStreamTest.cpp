@@ -3,11 +3,14 @@
 #include "attach/PackedStream.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -474,6 +477,88 @@ TEST_F(PackedFiles, FolderAsSourceFails)
     QString reason;
     EXPECT_FALSE(PackFile(dir.path(), path("stored"), &reason));
     EXPECT_FALSE(QFile::exists(path("stored")));
+}
+
+// ---- progress, stopping and the length of a stored file ----
+
+TEST_F(PackedFiles, ProgressCountsTheSourceAndAStopLeavesNoFileBehind)
+{
+    const QByteArray data = randomBytes(5 * pv::StreamChunkBytes / 2, 7);
+    write("source.bin", data);
+
+    // Both directions report the bytes of their source, rising to its size.
+    for (const bool packing : {true, false}) {
+        QList<qint64> seen;
+        qint64 total = 0;
+        const pv::StreamProgress count = [&](qint64 done, qint64 t) {
+            seen.append(done);
+            total = t;
+            return true;
+        };
+        if (packing)
+            ASSERT_TRUE(PackFile(path("source.bin"), path("stored"), nullptr, count));
+        else
+            ASSERT_TRUE(UnpackFile(path("stored"), path("out.bin"), nullptr, count));
+        const qint64 size = QFileInfo(path(packing ? "source.bin" : "stored")).size() - (packing ? 0 : 8);
+        ASSERT_FALSE(seen.isEmpty()) << packing;
+        EXPECT_EQ(total, size) << packing;
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << packing;
+        EXPECT_LE(seen.last(), size) << packing;
+    }
+    EXPECT_EQ(read("out.bin"), data);
+
+    // A stop in the middle: the earlier stored file and the earlier
+    // extracted file stay as they were, and nothing else is written.
+    const QByteArray stored = read("stored");
+    write("other.bin", randomBytes(3 * pv::StreamChunkBytes, 8));
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    int calls = 0;
+    const pv::StreamProgress stopAtSecond = [&](qint64, qint64) { return ++calls < 2; };
+    QString reason;
+    EXPECT_FALSE(PackFile(path("other.bin"), path("stored"), &reason, stopAtSecond));
+    EXPECT_EQ(reason, pv::StreamErrorText(pv::StreamError::Cancelled));
+    EXPECT_EQ(read("stored"), stored);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+
+    calls = 0;
+    EXPECT_FALSE(UnpackFile(path("stored"), path("cut.bin"), &reason, stopAtSecond));
+    EXPECT_FALSE(QFile::exists(path("cut.bin")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+
+    // The stream routines say why they stopped.
+    QBuffer source;
+    source.setData(data);
+    source.open(QIODevice::ReadOnly);
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    pv::StreamError error = pv::StreamError::None;
+    EXPECT_FALSE(CompressStream(source, sink, &error, [](qint64, qint64) { return false; }));
+    EXPECT_EQ(error, pv::StreamError::Cancelled);
+}
+
+TEST_F(PackedFiles, PackedLengthIsTheSizeBeforePacking)
+{
+    struct Case {
+        const char *label;
+        QByteArray stored;
+        qint64 length;
+    };
+    const QByteArray big = textBytes(300000);
+    const Case cases[] = {
+        {"empty stored file", QByteArray(), 0},
+        {"38 bytes of text", pv::PackBytes(QByteArray(38, 'x')), 38},
+        {"abc", pv::PackBytes("abc"), 3},
+        {"larger than a buffer", pv::PackBytes(big), big.size()},
+        {"field only", QByteArray::fromHex("0500000000000000"), 5},
+        {"seven bytes", QByteArray(7, '\x01'), -1},
+        {"negative field", QByteArray::fromHex("78da0000ffffffffffffffff"), -1},
+    };
+    for (const Case &c : cases) {
+        write("stored", c.stored);
+        EXPECT_EQ(pv::PackedLength(path("stored")), c.length) << c.label;
+    }
+    EXPECT_EQ(pv::PackedLength(path("missing")), -1);
+    EXPECT_EQ(pv::PackedLength(dir.path()), -1);
 }
 
 } // namespace

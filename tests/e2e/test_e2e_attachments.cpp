@@ -1,6 +1,8 @@
 // The attachments window in the real program: files attached through the
 // sticker's menu, the window opened from the attachment icon under the
-// sticker, and one attachment extracted through the save dialog.
+// sticker, and one attachment extracted through the save dialog; a large
+// file attached behind a progress window and cancelled; the window above a
+// low note.
 #include "DesktopTest.h"
 
 #include <QDir>
@@ -12,6 +14,9 @@
 using namespace pv::e2e;
 
 namespace {
+
+// The caption of the program's message boxes and of its progress window.
+const QString kTitle = QStringLiteral("Pinvale");
 
 class AttachmentsWindow : public DesktopTest
 {
@@ -57,6 +62,37 @@ protected:
         desktop().SendKeys(QStringLiteral("Down"));
         desktop().SendKeys(QStringLiteral("Return"));
         return AnswerFileDialog(program, QStringLiteral("Add files"), file);
+    }
+
+    // A new sticker by the hot key, with a line of text; 0 when none came.
+    quint32 NewSticker(StickerProgram &program)
+    {
+        const QList<quint32> before = StickerWindows(program);
+        if (!desktop().SendKeys(QStringLiteral("ctrl+alt+n")))
+            return 0;
+        quint32 sticker = 0;
+        WaitUntil([&] {
+            for (quint32 w : StickerWindows(program))
+                if (!before.contains(w))
+                    sticker = w;
+            return sticker != 0;
+        });
+        if (sticker != 0) {
+            Type(QStringLiteral("files"));
+            desktop().SendKeys(QStringLiteral("Return"));
+        }
+        return sticker;
+    }
+
+    // The program's visible windows of this name (its hidden main form may
+    // count as one).
+    QList<quint32> WindowsNamed(const StickerProgram &program, const QString &name)
+    {
+        QList<quint32> found;
+        for (quint32 window : desktop().WindowsOfPid(program.Pid(), true))
+            if (desktop().WindowName(window) == name)
+                found.append(window);
+        return found;
     }
 
     QString Write(const QString &name, const QByteArray &bytes)
@@ -155,6 +191,91 @@ TEST_F(AttachmentsWindow, AttachTwoFilesOpenFromTheIconAndExtractOne)
     ASSERT_TRUE(extracted.open(QIODevice::ReadOnly));
     EXPECT_TRUE(extracted.readAll() == first) << "the extracted bytes differ from the attached file";
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("extracted.bin")});
+
+    EXPECT_TRUE(program.EndWith(SIGTERM));
+}
+
+TEST_F(AttachmentsWindow, ALargeFileIsPackedBehindAProgressWindowWhoseCancelLeavesNothing)
+{
+    // 96 MB of letters: slow to pack at level 9, as a large document is.
+    QByteArray big(96 << 20, Qt::Uninitialized);
+    quint32 x = 7;
+    for (char &c : big)
+        c = char('a' + ((x = x * 1664525u + 1013904223u) >> 28));
+    const QString file = Write(QStringLiteral("large archive.dat"), big);
+    big.clear();
+
+    StickerProgram &program = StartSticker();
+    ASSERT_TRUE(program.WaitUntilReady());
+    ASSERT_TRUE(WaitUntil([&] { return StickerWindows(program).size() == 3; })) << "no welcome notes";
+    const quint32 sticker = NewSticker(program);
+    ASSERT_NE(sticker, 0u) << "no new sticker after the hot key";
+    const std::optional<QRect> place = desktop().WindowGeometry(sticker);
+    ASSERT_TRUE(place.has_value());
+
+    const QList<quint32> known = WindowsNamed(program, kTitle);
+    ASSERT_TRUE(AttachThroughMenu(program, *place, file)) << "the file dialog did not take the file";
+    // The progress window comes; the notes stay on the screen meanwhile.
+    quint32 progress = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (quint32 w : WindowsNamed(program, kTitle))
+                if (!known.contains(w))
+                    progress = w;
+            return progress != 0;
+        },
+        5000))
+        << "no progress window while the file was packed";
+    EXPECT_EQ(StickerWindows(program).size(), 4);
+    // Its only button is "Cancel": Escape presses it as well.
+    Pause(300);
+    desktop().RunTool(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(progress)});
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("Escape")));
+    EXPECT_TRUE(WaitUntil([&] { return !WindowsNamed(program, kTitle).contains(progress); }))
+        << "the progress window stayed";
+
+    // Nothing half-written is left in the sticker's folder, and no error was shown.
+    Pause(500);
+    const QString root = desktop().HomePath() + QStringLiteral("/Documents/Pinvale Files");
+    for (const QString &folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        EXPECT_EQ(QDir(root + QLatin1Char('/') + folder).entryList(QDir::Files | QDir::Hidden), QStringList())
+            << folder.toStdString();
+    EXPECT_EQ(WindowsNamed(program, kTitle), known) << "no error box";
+
+    EXPECT_TRUE(program.EndWith(SIGTERM));
+}
+
+TEST_F(AttachmentsWindow, UnderALowNoteTheWindowOpensAboveItOnTheScreen)
+{
+    const QString file = Write(QStringLiteral("low.txt"), "under a low note\n");
+    StickerProgram &program = StartSticker();
+    ASSERT_TRUE(program.WaitUntilReady());
+    ASSERT_TRUE(WaitUntil([&] { return StickerWindows(program).size() == 3; })) << "no welcome notes";
+    const quint32 sticker = NewSticker(program);
+    ASSERT_NE(sticker, 0u) << "no new sticker after the hot key";
+    // The note near the bottom of the 1024 x 768 screen.
+    ASSERT_TRUE(desktop().RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(sticker),
+                                                              QStringLiteral("500"), QStringLiteral("560")}));
+    std::optional<QRect> place;
+    ASSERT_TRUE(WaitUntil([&] {
+        place = desktop().WindowGeometry(sticker);
+        return place && place->topLeft() == QPoint(500, 560);
+    })) << "the note did not move";
+    ASSERT_TRUE(AttachThroughMenu(program, *place, file)) << "the file was not attached";
+
+    ASSERT_TRUE(desktop().MouseClick(place->topLeft() + QPoint(19 + 7, 143 + 7), 1));
+    quint32 window = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (window = VisibleWindowNamed(program, QStringLiteral("Attachments"))) != 0; }))
+        << "no attachments window";
+    QRect seen;
+    EXPECT_TRUE(WaitUntil([&] {
+        seen = desktop().WindowGeometry(window).value_or(QRect());
+        return seen == QRect(500, 560 - 174, 225, 174);
+    })) << "window at " << seen.x() << "," << seen.y() << " " << seen.width() << "x" << seen.height();
+    EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(seen));
+    EXPECT_EQ(desktop().WindowGeometry(sticker).value_or(QRect()).topLeft(), QPoint(500, 560))
+        << "the note stays where it was put";
 
     EXPECT_TRUE(program.EndWith(SIGTERM));
 }

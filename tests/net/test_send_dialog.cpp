@@ -248,15 +248,17 @@ TEST_F(SendDialogTest, LayoutAndTheHistoryInFileOrder)
 TEST_F(SendDialogTest, ListsTheStoredFilesOfTheSticker)
 {
     TfrmStick *s = Sticker();
-    Attach(s, {Source(QStringLiteral("a.txt"), QByteArray(3000, 'a')), Source(QStringLiteral("b.bin"), "bee")});
+    Attach(s, {Source(QStringLiteral("c.txt"), "sea"), Source(QStringLiteral("a.txt"), QByteArray(3000, 'a')),
+               Source(QStringLiteral("B.bin"), "bee")});
     TfrmSend &d = Open(s);
-    QStringList captions = d.Captions();
-    captions.sort();
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.bin")}));
-    const QString stored = pv::AttachmentFolder(s->ID) + QStringLiteral("a.txt");
+    // The order of the attachments window: by name, whatever the folder's order.
+    EXPECT_EQ(d.Captions(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("B.bin"), QStringLiteral("c.txt")}));
+    EXPECT_EQ(d.Captions(), pv::AttachmentFiles(pv::AttachmentFolder(s->ID)));
     const QTreeWidgetItem *row = d.ListView->findItems(QStringLiteral("a.txt"), Qt::MatchExactly, 0).value(0);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->text(1), FormatFileSize(FileSizeOf(stored)));
+    // The size of the file as attached, not of its packed copy.
+    EXPECT_EQ(row->text(1), FormatFileSize(3000));
+    EXPECT_EQ(d.ListView->topLevelItem(1)->text(1), QStringLiteral("3 Bytes"));
     EXPECT_EQ(row->textAlignment(1) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     EXPECT_FALSE(row->text(2).isEmpty());
     EXPECT_FALSE(row->icon(0).isNull());
@@ -414,6 +416,9 @@ TEST_F(SendDialogTest, AddAndRemoveChangeTheStickerAndItsOpenWindow)
               FormatFileSize(5000));
     EXPECT_TRUE(window->Captions().contains(QStringLiteral("new one.txt")));
     EXPECT_TRUE(window->Captions().contains(QStringLiteral("b.bin")));
+    // Rows join both lists in their place by name.
+    EXPECT_EQ(d.Captions(), (QStringList{QStringLiteral("b.bin"), QStringLiteral("new one.txt"), QStringLiteral("old.txt")}));
+    EXPECT_EQ(window->Captions(), d.Captions());
 
     // Adding a listed name again replaces the file: still one row.
     services.files = {Source(QStringLiteral("b.bin"), "bigger")};
