@@ -7,7 +7,9 @@
 // windows keep painting and the receiving server's hand-overs keep running.
 // Every wait of the worker is bounded: connecting, each reply and each write
 // have their own time-out, and a time-out ends the conversation with a
-// message that names the host.
+// message that names the host. Every wait also runs in short slices, so the
+// user's Cancel ends it at once; the steps reach the user-interface thread
+// for the window that shows the wait.
 #include "net/Protocol.h"
 #include "net/SocketChannel.h"
 
