@@ -12,6 +12,61 @@ namespace pv::net {
 
 // ---- Sender ----------------------------------------------------------------------
 
+QString FileRefusalText(FileRefusal why)
+{
+    switch (why) {
+    case FileRefusal::NoAttachments:
+        return QStringLiteral("the recipient takes no attachments");
+    case FileRefusal::NoMoreFiles:
+        return QStringLiteral("the recipient takes no more files");
+    case FileRefusal::TooLarge:
+        return QStringLiteral("larger than the recipient allows");
+    case FileRefusal::NameRefused:
+        return QStringLiteral("the recipient refuses its name");
+    case FileRefusal::Refused:
+        return QStringLiteral("refused by the recipient");
+    case FileRefusal::NotStored:
+        return QStringLiteral("the recipient could not store it");
+    case FileRefusal::Unreadable:
+        return QStringLiteral("it cannot be read on this computer");
+    case FileRefusal::TooLargeToSend:
+        return QStringLiteral("too large to send (4 GB at most)");
+    }
+    return QString();
+}
+
+QString SendableName(const QString &name, const QStringList &taken)
+{
+    QString sendable;
+    sendable.reserve(name.size());
+    bool onlyDots = true;
+    for (const QChar ch : name) {
+        const char16_t c = ch.unicode();
+        const bool refused = c < 0x20 || c == 0x7F || c == u'\\' || c == u'/' || c == u':';
+        sendable.append(refused ? QLatin1Char('_') : ch);
+        if (c != u'.')
+            onlyDots = false;
+    }
+    if (onlyDots)
+        sendable.fill(QLatin1Char('_'));
+    if (sendable == name)
+        return name;
+    // The changed name must not land on another file of the same sticker.
+    const auto isTaken = [&taken](const QString &candidate) {
+        return taken.contains(candidate, Qt::CaseSensitive);
+    };
+    if (!isTaken(sendable))
+        return sendable;
+    const qsizetype dot = sendable.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? sendable.left(dot) : sendable;
+    const QString extension = dot > 0 ? sendable.mid(dot) : QString();
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(extension);
+        if (!isTaken(candidate))
+            return candidate;
+    }
+}
+
 namespace {
 
 constexpr qint64 FileChunkBytes = 64 * 1024;
@@ -21,16 +76,25 @@ SendResult failure(const QString &text = QString())
     return SendResult{false, text};
 }
 
-// One file of the attachment folder, offered with "FILE!". False only when
-// the connection failed (`error` then says why); a refusal skips the file.
-bool sendFile(Channel &channel, WireReader &reader, const QString &folder, const QString &name, QString &error)
+// One file of the attachment folder, offered with "FILE!" under `wireName`.
+// False only when the connection failed (`error` then says why); a file that
+// did not arrive sets `refusal`.
+bool sendFile(Channel &channel, WireReader &reader, const QString &folder, const QString &name,
+              const QString &wireName, std::optional<FileRefusal> &refusal, QString &error,
+              const std::function<void(qint64 bytes)> &sent)
 {
     QFile file(QDir(folder).filePath(name));
     const QFileInfo info(file);
     const qint64 size = info.size();
     // What cannot be read or does not fit a 32-bit count is not offered.
-    if (size < 0 || size > qint64(0xFFFFFFFF) || !file.open(QIODevice::ReadOnly))
+    if (size > qint64(0xFFFFFFFF)) {
+        refusal = FileRefusal::TooLargeToSend;
         return true;
+    }
+    if (size < 0 || !file.open(QIODevice::ReadOnly)) {
+        refusal = FileRefusal::Unreadable;
+        return true;
+    }
     const quint32 dosTime = DateTimeToFileDate(QDateTimeToDateTime(info.lastModified()));
 
     QByteArray reply;
@@ -41,21 +105,28 @@ bool sendFile(Channel &channel, WireReader &reader, const QString &folder, const
         }
         return true;
     };
+    // Each step's "NO!" means something of its own.
+    const auto refusedAs = [&](FileRefusal why) {
+        if (reply == ReplyOK)
+            return false;
+        refusal = why;
+        return true;
+    };
     if (!step(WriteLine(channel, CommandFile)))
         return false;
-    if (reply != ReplyOK)
+    if (refusedAs(FileRefusal::NoMoreFiles))
         return true;
     if (!step(WriteUInt32(channel, quint32(size))))
         return false;
-    if (reply != ReplyOK)
+    if (refusedAs(FileRefusal::TooLarge))
         return true;
-    if (!step(WriteLine(channel, name.toUtf8())))
+    if (!step(WriteLine(channel, wireName.toUtf8())))
         return false;
-    if (reply != ReplyOK)
+    if (refusedAs(FileRefusal::NameRefused))
         return true;
     if (!step(WriteUInt32(channel, dosTime)))
         return false;
-    if (reply != ReplyOK)
+    if (refusedAs(FileRefusal::Refused))
         return true;
 
     if (!WriteUInt32(channel, quint32(size))) {
@@ -78,20 +149,41 @@ bool sendFile(Channel &channel, WireReader &reader, const QString &folder, const
             return false;
         }
         left -= chunk.size();
+        sent(chunk.size());
     }
-    // Whatever the receiver says, the next file follows.
-    return step(true);
+    // The next file follows whatever the receiver says; anything but "OK!"
+    // means the file was not stored.
+    if (!step(true))
+        return false;
+    refusedAs(FileRefusal::NotStored);
+    return true;
 }
 
 } // namespace
 
-SendResult RunSender(Channel &channel, const OutgoingSticker &sticker, TDateTime moment)
+SendResult RunSender(Channel &channel, const OutgoingSticker &sticker, TDateTime moment, const SendObserver &observer)
 {
     WireReader reader(channel);
     QByteArray reply;
     // Sends, then reads the reply; false on a network failure.
     const auto exchange = [&](bool written) { return written && reader.ReadLine(reply); };
     const auto networkFailure = [&]() { return failure(reader.ErrorString()); };
+
+    // The attachments, listed now so that the wait can show how far it got.
+    QStringList names;
+    SendProgress progress;
+    const QDir folder(sticker.AttachmentFolder);
+    if (!sticker.AttachmentFolder.isEmpty() && folder.exists()) {
+        names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+        for (const QString &name : names)
+            progress.Total += std::max<qint64>(0, QFileInfo(folder.filePath(name)).size());
+    }
+    progress.Files = int(names.size());
+    const auto report = [&] {
+        if (observer)
+            observer(progress);
+    };
+    report();
 
     if (!exchange(WriteLine(channel, IdentificationLine(sticker.FromPC, sticker.FromUser))))
         return networkFailure();
@@ -116,21 +208,44 @@ SendResult RunSender(Channel &channel, const OutgoingSticker &sticker, TDateTime
 
     if (!exchange(WriteLine(channel, CommandAttachments)))
         return networkFailure();
-    if (reply != ReplyOK)
-        return SendResult{true, TransferredText + (sticker.HasAttachments ? AttachmentsRefusedText : QString())};
+    if (reply != ReplyOK) {
+        SendResult refused{true, TransferredText + (sticker.HasAttachments ? AttachmentsRefusedText : QString())};
+        for (const QString &name : names)
+            refused.Undelivered.append({name, FileRefusal::NoAttachments});
+        return refused;
+    }
 
-    const QDir folder(sticker.AttachmentFolder);
-    if (!sticker.AttachmentFolder.isEmpty() && folder.exists()) {
-        const QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
-        for (const QString &name : names) {
-            QString error;
-            if (!sendFile(channel, reader, sticker.AttachmentFolder, name, error))
-                return failure(error);
-        }
+    SendResult result{true, TransferredText};
+    // Names the receiver would refuse are changed, never onto a name this
+    // sticker uses.
+    QStringList taken = names;
+    for (const QString &name : std::as_const(names)) {
+        ++progress.File;
+        progress.Name = name;
+        report();
+        const QString wireName = SendableName(name, taken);
+        if (wireName != name)
+            taken.append(wireName);
+        std::optional<FileRefusal> refusal;
+        QString error;
+        const qint64 sentBefore = progress.Sent;
+        const bool connected = sendFile(channel, reader, sticker.AttachmentFolder, name, wireName, refusal, error,
+                                        [&](qint64 bytes) {
+                                            progress.Sent += bytes;
+                                            report();
+                                        });
+        if (!connected)
+            return failure(error);
+        // Progress counts a skipped file as done.
+        progress.Sent = sentBefore + std::max<qint64>(0, QFileInfo(folder.filePath(name)).size());
+        if (refusal)
+            result.Undelivered.append({name, *refusal});
+        else if (wireName != name)
+            result.Renamed.append({name, wireName});
     }
     if (!WriteLine(channel, CommandNoFiles))
         return failure(channel.ErrorString());
-    return SendResult{true, TransferredText};
+    return result;
 }
 
 // ---- Receiver --------------------------------------------------------------------

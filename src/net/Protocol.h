@@ -15,7 +15,9 @@
 // until a reply cannot be written (the peer does not read).
 #include "net/Wire.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -24,21 +26,75 @@ namespace pv::net {
 
 // ---- Sender ----------------------------------------------------------------------
 
+// Why an attachment did not arrive. The receiver's "NO!" means a different
+// thing at each step of a file: to "FILE!" it has taken as many files as it
+// allows, to the size the file is too large for it, to the name it refuses
+// the name.
+enum class FileRefusal {
+    NoAttachments, // "ATTACHMENTS!" refused: the receiver takes none
+    NoMoreFiles,   // "FILE!" refused
+    TooLarge,      // the size refused
+    NameRefused,   // the name refused
+    Refused,       // the time refused (no receiver of ours does)
+    NotStored,     // the bytes arrived, the receiver could not store them
+    Unreadable,    // the stored file cannot be read here
+    TooLargeToSend // over 4 GiB: its size does not fit the wire
+};
+QString FileRefusalText(FileRefusal why);
+
+struct UndeliveredFile
+{
+    QString Name; // the attachment's name here
+    FileRefusal Why = FileRefusal::Refused;
+};
+
+struct RenamedFile
+{
+    QString Name;   // the attachment's name here
+    QString SentAs; // the name the receiver was given
+};
+
 struct SendResult
 {
     bool Success = false;
     QString Text; // what the user is told; may be empty for a plain failure
+    // With Success: the attachments that did not arrive, in the order they
+    // were offered, and those that arrived under another name.
+    QList<UndeliveredFile> Undelivered = {};
+    QList<RenamedFile> Renamed = {};
+    // No connection could be made (refused, no such host, no answer).
+    bool NotReached = false;
 };
 
 inline const QString AccessDeniedText = QStringLiteral("Access denied!");
 inline const QString TransferredText = QStringLiteral("Sticker successfully transferred!");
 inline const QString AttachmentsRefusedText = QStringLiteral(" Attachments not accepted.");
 
+// The name an attachment is offered under: a receiver refuses names with
+// "\", ":" or control characters and names of dots only, so those become
+// "_". `taken` holds the names already used in this conversation (and the
+// folder's other names); a changed name that would meet one of them gets
+// " (2)", " (3)" ... before its extension.
+QString SendableName(const QString &name, const QStringList &taken);
+
+// Where the sender is, for a window that shows the wait.
+struct SendProgress
+{
+    int File = 0;      // the attachment being offered, from 1; 0 while the note goes
+    int Files = 0;     // attachments to offer
+    QString Name;      // the attachment being offered
+    qint64 Sent = 0;   // bytes of attachments sent so far
+    qint64 Total = 0;  // bytes of all attachments
+};
+using SendObserver = std::function<void(const SendProgress &progress)>;
+
 // Runs the sender's side on a connected channel. The ID line is built from
 // the channel's local address and `moment`; the files are the plain files of
 // sticker.AttachmentFolder in the order the file system lists them. The
-// caller closes the connection afterwards.
-SendResult RunSender(Channel &channel, const OutgoingSticker &sticker, TDateTime moment);
+// caller closes the connection afterwards. `observer`, when set, hears of
+// each step (on the calling thread).
+SendResult RunSender(Channel &channel, const OutgoingSticker &sticker, TDateTime moment,
+                     const SendObserver &observer = {});
 
 // ---- Receiver --------------------------------------------------------------------
 

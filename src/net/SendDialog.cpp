@@ -5,6 +5,7 @@
 #include "attach/Attachments.h"
 #include "common/GradientLabel.h"
 #include "common/Help.h"
+#include "net/SendProgressWindow.h"
 #include "platform/Globals.h"
 #include "platform/IniFile.h"
 #include "sticker/StickForm.h"
@@ -25,6 +26,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -44,9 +46,13 @@ SendContext WithDefaults(SendContext c)
                    == QMessageBox::Yes;
         };
     if (!c.ShowOutcome)
-        c.ShowOutcome = [](const QString &text, bool success) {
-            QMessageBox box(success ? QMessageBox::Information : QMessageBox::Critical, ProductTitle(), text,
-                            QMessageBox::Ok);
+        c.ShowOutcome = [](const QString &text, SendOutcomeKind kind) {
+            const QMessageBox::Icon icon = kind == SendOutcomeKind::Success   ? QMessageBox::Information
+                                           : kind == SendOutcomeKind::Warning ? QMessageBox::Warning
+                                                                              : QMessageBox::Critical;
+            QMessageBox box(icon, ProductTitle(), text, QMessageBox::Ok);
+            // Host and file names are the user's text, never markup.
+            box.setTextFormat(Qt::PlainText);
             // Stickers stay on top: the box must not end up behind one.
             box.setWindowFlag(Qt::WindowStaysOnTopHint);
             box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -64,16 +70,49 @@ SendContext WithDefaults(SendContext c)
         c.Help = [](QWidget *parent, int topic) { ShowHelpTopic(parent, topic, true); };
     if (!c.Transfer) {
         const net::SendOptions options = c.Options;
-        c.Transfer = [options](TfrmStick *sticker, const QString &host, bool hidden) {
-            return TransferSticker(sticker, host, hidden, options);
+        c.Transfer = [options](TfrmStick *sticker, const QString &host, bool hidden, const net::SendWatch &watch) {
+            return TransferSticker(sticker, host, hidden, options, watch);
         };
     }
     return c;
 }
 
-QString SendOutcomeText(const QString &host, const QString &outcome)
+QString UnreachableAdvice(quint16 port)
 {
-    return QStringLiteral("Recipient: ") + host + QLatin1Char('\n') + outcome;
+    return QStringLiteral("Please check:\n"
+                          "\u2022 the name or address of the computer;\n"
+                          "\u2022 that Pinvale is running there with incoming connections allowed "
+                          "(Settings, \"Network\" page);\n"
+                          "\u2022 that both computers use the port %1;\n"
+                          "\u2022 that no firewall blocks that port.")
+        .arg(port);
+}
+
+QString SendOutcomeText(const QString &host, const net::SendResult &result, quint16 port)
+{
+    QString text = QStringLiteral("Recipient: ") + host + QLatin1Char('\n') + result.Text;
+    if (!result.Renamed.isEmpty()) {
+        text += QStringLiteral("\n\n") + RenamedHeading;
+        for (const net::RenamedFile &file : result.Renamed)
+            text += QLatin1Char('\n') + file.Name + QStringLiteral(" as ") + file.SentAs;
+    }
+    if (!result.Undelivered.isEmpty()) {
+        text += QStringLiteral("\n\n") + UndeliveredHeading;
+        for (const net::UndeliveredFile &file : result.Undelivered)
+            text += QLatin1Char('\n') + file.Name + QStringLiteral(" \u2013 ") + net::FileRefusalText(file.Why);
+    }
+    if (!result.Success && result.NotReached)
+        text += QStringLiteral("\n\n") + UnreachableAdvice(port);
+    return text;
+}
+
+SendOutcomeKind SendOutcomeKindOf(const net::SendResult &result)
+{
+    if (!result.Success)
+        return SendOutcomeKind::Failure;
+    if (!result.Undelivered.isEmpty() || result.Text.endsWith(net::AttachmentsRefusedText))
+        return SendOutcomeKind::Warning;
+    return SendOutcomeKind::Success;
 }
 
 } // namespace pv
@@ -128,8 +167,8 @@ private:
 };
 
 // While it lives, no window of the program takes input: a modal window that
-// is never put on the screen. The send dialog is hidden during the transfer
-// but the program stays as modal as while it showed.
+// is never put on the screen. It covers the moment before the wait is shown
+// and the outcome box, so that no other send can start in between.
 class ModalGuard
 {
 public:
@@ -455,27 +494,55 @@ void TfrmSend::btnSendClick()
     }
     const bool hidden = chbHide->isChecked();
     const QPointer<TfrmSend> self(this);
+    bool sent = false;
     {
-        // Modal until the outcome box is closed, the dialog itself hidden.
+        // Modal until the outcome box is closed.
         const ModalGuard modal;
-        hide();
         const BusyCursor busy(sticker);
-        const pv::net::SendResult result = m_context.Transfer(sticker, host, hidden);
-        // Cut short because the program ends: nobody is left to tell.
-        if (result.Text == pv::net::CancelledText)
+        pv::net::SendResult result;
+        {
+            std::atomic_bool cancel{false};
+            pv::SendProgressWindow wait(host, this);
+            wait.OnCancel = [&cancel] { cancel = true; };
+            // A quick send shows no window that only flickers.
+            if (m_context.ProgressDelayMs <= 0)
+                wait.show();
+            else
+                QTimer::singleShot(m_context.ProgressDelayMs, &wait, [&wait] { wait.show(); });
+            pv::net::SendWatch watch;
+            watch.Cancel = &cancel;
+            watch.Progress = [&wait](const pv::net::SendProgress &progress) { wait.SetProgress(progress); };
+            result = m_context.Transfer(sticker, host, hidden, watch);
+            wait.hide();
+        }
+        // Cancelled by the user (the dialog stays, for another try) or cut
+        // short because the program ends: nothing to tell.
+        if (result.Text == pv::net::CancelledText) {
+            if (self)
+                ComboBox1->setFocus();
             return;
+        }
         QString historyError;
         if (result.Success) {
             IniFile ini(m_context.IniPath);
             pv::net::WriteRecipients(ini, pv::net::WithRecipient(pv::net::ReadRecipients(ini), host));
             ini.Save(&historyError);
         }
-        m_context.ShowOutcome(pv::SendOutcomeText(host, result.Text), result.Success);
+        m_context.ShowOutcome(pv::SendOutcomeText(host, result, m_context.Options.Port),
+                              pv::SendOutcomeKindOf(result));
         if (!historyError.isEmpty())
             m_context.ShowError(historyError);
+        sent = result.Success;
     }
-    if (self)
+    if (!self)
+        return;
+    if (sent || !m_sticker) {
         accept();
+        return;
+    }
+    // A failed send keeps the recipient: Enter tries again.
+    ComboBox1->setFocus();
+    ComboBox1->lineEdit()->selectAll();
 }
 
 void TfrmSend::done(int result)

@@ -5,9 +5,12 @@
 // changes the sticker itself and its open attachments window), chooses
 // whether the note arrives hidden, and presses "Send".
 //
-// "Send" hides the dialog and runs the transfer off the user-interface
-// thread; until the outcome box is closed the program stays modal (no other
-// window takes input) while windows repaint and received notes still arrive.
+// "Send" runs the transfer off the user-interface thread; until the outcome
+// box is closed the program stays modal (no other window takes input, so no
+// other send starts) while windows repaint and received notes still arrive.
+// A wait longer than a moment shows the recipient, the progress through the
+// attachments and a Cancel (pv::SendProgressWindow). A send that failed or
+// was cancelled leaves the dialog open with the recipient, for a retry.
 // The dialog sees the program through pv::SendContext, so tests hand in their
 // own transfer, dialogs and answers.
 #include "net/Sending.h"
@@ -32,6 +35,13 @@ namespace pv {
 
 struct AttachRow;
 
+// The icon of the outcome box.
+enum class SendOutcomeKind {
+    Success, // information
+    Warning, // the note arrived, some of its attachments did not
+    Failure  // error
+};
+
 struct SendContext
 {
     // How the transfer connects (DefaultPort, ListenAddress, time-outs).
@@ -45,13 +55,16 @@ struct SendContext
     std::function<QStringList(QWidget *parent)> ChooseFiles;
     // A Yes/No question; true for Yes.
     std::function<bool(QWidget *parent, const QString &question)> Ask;
-    // The outcome box: information on success, error otherwise.
-    std::function<void(const QString &text, bool success)> ShowOutcome;
+    // The outcome box.
+    std::function<void(const QString &text, SendOutcomeKind kind)> ShowOutcome;
     std::function<void(const QString &message)> ShowError;
     std::function<void()> Beep;
     std::function<void(QWidget *parent, int topic)> Help;
     // The conversation; the default is TransferSticker with Options.
-    std::function<net::SendResult(TfrmStick *sticker, const QString &host, bool hidden)> Transfer;
+    std::function<net::SendResult(TfrmStick *sticker, const QString &host, bool hidden, const net::SendWatch &watch)>
+        Transfer;
+    // How long a send runs before its wait is shown.
+    int ProgressDelayMs = 400;
 };
 
 // Fills every empty member but PickHost with the program's default.
@@ -61,8 +74,15 @@ inline constexpr int SendHelpTopic = 320;
 inline const QString SendDialogCaption = QStringLiteral("Delivery Manager");
 inline const QString RemoveAttachmentQuestion = QStringLiteral("Delete selected item?");
 
-// The outcome box's text for a host.
-QString SendOutcomeText(const QString &host, const QString &outcome);
+// The outcome box: "Recipient: " + host, a line break and the outcome's
+// text; then the attachments that arrived under another name, those that did
+// not arrive and why, and for a recipient that could not be reached what to
+// check (`port` is the one this program sends to).
+QString SendOutcomeText(const QString &host, const net::SendResult &result, quint16 port);
+SendOutcomeKind SendOutcomeKindOf(const net::SendResult &result);
+QString UnreachableAdvice(quint16 port);
+inline const QString RenamedHeading = QStringLiteral("Delivered under another name:");
+inline const QString UndeliveredHeading = QStringLiteral("Not delivered:");
 
 } // namespace pv
 

@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -140,6 +141,47 @@ private:
     QString m_error;
 };
 
+enum class Connection { Made, Failed, TimedOut, Cancelled };
+
+// Waits for the connection the socket is making. Driven by a local event
+// loop rather than waitForConnected, whose wait cannot be cut short: a
+// cancellation ends it within a slice.
+Connection WaitForConnection(QTcpSocket &socket, int limitMs, const std::atomic_bool *cancel)
+{
+    const auto settled = [&socket] {
+        return socket.state() == QAbstractSocket::ConnectedState
+               || socket.state() == QAbstractSocket::UnconnectedState;
+    };
+    bool timedOut = false;
+    if (!settled()) {
+        QEventLoop loop;
+        QObject::connect(&socket, &QAbstractSocket::connected, &loop, &QEventLoop::quit);
+        QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        deadline.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+            timedOut = true;
+            loop.quit();
+        });
+        QTimer slice;
+        QObject::connect(&slice, &QTimer::timeout, &loop, [&] {
+            if (Cancelled(cancel))
+                loop.quit();
+        });
+        deadline.start(limitMs);
+        slice.start(SliceMs);
+        if (!Cancelled(cancel) && !settled())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (socket.state() == QAbstractSocket::ConnectedState)
+        return Cancelled(cancel) ? Connection::Cancelled : Connection::Made;
+    if (Cancelled(cancel))
+        return Connection::Cancelled;
+    return timedOut && socket.state() != QAbstractSocket::UnconnectedState ? Connection::TimedOut
+                                                                           : Connection::Failed;
+}
+
 } // namespace
 
 QString ConnectTimeoutText(const QString &host, int ms)
@@ -163,7 +205,7 @@ QString BindFailedText(const QString &address, const QString &reason)
 }
 
 SendResult SendOverSocket(const QString &host, const SendOptions &options, const OutgoingSticker &sticker,
-                          TDateTime moment, const std::atomic_bool *cancel)
+                          TDateTime moment, const std::atomic_bool *cancel, const SendObserver &observer)
 {
     QTcpSocket socket;
     // A recipient that streams while this side writes cannot fill memory.
@@ -183,20 +225,17 @@ SendResult SendOverSocket(const QString &host, const SendOptions &options, const
             protocol = QAbstractSocket::AnyIPProtocol;
     }
     socket.connectToHost(host, options.Port, QIODevice::ReadWrite, protocol);
-    // A wait for the connection cannot be cut into slices (one that expires
-    // drops the attempt), so it runs whole.
-    if (!socket.waitForConnected(options.Limits.ConnectMs)) {
-        const bool timedOut = socket.error() == QAbstractSocket::SocketTimeoutError;
-        const QString error = timedOut ? ConnectTimeoutText(host, options.Limits.ConnectMs) : socket.errorString();
+    const Connection connection = WaitForConnection(socket, options.Limits.ConnectMs, cancel);
+    if (connection != Connection::Made) {
+        SendResult failed{false, connection == Connection::Cancelled ? CancelledText
+                                 : connection == Connection::TimedOut ? ConnectTimeoutText(host, options.Limits.ConnectMs)
+                                                                      : socket.errorString()};
+        failed.NotReached = connection != Connection::Cancelled;
         socket.abort();
-        return SendResult{false, error};
-    }
-    if (Cancelled(cancel)) {
-        socket.abort();
-        return SendResult{false, CancelledText};
+        return failed;
     }
     SenderChannel channel(socket, host, options.Limits, cancel);
-    const SendResult result = RunSender(channel, sticker, moment);
+    const SendResult result = RunSender(channel, sticker, moment, observer);
     if (socket.state() == QAbstractSocket::ConnectedState && socket.bytesToWrite() == 0) {
         socket.disconnectFromHost();
         if (socket.state() != QAbstractSocket::UnconnectedState)
@@ -206,38 +245,54 @@ SendResult SendOverSocket(const QString &host, const SendOptions &options, const
     return result;
 }
 
-SendResult RunBesideEventLoop(const std::function<SendResult(const std::atomic_bool &cancel)> &work)
+SendResult RunBesideEventLoop(const std::function<SendResult(const std::atomic_bool &cancel)> &work,
+                              std::atomic_bool *cancel)
 {
-    struct Shared
-    {
-        std::atomic_bool cancel{false};
-        SendResult result;
-    };
-    auto shared = std::make_shared<Shared>();
-    std::unique_ptr<QThread> thread(QThread::create([shared, work] { shared->result = work(shared->cancel); }));
+    std::atomic_bool ownFlag{false};
+    std::atomic_bool *flag = cancel ? cancel : &ownFlag;
+    SendResult result;
+    // The worker is always joined before this returns, so it may use the
+    // flag and the result in place.
+    std::unique_ptr<QThread> thread(QThread::create([&result, flag, &work] { result = work(*flag); }));
     QEventLoop loop;
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     thread->start();
     // Ends when the worker is done, or early when the program quits.
     loop.exec();
     if (!thread->isFinished()) {
-        shared->cancel = true;
+        *flag = true;
         thread->wait();
     }
-    return shared->result;
+    return result;
 }
 
 } // namespace pv::net
 
 pv::net::SendResult TransferSticker(TfrmStick *sticker, const QString &host, bool hidden,
-                                    const pv::net::SendOptions &options)
+                                    const pv::net::SendOptions &options, const pv::net::SendWatch &watch)
 {
     using namespace pv::net;
     if (!sticker)
         return SendResult{false, QString()};
     const OutgoingSticker outgoing = OutgoingStickerOf(*sticker, GetLocalUserName(), GetLocalComputerName(), hidden);
     const TDateTime moment = Now();
-    return RunBesideEventLoop([host, options, outgoing, moment](const std::atomic_bool &cancel) {
-        return SendOverSocket(host, options, outgoing, moment, &cancel);
-    });
+    // Progress goes to this thread through `relay`; what is still queued when
+    // the transfer ends is dropped with it.
+    QObject relay;
+    SendObserver observer;
+    if (watch.Progress) {
+        observer = [&relay, report = watch.Progress, clock = QElapsedTimer(), file = -1](const SendProgress &p) mutable {
+            // A new file at once, the bytes of one file a few times a second.
+            if (p.File == file && clock.isValid() && clock.elapsed() < 100 && p.Sent < p.Total)
+                return;
+            file = p.File;
+            clock.start();
+            QMetaObject::invokeMethod(&relay, [report, p] { report(p); }, Qt::QueuedConnection);
+        };
+    }
+    return RunBesideEventLoop(
+        [host, options, outgoing, moment, &observer](const std::atomic_bool &cancel) {
+            return SendOverSocket(host, options, outgoing, moment, &cancel, observer);
+        },
+        watch.Cancel);
 }

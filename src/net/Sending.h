@@ -7,7 +7,9 @@
 // windows keep painting and the receiving server's hand-overs keep running.
 // Every wait of the worker is bounded: connecting, each reply and each write
 // have their own time-out, and a time-out ends the conversation with a
-// message that names the host.
+// message that names the host. Every wait also runs in short slices, so the
+// user's Cancel ends it at once; the steps reach the user-interface thread
+// for the window that shows the wait.
 #include "net/Protocol.h"
 #include "net/SocketChannel.h"
 
@@ -60,18 +62,32 @@ inline const QString CancelledText = QStringLiteral("Sending was cancelled.");
 
 // Connects to host (binding first when asked), runs the sender's side and
 // closes the connection. Blocks; for a worker thread. Setting `cancel` ends
-// a wait for a reply or a write within a fraction of a second.
+// the wait for the connection, for a reply or for a write within a fraction
+// of a second. `observer` hears of each step on the calling thread.
 SendResult SendOverSocket(const QString &host, const SendOptions &options, const OutgoingSticker &sticker,
-                          TDateTime moment, const std::atomic_bool *cancel = nullptr);
+                          TDateTime moment, const std::atomic_bool *cancel = nullptr,
+                          const SendObserver &observer = {});
 
 // Runs `work` on a worker thread and processes this thread's events until
-// it is done. When this thread's event loop is told to quit meanwhile (the
-// program ends), `cancel` is set and the worker is waited for.
-SendResult RunBesideEventLoop(const std::function<SendResult(const std::atomic_bool &cancel)> &work);
+// it is done. `cancel` (this function's own flag when null) is what the
+// worker watches: the caller sets it to end the work early, and it is set
+// here when this thread's event loop is told to quit meanwhile (the program
+// ends). The worker is always waited for.
+SendResult RunBesideEventLoop(const std::function<SendResult(const std::atomic_bool &cancel)> &work,
+                              std::atomic_bool *cancel = nullptr);
+
+// How the user-interface thread follows one transfer.
+struct SendWatch
+{
+    // Set on the user-interface thread to end the conversation at once.
+    std::atomic_bool *Cancel = nullptr;
+    // How far the conversation got, delivered on the user-interface thread.
+    std::function<void(const SendProgress &progress)> Progress;
+};
 
 } // namespace pv::net
 
 // The sender's side for a sticker window: takes the sticker's values now and
 // runs the conversation off this thread (see above). The sticker is not changed.
 pv::net::SendResult TransferSticker(TfrmStick *sticker, const QString &host, bool hidden,
-                                    const pv::net::SendOptions &options);
+                                    const pv::net::SendOptions &options, const pv::net::SendWatch &watch = {});

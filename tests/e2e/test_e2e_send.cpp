@@ -2,7 +2,8 @@
 // sender listens on 127.0.0.2, the receiver on 127.0.0.3, both on the same
 // port, each with its own home and runtime folder. The note goes through the
 // Delivery Manager (F9 on the sticker) and its outcome box is read back
-// through the clipboard.
+// through the clipboard. The receiver takes attachments of up to 500 KB: one
+// of the note's files is larger, and one has a name the receiver refuses.
 #include "DesktopTest.h"
 
 #include "attach/PackedStream.h"
@@ -10,6 +11,7 @@
 #include "platform/DateTime.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -114,6 +116,15 @@ protected:
             first.append(char((i * 37 + i / 11) & 0xff));
         WriteBytes(folder + QStringLiteral("first.bin"), pv::PackBytes(first));
         WriteBytes(folder + QStringLiteral("second.txt"), pv::PackBytes("the second file\n"));
+        WriteBytes(folder + QStringLiteral("minutes 10:30.txt"), pv::PackBytes("the minutes\n"));
+        // Bytes that do not compress: over the receiver's 500 KB when packed.
+        QByteArray huge;
+        quint32 seed = 7;
+        for (int i = 0; i < 600 * 1024; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            huge.append(char(seed >> 24));
+        }
+        WriteBytes(folder + QStringLiteral("huge.bin"), pv::PackBytes(huge));
         // One hidden note of its own: no start-up balloon, no window.
         WriteBytes(receiver.Ini(), Configuration(QStringLiteral("127.0.0.3"))
                                        + "wincount=1\n[Winlist]\nNote0=already here\nVisibleStatus0=1\nLeft0=50\n"
@@ -161,28 +172,38 @@ protected:
 
     void Pause(int ms) { WaitUntil([] { return false; }, ms); }
 
-    // F9 on the sticker, the host typed into the Delivery Manager, "To hide
-    // a sticker" ticked when asked, Enter; then the outcome box's text, read
-    // through the clipboard, and the box closed. Empty when something did
-    // not show.
-    QString SendThroughTheDialog(StickerProgram &program, quint32 sticker, const QString &host, bool hidden)
+    // The Delivery Manager: the one still open (after a failed send), else
+    // opened with F9 on the sticker. Zero when it did not show.
+    quint32 OpenDeliveryManager(StickerProgram &program, quint32 sticker)
     {
-        const std::optional<QRect> place = desktop().WindowGeometry(sticker);
-        if (!place)
-            return QString();
+        const QList<quint32> open = OtherWindows(program, QStringLiteral("Delivery Manager"));
+        if (!open.isEmpty())
+            return open.first();
+        if (!desktop().WindowGeometry(sticker))
+            return 0;
         // The sticker takes the keys (a click could land on another
         // copy's window at the same place).
         Tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(sticker)});
         Pause(300);
         desktop().SendKeys(QStringLiteral("F9"));
-        const quint32 dialog = WaitForWindow(program, QStringLiteral("Delivery Manager"));
+        return WaitForWindow(program, QStringLiteral("Delivery Manager"));
+    }
+
+    // The host typed into the Delivery Manager (replacing what it holds),
+    // "To hide a sticker" ticked when asked, Enter; then the outcome box's
+    // text, read through the clipboard, and the box closed. Empty when
+    // something did not show.
+    QString SendThroughTheDialog(StickerProgram &program, quint32 sticker, const QString &host, bool hidden)
+    {
+        const quint32 dialog = OpenDeliveryManager(program, sticker);
         if (dialog == 0) {
-            ADD_FAILURE() << "no Delivery Manager after F9";
+            ADD_FAILURE() << "no Delivery Manager";
             return QString();
         }
         Pause(500);
         Tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(dialog)});
         // The recipient box has the focus.
+        desktop().SendKeys(QStringLiteral("ctrl+a"));
         Tool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), host});
         if (hidden) {
             // Address Book, the list, Add..., Remove..., then the check box.
@@ -214,10 +235,11 @@ protected:
 
     Copy sender;
     Copy receiver;
+    // The port both copies use.
+    quint16 m_port = 0;
 
 private:
     QTemporaryDir m_roots;
-    quint16 m_port = 0;
 };
 
 } // namespace
@@ -238,6 +260,12 @@ TEST_F(SendBetweenTwoCopies, ANoteWithAnAlarmAndTwoFilesArrivesShownThenHidden)
                     "Sticker successfully transferred!")))
         << "the box says: " << shown.toStdString();
     EXPECT_FALSE(shown.contains(QStringLiteral("Attachments not accepted")));
+    // The file over the receiver's limit is named, the refused name changed.
+    EXPECT_TRUE(shown.contains(QStringLiteral("Not delivered:\nhuge.bin \u2013 larger than the recipient allows")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Delivered under another name:\nminutes 10:30.txt as minutes 10_30.txt")))
+        << shown.toStdString();
+    EXPECT_TRUE(OtherWindows(from, QStringLiteral("Delivery Manager")).isEmpty()) << "sent: the dialog closes";
     EXPECT_TRUE(WaitUntil([&] { return Stickers(to).size() == 1; })) << "no sticker window arrived";
     // It arrived where the sender's note stands: out of the way with it.
     if (Stickers(to).size() == 1)
@@ -277,6 +305,9 @@ TEST_F(SendBetweenTwoCopies, ANoteWithAnAlarmAndTwoFilesArrivesShownThenHidden)
             EXPECT_FALSE(ReadBytes(arrived + QLatin1String(file)).isEmpty()) << file;
             EXPECT_TRUE(ReadBytes(arrived + QLatin1String(file)) == ReadBytes(sent + QLatin1String(file))) << file;
         }
+        EXPECT_TRUE(ReadBytes(arrived + QStringLiteral("minutes 10_30.txt"))
+                    == ReadBytes(sent + QStringLiteral("minutes 10:30.txt")));
+        EXPECT_FALSE(QFileInfo::exists(arrived + QStringLiteral("huge.bin")));
     }
     EXPECT_EQ(receiver.Value(QStringLiteral("Note1")), QStringLiteral("parcel for you"));
     EXPECT_EQ(receiver.Value(QStringLiteral("AlarmEnabled1")), QStringLiteral("1"));
@@ -300,11 +331,15 @@ TEST_F(SendBetweenTwoCopies, UnreachableAndRefusedSendsAreReported)
     QList<quint32> own;
     ASSERT_TRUE(WaitUntil([&] { return (own = Stickers(from)).size() == 1; }));
 
-    // Nobody listens on 127.0.0.4: reported at once, the program goes on.
+    // Nobody listens on 127.0.0.4: reported at once with what to check; the
+    // Delivery Manager stays for a retry, which goes to the typed-over host.
     const QString unreachable = SendThroughTheDialog(from, own.first(), QStringLiteral("127.0.0.4"), false);
     EXPECT_TRUE(unreachable.contains(QStringLiteral("Recipient: 127.0.0.4"))
                 && unreachable.contains(QStringLiteral("Connection refused")))
         << "the box says: " << unreachable.toStdString();
+    EXPECT_TRUE(unreachable.contains(QStringLiteral("Please check:")) && unreachable.contains(QStringLiteral("firewall")))
+        << unreachable.toStdString();
+    EXPECT_EQ(OtherWindows(from, QStringLiteral("Delivery Manager")).size(), 1) << "the dialog closed after a failure";
 
     const QString refused = SendThroughTheDialog(from, own.first(), QStringLiteral("127.0.0.3"), false);
     EXPECT_TRUE(refused.contains(QStringLiteral("Recipient: 127.0.0.3")) && refused.contains(QStringLiteral(
@@ -313,8 +348,56 @@ TEST_F(SendBetweenTwoCopies, UnreachableAndRefusedSendsAreReported)
     Pause(500);
     EXPECT_TRUE(Stickers(to).isEmpty());
 
+    // Still open after the second failure; Escape closes it.
+    const quint32 dialog = OtherWindows(from, QStringLiteral("Delivery Manager")).value(0);
+    ASSERT_NE(dialog, 0u);
+    Tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(dialog)});
+    desktop().SendKeys(QStringLiteral("Escape"));
+    EXPECT_TRUE(WaitUntil([&] { return OtherWindows(from, QStringLiteral("Delivery Manager")).isEmpty(); }, 5000, 100));
+
     ASSERT_TRUE(to.EndWith(SIGTERM));
     ASSERT_TRUE(from.EndWith(SIGTERM));
     EXPECT_EQ(sender.Value(QStringLiteral("R0")), std::nullopt) << "a failed send leaves the history alone";
     EXPECT_EQ(receiver.Value(QStringLiteral("wincount")), QStringLiteral("1"));
+}
+
+TEST_F(SendBetweenTwoCopies, TheWaitForASilentPeerShowsAndCancelsAtOnce)
+{
+    PrepareStores();
+    // 127.0.0.5 takes the connection (the system does) and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress(QStringLiteral("127.0.0.5")), m_port));
+    StickerProgram &from = StartSticker(QStringLiteral("sender.log"), sender.environment);
+    ASSERT_TRUE(from.WaitUntilReady());
+    QList<quint32> own;
+    ASSERT_TRUE(WaitUntil([&] { return (own = Stickers(from)).size() == 1; }));
+
+    const quint32 dialog = OpenDeliveryManager(from, own.first());
+    ASSERT_NE(dialog, 0u);
+    Pause(500);
+    Tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(dialog)});
+    Tool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("127.0.0.5")});
+    desktop().SendKeys(QStringLiteral("Return"));
+
+    // The wait shows over the Delivery Manager, which stays in view.
+    const quint32 wait = WaitForWindow(from, QStringLiteral("Sending Sticker"), 5000);
+    ASSERT_NE(wait, 0u) << "no window shows the wait";
+    EXPECT_EQ(OtherWindows(from, QStringLiteral("Delivery Manager")).size(), 1);
+    Pause(1000);
+    EXPECT_FALSE(OtherWindows(from, QStringLiteral("Sending Sticker")).isEmpty()) << "the wait ended by itself";
+
+    // Escape in it cancels at once (the reply time-out is 30 s): no outcome
+    // box, the Delivery Manager back with its recipient.
+    Tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(wait)});
+    QElapsedTimer clock;
+    clock.start();
+    desktop().SendKeys(QStringLiteral("Escape"));
+    EXPECT_TRUE(WaitUntil([&] { return OtherWindows(from, QStringLiteral("Sending Sticker")).isEmpty(); }, 5000, 50));
+    EXPECT_LT(clock.elapsed(), 3000);
+    Pause(1000);
+    EXPECT_TRUE(OtherWindows(from, QStringLiteral("Pinvale")).isEmpty()) << "a cancelled send needs no box";
+    EXPECT_EQ(OtherWindows(from, QStringLiteral("Delivery Manager")).size(), 1);
+
+    ASSERT_TRUE(from.EndWith(SIGTERM));
+    EXPECT_EQ(sender.Value(QStringLiteral("R0")), std::nullopt);
 }

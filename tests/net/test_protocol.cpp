@@ -1005,26 +1005,100 @@ TEST_F(Sender, RefusalsBeforeTheAttachments)
     }
 }
 
-TEST_F(Sender, RefusedFilesAreSkipped)
+TEST_F(Sender, RefusedFilesAreSkippedAndToldApart)
 {
     addFile(QStringLiteral("only"), "0123456789");
     const quint32 dos = DateTimeToFileDate(
         QDateTimeToDateTime(QFileInfo(dir.path() + QStringLiteral("/files/only")).lastModified()));
     const QList<QByteArray> steps = {Line("FILE!"), U32(10), Line("only"), U32(dos), Block("0123456789")};
-    // Refused at each step in turn (the bytes' reply is not looked at): the
-    // sender always goes on to the next file, here "NOFILES!".
-    for (int refusedAt = 0; refusedAt < steps.size(); ++refusedAt) {
-        SCOPED_TRACE(refusedAt);
-        QByteArray fileReplies;
-        QByteArray fileBytes;
-        for (int i = 0; i <= refusedAt; ++i) {
-            fileReplies += Line(i == refusedAt ? "NO!" : "OK!");
-            fileBytes += steps[i];
+    // What a refusal at each step means.
+    const QList<FileRefusal> meanings = {FileRefusal::NoMoreFiles, FileRefusal::TooLarge, FileRefusal::NameRefused,
+                                         FileRefusal::Refused, FileRefusal::NotStored};
+    // Refused at each step in turn: the sender always goes on to the next
+    // file, here "NOFILES!", and says which file did not arrive and why.
+    for (const QByteArray &refusal : {QByteArray("NO!"), QByteArray("ERROR!")}) {
+        for (int refusedAt = 0; refusedAt < steps.size(); ++refusedAt) {
+            SCOPED_TRACE(refusal.toStdString() + " at step " + std::to_string(refusedAt));
+            QByteArray fileReplies;
+            QByteArray fileBytes;
+            for (int i = 0; i <= refusedAt; ++i) {
+                fileReplies += Line(i == refusedAt ? refusal : "OK!");
+                fileBytes += steps[i];
+            }
+            const SendResult result = send(Replies({"OK!", "OK!", "OK!", "OK!", "OK!"}) + fileReplies);
+            EXPECT_TRUE(result.Success);
+            EXPECT_EQ(result.Text, TransferredText);
+            EXPECT_EQ(written, opening() + Line("ATTACHMENTS!") + fileBytes + Line("NOFILES!"));
+            ASSERT_EQ(result.Undelivered.size(), 1);
+            EXPECT_EQ(result.Undelivered[0].Name, QStringLiteral("only"));
+            EXPECT_EQ(result.Undelivered[0].Why, meanings[refusedAt]);
+            EXPECT_TRUE(result.Renamed.isEmpty());
         }
-        const SendResult result = send(Replies({"OK!", "OK!", "OK!", "OK!", "OK!"}) + fileReplies);
-        EXPECT_TRUE(result.Success);
-        EXPECT_EQ(result.Text, TransferredText);
-        EXPECT_EQ(written, opening() + Line("ATTACHMENTS!") + fileBytes + Line("NOFILES!"));
+    }
+    // Stored: nothing to report.
+    const SendResult stored = send(Replies({"OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "OK!"}));
+    EXPECT_TRUE(stored.Success);
+    EXPECT_TRUE(stored.Undelivered.isEmpty());
+}
+
+TEST_F(Sender, AttachmentsRefusedAsAWholeNameEveryFile)
+{
+    addFile(QStringLiteral("one"), "1");
+    addFile(QStringLiteral("two"), "2");
+    const SendResult result = send(Replies({"OK!", "OK!", "OK!", "OK!", "NO!"}));
+    EXPECT_TRUE(result.Success);
+    EXPECT_EQ(result.Text, TransferredText + AttachmentsRefusedText);
+    QStringList names;
+    for (const UndeliveredFile &file : result.Undelivered) {
+        names.append(file.Name);
+        EXPECT_EQ(file.Why, FileRefusal::NoAttachments);
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    EXPECT_FALSE(written.contains("FILE!"));
+}
+
+TEST_F(Sender, ANameTheReceiverRefusesIsOfferedWithUnderscores)
+{
+    addFile(QStringLiteral("minutes 10:30.txt"), "m");
+    const SendResult result = send(Replies({"OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "OK!", "OK!"}));
+    EXPECT_TRUE(written.contains(Line("minutes 10_30.txt")));
+    EXPECT_FALSE(written.contains("10:30"));
+    ASSERT_EQ(result.Renamed.size(), 1);
+    EXPECT_EQ(result.Renamed[0].Name, QStringLiteral("minutes 10:30.txt"));
+    EXPECT_EQ(result.Renamed[0].SentAs, QStringLiteral("minutes 10_30.txt"));
+    EXPECT_TRUE(result.Undelivered.isEmpty());
+}
+
+TEST(SendableNames, RefusedCharactersBecomeUnderscoresWithoutMeetingAnotherName)
+{
+    struct Case
+    {
+        const char *name;
+        QString in;
+        QStringList taken;
+        QString out;
+    };
+    const QList<Case> cases = {
+        {"plain name unchanged", QStringLiteral("report.txt"), {}, QStringLiteral("report.txt")},
+        {"colon", QStringLiteral("minutes 10:30.txt"), {}, QStringLiteral("minutes 10_30.txt")},
+        {"backslash", QStringLiteral("a\\b.txt"), {}, QStringLiteral("a_b.txt")},
+        {"control characters", QStringLiteral("tab\there\nx\x7f"), {}, QStringLiteral("tab_here_x_")},
+        {"dots only", QStringLiteral("..."), {}, QStringLiteral("___")},
+        {"dots with more are fine", QStringLiteral("...x"), {}, QStringLiteral("...x")},
+        {"non-ASCII kept", QStringLiteral("caf\u00e9:1"), {}, QStringLiteral("caf\u00e9_1")},
+        {"meets another file", QStringLiteral("a:b.txt"), {QStringLiteral("a_b.txt")}, QStringLiteral("a_b (2).txt")},
+        {"meets two", QStringLiteral("a:b.txt"), {QStringLiteral("a_b.txt"), QStringLiteral("a_b (2).txt")},
+         QStringLiteral("a_b (3).txt")},
+        {"no extension", QStringLiteral("a:b"), {QStringLiteral("a_b")}, QStringLiteral("a_b (2)")},
+        {"a name that needs no change keeps it", QStringLiteral("a_b"), {QStringLiteral("a_b")},
+         QStringLiteral("a_b")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = SendableName(c.in, c.taken);
+        EXPECT_EQ(out, c.out);
+        EXPECT_TRUE(IsPlainName(out));
     }
 }
 
@@ -1073,6 +1147,11 @@ TEST(SenderAndReceiver, ThreeFilesWithALimitOfTwo)
 
     EXPECT_TRUE(result.Success);
     EXPECT_EQ(result.Text, TransferredText);
+    // The third file offered is named as refused for the count.
+    ASSERT_EQ(result.Undelivered.size(), 1);
+    EXPECT_EQ(result.Undelivered[0].Why, FileRefusal::NoMoreFiles);
+    EXPECT_FALSE(QFileInfo::exists(hooks.Folder + QStringLiteral("10_1_2_3_0150620081530/")
+                                   + result.Undelivered[0].Name));
     ASSERT_EQ(handedOver.size(), 1);
     const StickerValues values(handedOver[0]);
     EXPECT_EQ(values.Value(QStringLiteral("Note")), QStringLiteral("two lines^^here"));

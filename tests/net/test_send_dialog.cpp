@@ -1,12 +1,14 @@
 // The send dialog over real stickers and folders: its layout and history,
 // the attachments it lists and changes, "Send" with its refusals, outcome
-// boxes and history updates, and the modal wait while the transfer runs.
+// boxes and history updates, the wait window with its progress and Cancel,
+// and the dialog kept open for a retry after a failure.
 #include "attach/AttachWindow.h"
 #include "attach/AttachWiring.h"
 #include "attach/Attachments.h"
 #include "common/GradientLabel.h"
 #include "common/Utils.h"
 #include "net/SendDialog.h"
+#include "net/SendProgressWindow.h"
 #include "platform/Globals.h"
 #include "platform/IniFile.h"
 #include "sticker/StickForm.h"
@@ -21,6 +23,9 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -37,6 +42,7 @@ inline void PrintTo(const QString &text, std::ostream *os)
     *os << '"' << text.toStdString() << '"';
 }
 
+using pv::SendOutcomeKind;
 using pv::net::SendResult;
 
 namespace {
@@ -69,14 +75,15 @@ struct Services
             answers.pop_front();
             return a;
         };
-        context.ShowOutcome = [this](const QString &text, bool success) {
-            outcomes.append({text, success});
+        context.ShowOutcome = [this](const QString &text, SendOutcomeKind kind) {
+            outcomes.append({text, kind});
             modalDuringOutcome = QApplication::activeModalWidget() != nullptr;
         };
         context.ShowError = [this](const QString &message) { errors.append(message); };
         context.Beep = [this] { ++beeps; };
         context.Help = [this](QWidget *, int topic) { helpTopics.append(topic); };
-        context.Transfer = [this](TfrmStick *sticker, const QString &host, bool hidden) {
+        context.Transfer = [this](TfrmStick *sticker, const QString &host, bool hidden,
+                                  const pv::net::SendWatch &watch) {
             TransferCall call;
             call.sticker = sticker;
             call.host = host;
@@ -86,6 +93,8 @@ struct Services
                 call.modalWidget = modal->objectName();
             call.stickerCursor = sticker->cursor().shape();
             calls.append(call);
+            if (during)
+                return during(watch);
             return next;
         };
     }
@@ -95,14 +104,25 @@ struct Services
     QStringList files;
     std::deque<bool> answers;
     QStringList questions;
-    QList<std::pair<QString, bool>> outcomes;
+    QList<std::pair<QString, SendOutcomeKind>> outcomes;
     bool modalDuringOutcome = false;
     QStringList errors;
     int beeps = 0;
     QList<int> helpTopics;
     QList<TransferCall> calls;
     SendResult next{true, pv::net::TransferredText};
+    // Runs in place of returning `next`, while the transfer waits.
+    std::function<SendResult(const pv::net::SendWatch &watch)> during;
 };
+
+// The wait window of the running send, or null.
+pv::SendProgressWindow *WaitWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *wait = qobject_cast<pv::SendProgressWindow *>(w); wait && wait->isVisible())
+            return wait;
+    return nullptr;
+}
 
 class SendDialogTest : public ::testing::Test
 {
@@ -289,14 +309,42 @@ TEST_F(SendDialogTest, SendReportsEachOutcomeAndKeepsTheHistory)
         const char *name;
         SendResult result;
         bool hidden;
+        SendOutcomeKind kind;
+        QString text; // after "Recipient: peer\n"
     };
+    SendResult refusedFiles{true, pv::net::TransferredText};
+    refusedFiles.Undelivered = {{QStringLiteral("big.iso"), pv::net::FileRefusal::TooLarge},
+                                {QStringLiteral("c.txt"), pv::net::FileRefusal::NoMoreFiles}};
+    SendResult noAttachments{true, pv::net::TransferredText + pv::net::AttachmentsRefusedText};
+    noAttachments.Undelivered = {{QStringLiteral("a.txt"), pv::net::FileRefusal::NoAttachments}};
+    SendResult renamed{true, pv::net::TransferredText};
+    renamed.Renamed = {{QStringLiteral("minutes 10:30.txt"), QStringLiteral("minutes 10_30.txt")}};
+    SendResult unreachable{false, QStringLiteral("Connection refused")};
+    unreachable.NotReached = true;
     const QList<Case> cases = {
-        {"sent", {true, pv::net::TransferredText}, false},
-        {"sent hidden, attachments refused", {true, pv::net::TransferredText + pv::net::AttachmentsRefusedText}, true},
-        {"access denied", {false, pv::net::AccessDeniedText}, false},
-        {"refused later", {false, QString()}, true},
-        {"network error", {false, QStringLiteral("Connection refused")}, false},
+        {"sent", {true, pv::net::TransferredText}, false, SendOutcomeKind::Success, pv::net::TransferredText},
+        {"sent hidden, attachments refused", noAttachments, true, SendOutcomeKind::Warning,
+         QStringLiteral("Sticker successfully transferred! Attachments not accepted.\n\nNot delivered:\n"
+                        "a.txt \u2013 the recipient takes no attachments")},
+        {"files refused", refusedFiles, false, SendOutcomeKind::Warning,
+         QStringLiteral("Sticker successfully transferred!\n\nNot delivered:\n"
+                        "big.iso \u2013 larger than the recipient allows\n"
+                        "c.txt \u2013 the recipient takes no more files")},
+        {"a file renamed", renamed, false, SendOutcomeKind::Success,
+         QStringLiteral("Sticker successfully transferred!\n\nDelivered under another name:\n"
+                        "minutes 10:30.txt as minutes 10_30.txt")},
+        {"access denied", {false, pv::net::AccessDeniedText}, false, SendOutcomeKind::Failure,
+         pv::net::AccessDeniedText},
+        {"refused later", {false, QString()}, true, SendOutcomeKind::Failure, QString()},
+        {"not reached", unreachable, false, SendOutcomeKind::Failure,
+         QStringLiteral("Connection refused\n\nPlease check:\n"
+                        "\u2022 the name or address of the computer;\n"
+                        "\u2022 that Pinvale is running there with incoming connections allowed (Settings, "
+                        "\"Network\" page);\n"
+                        "\u2022 that both computers use the port 6190;\n"
+                        "\u2022 that no firewall blocks that port.")},
     };
+    services.context.Options.Port = 6190;
     TfrmStick *s = Sticker();
     s->setCursor(Qt::PointingHandCursor);
     for (const Case &c : cases) {
@@ -315,27 +363,100 @@ TEST_F(SendDialogTest, SendReportsEachOutcomeAndKeepsTheHistory)
         EXPECT_EQ(call.sticker, s);
         EXPECT_EQ(call.host, QStringLiteral("peer"));
         EXPECT_EQ(call.hidden, c.hidden);
-        EXPECT_FALSE(call.dialogVisible);
+        EXPECT_TRUE(call.dialogVisible) << "the Delivery Manager stays in view";
         EXPECT_EQ(call.modalWidget, QStringLiteral("SendModalGuard")) << "the program must stay modal";
         EXPECT_EQ(call.stickerCursor, Qt::BusyCursor);
 
         ASSERT_EQ(services.outcomes.size(), 1);
-        EXPECT_EQ(services.outcomes.first().first, QStringLiteral("Recipient: peer\n") + c.result.Text);
-        EXPECT_EQ(services.outcomes.first().second, c.result.Success);
+        EXPECT_EQ(services.outcomes.first().first, QStringLiteral("Recipient: peer\n") + c.text);
+        EXPECT_EQ(services.outcomes.first().second, c.kind);
         EXPECT_TRUE(services.modalDuringOutcome);
         EXPECT_EQ(History(), c.result.Success
                                  ? (QStringList{QStringLiteral("peer"), QStringLiteral("one"), QStringLiteral("two")})
                                  : (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("peer")}));
 
-        EXPECT_FALSE(d.isVisible());
-        EXPECT_EQ(d.result(), QDialog::Accepted);
+        // Sent: the dialog closes. Failed: it stays with the recipient, for a retry.
+        EXPECT_EQ(d.isVisible(), !c.result.Success);
+        if (c.result.Success)
+            EXPECT_EQ(d.result(), QDialog::Accepted);
+        else
+            EXPECT_EQ(d.ComboBox1->currentText(), QStringLiteral(" peer "));
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(WaitWindow(), nullptr);
         EXPECT_EQ(s->cursor().shape(), Qt::PointingHandCursor);
         // Sending changes nothing of the sticker.
         EXPECT_EQ(s->ID, QStringLiteral("85010224100000"));
         EXPECT_EQ(s->Note(), QStringLiteral("note"));
         m_dialog.reset();
     }
+}
+
+TEST_F(SendDialogTest, AFailedSendKeepsTheRecipientForARetry)
+{
+    services.next = SendResult{false, QStringLiteral("Connection refused")};
+    services.next.NotReached = true;
+    TfrmSend &d = Open(Sticker());
+    d.ComboBox1->setFocus();
+    QTest::keyClicks(d.ComboBox1, QStringLiteral("desk-9"));
+    QTest::keyClick(d.ComboBox1, Qt::Key_Return);
+    ASSERT_EQ(services.outcomes.size(), 1);
+    EXPECT_EQ(services.outcomes.first().second, SendOutcomeKind::Failure);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.ComboBox1->currentText(), QStringLiteral("desk-9"));
+    EXPECT_TRUE(History().isEmpty());
+
+    // Enter again tries again; this time it goes through and the dialog closes.
+    services.next = SendResult{true, pv::net::TransferredText};
+    QTest::keyClick(d.ComboBox1, Qt::Key_Return);
+    ASSERT_EQ(services.calls.size(), 2);
+    EXPECT_EQ(services.calls[1].host, QStringLiteral("desk-9"));
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(History(), QStringList{QStringLiteral("desk-9")});
+}
+
+TEST_F(SendDialogTest, TheWaitNamesTheRecipientFollowsTheFilesAndCancels)
+{
+    services.context.ProgressDelayMs = 0;
+    QStringList seen;
+    int progressValue = -1;
+    bool modal = false;
+    services.during = [&](const pv::net::SendWatch &watch) {
+        pv::SendProgressWindow *wait = WaitWindow();
+        if (!wait) {
+            ADD_FAILURE() << "no wait window";
+            return SendResult{false, QString()};
+        }
+        modal = QApplication::activeModalWidget() == wait;
+        seen.append(wait->windowTitle());
+        seen.append(wait->lblRecipient->text());
+        seen.append(wait->lblStep->text());
+        watch.Progress({0, 2, QString(), 0, 1000});
+        seen.append(wait->lblStep->text());
+        watch.Progress({2, 2, QStringLiteral("<b>b.bin</b>"), 750, 1000});
+        seen.append(wait->lblStep->text());
+        progressValue = wait->ProgressBar->value();
+        // Cancel, as the conversation sees it.
+        EXPECT_FALSE(watch.Cancel->load());
+        QTest::mouseClick(wait->btnCancel, Qt::LeftButton);
+        EXPECT_TRUE(watch.Cancel->load());
+        seen.append(wait->lblStep->text());
+        return SendResult{false, pv::net::CancelledText};
+    };
+    TfrmSend &d = Open(Sticker());
+    d.ComboBox1->setEditText(QStringLiteral("desk-3"));
+    d.btnSendClick();
+    EXPECT_TRUE(modal) << "the wait takes the input while it shows";
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Sending Sticker"), QStringLiteral("Sending to desk-3"),
+                                 QStringLiteral("Connecting..."), QStringLiteral("Sending the note..."),
+                                 QStringLiteral("Attachment 2 of 2: <b>b.bin</b>"), QStringLiteral("Cancelling...")}));
+    EXPECT_EQ(progressValue, 750);
+    // Cancelled: no box, the dialog stays with its recipient.
+    EXPECT_TRUE(services.outcomes.isEmpty());
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.ComboBox1->currentText(), QStringLiteral("desk-3"));
+    EXPECT_EQ(WaitWindow(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(History().isEmpty());
 }
 
 TEST_F(SendDialogTest, EnterInTheRecipientSends)
@@ -387,7 +508,7 @@ TEST_F(SendDialogTest, AHistoryThatCannotBeWrittenIsReportedAfterTheOutcome)
     d.ComboBox1->setEditText(QStringLiteral("peer"));
     d.btnSendClick();
     ASSERT_EQ(services.outcomes.size(), 1);
-    EXPECT_TRUE(services.outcomes.first().second);
+    EXPECT_EQ(services.outcomes.first().second, SendOutcomeKind::Success);
     ASSERT_EQ(services.errors.size(), 1);
     EXPECT_TRUE(services.errors.first().startsWith(QStringLiteral("Unable to write to"))) << services.errors.first().toStdString();
 }
@@ -507,6 +628,46 @@ TEST_F(SendDialogTest, ARealTransferToASilentPeerEndsWithinItsTimeOut)
     ASSERT_EQ(services.outcomes.size(), 1);
     EXPECT_EQ(services.outcomes.first().first,
               QStringLiteral("Recipient: 127.0.0.1\n127.0.0.1 stopped answering: no reply within 0.8 seconds."));
-    EXPECT_FALSE(services.outcomes.first().second);
+    EXPECT_EQ(services.outcomes.first().second, SendOutcomeKind::Failure);
     EXPECT_TRUE(History().isEmpty());
+}
+
+TEST_F(SendDialogTest, CancelEndsARealTransferAtOnceWhileWindowsPaint)
+{
+    // Accepted by the system, never answered; the reply time-out is far.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    services.context.Transfer = nullptr;
+    services.context.Options.Port = server.serverPort();
+    services.context.Options.Limits = pv::net::Timeouts{2000, 30000, 30000};
+    services.context.ProgressDelayMs = 300;
+    TfrmStick *s = Sticker();
+    TfrmSend &d = Open(s);
+    d.ComboBox1->setEditText(QStringLiteral("127.0.0.1"));
+    int paints = 0;
+    bool waitShown = false;
+    QElapsedTimer clock;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        // Another window still repaints.
+        s->repaint();
+        ++paints;
+        pv::SendProgressWindow *wait = WaitWindow();
+        if (wait && !waitShown && clock.elapsed() > 800) {
+            waitShown = true;
+            EXPECT_EQ(wait->lblRecipient->text(), QStringLiteral("Sending to 127.0.0.1"));
+            QTest::keyClick(wait, Qt::Key_Escape);
+            clock.restart();
+        }
+    });
+    watcher.start(20);
+    clock.start();
+    d.btnSendClick();
+    watcher.stop();
+    EXPECT_TRUE(waitShown);
+    EXPECT_LT(clock.elapsed(), 1000) << "Cancel ended the conversation late";
+    EXPECT_GE(paints, 20);
+    EXPECT_TRUE(services.outcomes.isEmpty());
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.ComboBox1->currentText(), QStringLiteral("127.0.0.1"));
 }

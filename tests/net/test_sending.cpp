@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -189,6 +190,43 @@ TEST_F(SenderAgainstReceiver, EveryWayAConversationEnds)
             EXPECT_EQ(values.Value(QStringLiteral("ID")), QStringLiteral("10_1_2_3_7141224171405"));
         }
     }
+}
+
+TEST_F(SenderAgainstReceiver, TheObserverFollowsTheNoteAndEachFile)
+{
+    AddAttachment(QStringLiteral("a.txt"), QByteArray(200000, 'a'));
+    AddAttachment(QStringLiteral("b.bin"), "second");
+    const qint64 total = QFileInfo(source + QStringLiteral("a.txt")).size() + QFileInfo(source + QStringLiteral("b.bin")).size();
+    QList<SendProgress> heard;
+    PipePair pipe;
+    ReceiverHooks hooks;
+    hooks.Folder = dir.path() + QStringLiteral("/inbox/");
+    QDir().mkpath(hooks.Folder);
+    hooks.Admit = [](const Identity &, const QString &) {
+        return std::optional<ReceiverSettings>(ReceiverSettings{true, 10, 500});
+    };
+    hooks.HandOver = [](const QString &path) { return QFile::remove(path); };
+    std::thread receiver([&] { RunReceiver(pipe.receiver, hooks); });
+    const SendResult result = RunSender(pipe.sender, sticker, Moment(2024, 12, 14, 17, 14, 5),
+                                        [&heard](const SendProgress &p) { heard.append(p); });
+    pipe.sender.Close();
+    receiver.join();
+    ASSERT_TRUE(result.Success);
+    ASSERT_GE(heard.size(), 3);
+    // The note first, then each file in turn, the bytes growing to the total.
+    EXPECT_EQ(heard.first().File, 0);
+    EXPECT_EQ(heard.first().Files, 2);
+    EXPECT_EQ(heard.first().Total, total);
+    QList<int> files;
+    qint64 sent = 0;
+    for (const SendProgress &p : heard) {
+        if (files.isEmpty() || files.last() != p.File)
+            files.append(p.File);
+        EXPECT_GE(p.Sent, sent);
+        sent = p.Sent;
+    }
+    EXPECT_EQ(files, (QList<int>{0, 1, 2}));
+    EXPECT_EQ(heard.last().Sent, total);
 }
 
 // ---- What of a sticker window is sent ---------------------------------------------------
@@ -378,6 +416,15 @@ quint16 ClosedPort()
     return port;
 }
 
+// SendOverSocket on a thread of its own, as the program runs it: its wait
+// for the connection must not serve this thread's server, which would take
+// the connection off the full queue.
+SendResult SendOffThisThread(const QString &host, const SendOptions &options, const std::atomic_bool *cancel = nullptr)
+{
+    return std::async(std::launch::async, [&] { return SendOverSocket(host, options, PlainSticker(), Now(), cancel); })
+        .get();
+}
+
 // One connection accepted on `address` and served by the real receiver on
 // this side's blocking socket; the peer address it saw comes back.
 class LoopbackReceiver
@@ -488,6 +535,7 @@ TEST(SendingOverSockets, NobodyListeningIsReportedAtOnce)
     const SendResult result = SendOverSocket(QStringLiteral("127.0.0.1"), Quick(ClosedPort()), PlainSticker(), Now());
     EXPECT_FALSE(result.Success);
     EXPECT_EQ(result.Text, QStringLiteral("Connection refused"));
+    EXPECT_TRUE(result.NotReached);
     EXPECT_LT(clock.elapsed(), 1500);
 }
 
@@ -504,13 +552,39 @@ TEST(SendingOverSockets, AHostThatNeverAcceptsTimesOut)
 
     QElapsedTimer clock;
     clock.start();
-    const SendResult result =
-        SendOverSocket(QStringLiteral("127.0.0.1"), Quick(server.serverPort()), PlainSticker(), Now());
+    const SendResult result = SendOffThisThread(QStringLiteral("127.0.0.1"), Quick(server.serverPort()));
     const qint64 took = clock.elapsed();
     EXPECT_FALSE(result.Success);
     EXPECT_EQ(result.Text, QStringLiteral("No connection to 127.0.0.1: it did not answer within 1.5 seconds."));
+    EXPECT_TRUE(result.NotReached);
     EXPECT_GE(took, 1400);
     EXPECT_LT(took, 4000);
+}
+
+TEST(SendingOverSockets, CancellingEndsTheWaitForTheConnection)
+{
+    QTcpServer server;
+    server.setListenBacklogSize(0);
+    ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    QTcpSocket first;
+    first.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), server.serverPort());
+    ASSERT_TRUE(first.waitForConnected(2000));
+
+    SendOptions options = Quick(server.serverPort());
+    options.Limits.ConnectMs = 20000;
+    std::atomic_bool cancel{false};
+    std::thread stopper([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const SendResult result = SendOffThisThread(QStringLiteral("127.0.0.1"), options, &cancel);
+    stopper.join();
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.Text, CancelledText);
+    EXPECT_FALSE(result.NotReached);
+    EXPECT_LT(clock.elapsed(), 1500);
 }
 
 TEST(SendingOverSockets, APeerThatNeverAnswersTimesOut)
@@ -525,6 +599,7 @@ TEST(SendingOverSockets, APeerThatNeverAnswersTimesOut)
     const qint64 took = clock.elapsed();
     EXPECT_FALSE(result.Success);
     EXPECT_EQ(result.Text, QStringLiteral("127.0.0.1 stopped answering: no reply within 0.7 seconds."));
+    EXPECT_FALSE(result.NotReached) << "it was reached";
     EXPECT_GE(took, 650);
     EXPECT_LT(took, 3000);
 }
