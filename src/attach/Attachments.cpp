@@ -161,12 +161,6 @@ QString AttachmentFolder(const QString &id)
     return folderWithSlash(DocumentsDataFolder) + id + QLatin1Char('/');
 }
 
-bool AttachmentNameLess(const QString &a, const QString &b)
-{
-    const int folded = a.compare(b, Qt::CaseInsensitive);
-    return folded != 0 ? folded < 0 : a < b;
-}
-
 std::optional<QStringList> AttachmentFiles(const QString &folder)
 {
     if (folder.isEmpty())

@@ -46,6 +46,7 @@
 //
 // Listing: pv::AttachmentFiles(folder) gives the stored files in the one
 // order every list of attachments shows, by name (see AttachmentNameLess).
+#include "attach/AttachmentOrder.h"
 #include "attach/FileJob.h"
 
 #include <QObject>
@@ -95,9 +96,6 @@ QString ReplaceQuestion(const QString &fileName);
 AddResult AttachFile(const StickerAttachments &sticker, const QString &sourcePath,
                      const AttachPrompts &prompts);
 
-// The order of attachment lists: by name without regard to letter case,
-// names that differ only in case in code-point order.
-bool AttachmentNameLess(const QString &a, const QString &b);
 // The plain files of an attachment folder in that order; nothing when the
 // folder does not exist (or `folder` is empty).
 std::optional<QStringList> AttachmentFiles(const QString &folder);

@@ -1,5 +1,6 @@
 #include "net/Protocol.h"
 
+#include "attach/AttachmentOrder.h"
 #include "attach/PackedStream.h"
 #include "common/Utils.h"
 #include "sticker/StickerLayout.h"
@@ -7,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace pv::net {
 
@@ -175,6 +178,8 @@ SendResult RunSender(Channel &channel, const OutgoingSticker &sticker, TDateTime
     const QDir folder(sticker.AttachmentFolder);
     if (!sticker.AttachmentFolder.isEmpty() && folder.exists()) {
         names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+        // Sent in the order the Delivery Manager lists them.
+        std::sort(names.begin(), names.end(), AttachmentNameLess);
         for (const QString &name : names)
             progress.Total += std::max<qint64>(0, QFileInfo(folder.filePath(name)).size());
     }

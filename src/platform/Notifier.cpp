@@ -6,6 +6,8 @@
 #include <QDBusPendingReply>
 #include <QVariantMap>
 
+#include <utility>
+
 namespace pv {
 
 const QString DesktopNotifier::Service = QStringLiteral("org.freedesktop.Notifications");
@@ -48,17 +50,45 @@ void DesktopNotifier::Notify(const QString &title, const QString &text, std::fun
     if (!bus.isConnected())
         return;
     Subscribe();
+    if (m_markup == Markup::Plain || m_markup == Markup::Read) {
+        Send({title, text, std::move(onClick)});
+        return;
+    }
+    m_waiting.append({title, text, std::move(onClick)});
+    if (m_markup == Markup::Asking)
+        return;
+    m_markup = Markup::Asking;
+    const QDBusMessage ask =
+        QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("GetCapabilities"));
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<QStringList> reply = *finished;
+        // A service that cannot say is taken at its word: plain text.
+        m_markup = !reply.isError() && reply.value().contains(QLatin1String("body-markup")) ? Markup::Read
+                                                                                            : Markup::Plain;
+        for (Message &message : std::exchange(m_waiting, {}))
+            Send(std::move(message));
+    });
+}
+
+void DesktopNotifier::Send(Message message)
+{
+    QDBusConnection bus = Connection(m_connectionName);
+    if (!bus.isConnected())
+        return;
+    const QString body = m_markup == Markup::Read ? message.text.toHtmlEscaped() : message.text;
     QStringList actions;
-    if (onClick)
+    if (message.onClick)
         actions = {QStringLiteral("default"), QStringLiteral("Show")};
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("org.pinvale.Pinvale"));
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
-    call << QStringLiteral("Pinvale") << uint(0) << QStringLiteral("org.pinvale.Pinvale") << title << text
+    call << QStringLiteral("Pinvale") << uint(0) << QStringLiteral("org.pinvale.Pinvale") << message.title << body
          << actions << hints << int(ExpireTimeoutMs);
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, onClick = std::move(onClick)](QDBusPendingCallWatcher *finished) {
+            [this, onClick = std::move(message.onClick)](QDBusPendingCallWatcher *finished) {
                 finished->deleteLater();
                 const QDBusPendingReply<uint> reply = *finished;
                 if (reply.isError() || !onClick)

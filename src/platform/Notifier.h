@@ -3,6 +3,7 @@
 // tray to show balloons: the desktop's notification service
 // (org.freedesktop.Notifications). Tests hand in a recording fake.
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -42,10 +43,24 @@ private slots:
     void OnNotificationClosed(uint id, uint reason);
 
 private:
+    struct Message
+    {
+        QString title;
+        QString text;
+        std::function<void()> onClick;
+    };
+
     void Subscribe();
+    void Send(Message message);
 
     QString m_connectionName;
     bool m_subscribed = false;
+    // Services that take markup in the body read "<" and "&" as markup, and
+    // the text may come from another computer: such a service gets it
+    // escaped. Messages wait in order until the service has said which it is.
+    enum class Markup { Unknown, Asking, Plain, Read };
+    Markup m_markup = Markup::Unknown;
+    QList<Message> m_waiting;
     // The click handlers of the notifications still shown, by their id.
     QHash<uint, std::function<void()>> m_clicks;
 };

@@ -1058,6 +1058,22 @@ TEST_F(Sender, AttachmentsRefusedAsAWholeNameEveryFile)
     EXPECT_FALSE(written.contains("FILE!"));
 }
 
+// The recipient sees the files arrive in the order the Delivery Manager and
+// the attachments window list them, whatever order the folder gives.
+TEST_F(Sender, FilesGoInTheOrderTheListsShow)
+{
+    for (const char *name : {"b.txt", "A.txt", "c.txt", "a.txt", "B2.txt"})
+        addFile(QString::fromLatin1(name), "x");
+    // Each file refused at its "FILE!": the undelivered list follows the
+    // order the files were offered in.
+    const SendResult result = send(Replies({"OK!", "OK!", "OK!", "OK!", "OK!", "NO!", "NO!", "NO!", "NO!", "NO!"}));
+    QStringList order;
+    for (const UndeliveredFile &file : result.Undelivered)
+        order.append(file.Name);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("A.txt"), QStringLiteral("a.txt"), QStringLiteral("b.txt"),
+                                  QStringLiteral("B2.txt"), QStringLiteral("c.txt")}));
+}
+
 TEST_F(Sender, ANameTheReceiverRefusesIsOfferedWithUnderscores)
 {
     addFile(QStringLiteral("minutes 10:30.txt"), "m");

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using pv::PortalShortcuts;
 using pv::test::FakeNotifications;
 using pv::test::FakePortal;
@@ -87,6 +89,38 @@ TEST_F(DesktopServices, NotificationWithoutAServiceShowsNothingAndWaitsForNothin
     // Nor on a connection that is not there at all.
     pv::DesktopNotifier nowhere(QStringLiteral("no-such-connection"));
     nowhere.Notify(QStringLiteral("Pinvale"), QStringLiteral("nowhere"));
+}
+
+// A sender's name or note is shown as it was typed: a service that reads
+// markup in the body gets it escaped, one that doesn't gets it unchanged.
+TEST_F(DesktopServices, NotificationBodyIsPlainTextWhateverTheServiceReads)
+{
+    const QString text = QStringLiteral("From <b>bob</b> & co\n<img src=\"x\">");
+    const struct
+    {
+        const char *name;
+        std::optional<QStringList> capabilities;
+        QString body;
+    } cases[] = {
+        {"markup", QStringList{QStringLiteral("actions"), QStringLiteral("body-markup")}, text.toHtmlEscaped()},
+        {"plain", QStringList{QStringLiteral("actions"), QStringLiteral("body")}, text},
+        {"cannot say", std::nullopt, text},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeNotifications service(ServiceBus());
+        service.Capabilities = c.capabilities;
+        ASSERT_TRUE(service.Register());
+        pv::DesktopNotifier notifier(m_programName);
+        // Both wait for the answer and keep their order.
+        notifier.Notify(QStringLiteral("Pinvale"), text);
+        notifier.Notify(QStringLiteral("Pinvale"), QStringLiteral("second"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service.shown().size() == 2; }, 5000));
+        EXPECT_EQ(service.shown().at(0).body, c.body);
+        EXPECT_EQ(service.shown().at(1).body, QStringLiteral("second"));
+        ServiceBus().unregisterService(pv::DesktopNotifier::Service);
+        ServiceBus().unregisterObject(pv::DesktopNotifier::Path);
+    }
 }
 
 // ---- Portal shortcuts -----------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 namespace pv::test {
 
@@ -178,7 +179,13 @@ public:
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
-        if (message.interface() != pv::DesktopNotifier::Interface || message.member() != QLatin1String("Notify"))
+        if (message.interface() != pv::DesktopNotifier::Interface)
+            return false;
+        if (message.member() == QLatin1String("GetCapabilities") && Capabilities) {
+            connection.send(message.createReply(QVariant::fromValue(*Capabilities)));
+            return true;
+        }
+        if (message.member() != QLatin1String("Notify"))
             return false;
         const QList<QVariant> a = message.arguments();
         Shown shown{++m_lastId, a.value(0).toString(), a.value(3).toString(), a.value(4).toString(),
@@ -205,6 +212,8 @@ public:
 
     const QList<Shown> &shown() const { return shown_; }
     std::function<void(const Shown &)> OnNotify;
+    // What GetCapabilities answers; none = the call is refused.
+    std::optional<QStringList> Capabilities;
 
 private:
     QDBusConnection m_bus;
