@@ -34,9 +34,26 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
+#include <QValidator>
 
 TfrmSettings *frmSettings = nullptr;
 TfrmStick *frmSettingsPreview = nullptr;
+
+namespace {
+
+// The size field takes digits and "." however the text arrives (typed,
+// pasted, dropped); the key filter already drops other typed characters.
+class FontSizeValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        return pv::FontSizeTextAccepted(input) ? Acceptable : Invalid;
+    }
+};
+
+} // namespace
 
 namespace pv {
 
@@ -467,7 +484,8 @@ void TfrmSettings::CreateFontPage()
     edFontSize = new QLineEdit(page);
     edFontSize->setObjectName(QStringLiteral("edFontSize"));
     edFontSize->setGeometry(256, 22, 56, 22);
-    edFontSize->setMaxLength(2);
+    edFontSize->setMaxLength(pv::FontSizeTypedLength);
+    edFontSize->setValidator(new FontSizeValidator(edFontSize));
     edFontSize->installEventFilter(this);
     ListBox2 = MakeList(page, QStringLiteral("ListBox2"), pv::FontSizeNames(), QRect(256, 46, 56, 74));
     MakeLabel(page, QStringLiteral("Label7"), QStringLiteral("Color:"), QRect(156, 126, 60, 18));
@@ -622,6 +640,7 @@ void TfrmSettings::SetControlValues(const pv::SettingsControlValues &v)
     edFontStyle->setText(ListBox1->currentItem()->text());
     const std::optional<int> size = pv::FontSizeFromText(v.FontSizeText);
     ListBox2->setCurrentRow(size ? pv::FontSizeRow(*size) : -1);
+    edFontSize->setMaxLength(pv::FontSizeFieldLength(v.FontSizeText));
     edFontSize->setText(v.FontSizeText);
     RzColorEdit1->SetColor(v.FontColor);
     RzTrackBar1->setValue(v.TransparentValue);
@@ -896,10 +915,11 @@ void TfrmSettings::btnResetClick()
 void TfrmSettings::OKBtnClick()
 {
     m_font.setFamily(edFontName->text());
+    ClosePreview();
     const TSettingsRec &current = Settings();
     const std::optional<TSettingsRec> record = pv::SettingsRecordFrom(ControlValues(), current);
     if (!record) {
-        // Back to the size; the example stays so the user still sees the rest.
+        // Back to the size; nothing is applied.
         if (m_context.Beep)
             m_context.Beep();
         else
@@ -909,7 +929,6 @@ void TfrmSettings::OKBtnClick()
         edFontSize->selectAll();
         return;
     }
-    ClosePreview();
     m_font = record->Font;
 
     bool restart = false;
