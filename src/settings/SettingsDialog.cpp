@@ -292,8 +292,9 @@ QPixmap NotesPicture(bool multiColour)
 
 TfrmSettings::TfrmSettings(pv::SettingsContext context, QWidget *parent)
     // A fixed dialog; as a tool window it stays out of the taskbar like the
-    // rest of the program.
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    // rest of the program, and it opens above the notes, which mostly stay on top.
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint),
       m_context(std::move(context))
 {
     setObjectName(QStringLiteral("frmSettings"));
@@ -882,8 +883,16 @@ void TfrmSettings::SpeedButton1Click()
 {
     const QString title = QStringLiteral("Open Sound File");
     const QString filter = QStringLiteral("WAV files (*.wav)");
-    const QString file = m_context.ChooseFile ? m_context.ChooseFile(this, title, filter)
-                                              : QFileDialog::getOpenFileName(this, title, QString(), filter);
+    QString file;
+    if (m_context.ChooseFile) {
+        file = m_context.ChooseFile(this, title, filter);
+    } else {
+        QFileDialog dialog(this, title, QString(), filter);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+        if (dialog.exec() == QDialog::Accepted)
+            file = dialog.selectedFiles().value(0);
+    }
     if (!file.isEmpty())
         edWAVFile->setText(file);
 }
@@ -901,8 +910,9 @@ bool TfrmSettings::Ask(const QString &question)
 {
     if (m_context.Ask)
         return m_context.Ask(this, question);
-    return QMessageBox::question(this, ProductTitle(), question, QMessageBox::Yes | QMessageBox::No)
-           == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, ProductTitle(), question, QMessageBox::Yes | QMessageBox::No, this);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void TfrmSettings::btnResetClick()

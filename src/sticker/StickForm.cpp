@@ -1224,6 +1224,7 @@ bool TfrmStick::RefuseTooLongText()
         m_tooLongBox = new QMessageBox(QMessageBox::Warning, ProductTitle(), pv::NoteTooLongMessage, QMessageBox::Ok,
                                        this);
         m_tooLongBox->setObjectName(QStringLiteral("NoteTooLongBox"));
+        m_tooLongBox->setWindowFlag(Qt::WindowStaysOnTopHint); // over its note
         m_tooLongBox->setAttribute(Qt::WA_DeleteOnClose);
         m_tooLongBox->open();
     }

@@ -108,6 +108,7 @@ TEST_F(SettingsDialog, TrayItemOpensOneDialogZoomingFromTheTrayOnlyTheFirstTime)
     EXPECT_TRUE(frmSettings->isVisible());
     EXPECT_EQ(frmSettings->windowTitle(), QStringLiteral("Pinvale Settings"));
     EXPECT_EQ(frmSettings->size(), QSize(345, 294));
+    EXPECT_TRUE(frmSettings->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "above the notes";
     EXPECT_EQ(frmSettings->PageControl1->currentIndex(), 0);
     QStringList pages;
     for (int i = 0; i < frmSettings->PageControl1->count(); ++i)
