@@ -34,7 +34,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -116,9 +115,9 @@ TfrmManager::TfrmManager(pv::ManagerContext context, QWidget *parent)
     setObjectName(QStringLiteral("frmManager"));
     setAttribute(Qt::WA_DeleteOnClose);
     frmManager = this;
-    // Opens above the notes, most of which stay on top (see KeepAboveNotes).
-    setWindowFlag(Qt::WindowStaysOnTopHint);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &TfrmManager::ApplicationStateChange);
+    // Opens above the notes, most of which stay on top, and stays above them
+    // while the user works with the program (pv::KeepAboveNotesWhileActive).
+    pv::KeepAboveNotesWhileActive(this);
     FormCreate();
 }
 
@@ -127,28 +126,14 @@ bool TfrmManager::AboveNotes() const
     return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
-// The notes mostly stay on top of every window, so an ordinary manager would
-// open beneath them and an arrangement would lay them over its menu. It is
-// kept above them while the user works with the program: from its own
-// activation until another program takes the focus, when it goes back to
-// being an ordinary window that other programs may cover. A note clicked
-// meanwhile still comes up over it, as both are then in the same layer.
+// An ordinary manager would open beneath the notes and an arrangement would
+// lay them over its menu. A note clicked while the manager is above still
+// comes up over it, as both are then in the same layer.
 void TfrmManager::KeepAboveNotes(bool above)
 {
-    if (AboveNotes() == above)
-        return;
-    // Changed on the window in place: setWindowFlags() would make a new
-    // native window and flicker.
-    overrideWindowFlags(windowFlags() ^ Qt::WindowStaysOnTopHint);
-    if (QWindow *window = windowHandle())
-        window->setFlag(Qt::WindowStaysOnTopHint, above);
+    pv::SetStayOnTopInPlace(this, above);
 }
 
-void TfrmManager::ApplicationStateChange(Qt::ApplicationState state)
-{
-    if (state != Qt::ApplicationActive)
-        KeepAboveNotes(false);
-}
 
 TfrmManager::~TfrmManager()
 {
@@ -810,8 +795,6 @@ void TfrmManager::SetHint(const QString &hint)
 
 bool TfrmManager::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate)
-        KeepAboveNotes(true);
     if (event->type() == QEvent::StatusTip) {
         SetHint(static_cast<QStatusTipEvent *>(event)->tip());
         return true;

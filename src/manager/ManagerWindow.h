@@ -153,11 +153,10 @@ public:
     void miStatusBarClick();
     void Help1Click();
     void HomePage1Click();
-    // Whether the window is kept above the notes now, and the changes of it:
-    // on at its activation, off when the program loses the focus.
+    // Whether the window is kept above the notes now (from each activation
+    // until another program takes the focus), and a change of it.
     bool AboveNotes() const;
     void KeepAboveNotes(bool above);
-    void ApplicationStateChange(Qt::ApplicationState state);
     // A column header: sorts the rows by it, or turns the order round.
     void HeaderClick(int column);
     // The order the rows are in now.

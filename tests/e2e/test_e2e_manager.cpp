@@ -158,6 +158,7 @@ TEST_F(ManagerWindow, OpensAboveAStayOnTopNoteAndReopensWhereItWasClosed)
     ASSERT_TRUE(WaitUntil([&] { return StickerWindows(program).size() == 1; })) << "the note is missing";
     const quint32 note = StickerWindows(program).first();
 
+    std::optional<QRect> first;
     for (int opening = 0; opening < 3; ++opening) {
         const quint32 manager = OpenManager(program);
         ASSERT_NE(manager, 0u);
@@ -167,7 +168,12 @@ TEST_F(ManagerWindow, OpensAboveAStayOnTopNoteAndReopensWhereItWasClosed)
         })) << "opening " << opening << ": the manager is beneath the note";
         const std::optional<QRect> bounds = desktop().WindowGeometry(manager);
         ASSERT_TRUE(bounds.has_value());
-        EXPECT_EQ(*bounds, QRect(200, 150, 484, 367)) << "opening " << opening << ": the manager moved or grew";
+        EXPECT_EQ(bounds->size(), QSize(484, 367)) << "opening " << opening;
+        // Where the stored corner puts it (the window manager decorates it), and there again each time.
+        EXPECT_LE((bounds->topLeft() - QPoint(200, 150)).manhattanLength(), 40) << "opening " << opening;
+        if (!first)
+            first = bounds;
+        EXPECT_EQ(bounds->topLeft(), first->topLeft()) << "opening " << opening << ": the manager moved";
 
         ASSERT_TRUE(Activate(manager));
         ASSERT_TRUE(desktop().SendKeys(QStringLiteral("alt+F4")));

@@ -672,7 +672,7 @@ TEST_F(ManagerTest, OpensAboveTheNotesAndIsOrdinaryWhileAnotherProgramIsUsed)
     TfrmManager *m = Open(form);
     EXPECT_TRUE(m->AboveNotes());
     EXPECT_TRUE(m->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
-    m->ApplicationStateChange(Qt::ApplicationInactive);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     EXPECT_FALSE(m->AboveNotes());
     EXPECT_FALSE(m->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(m->isVisible()) << "changed in place";
@@ -682,7 +682,7 @@ TEST_F(ManagerTest, OpensAboveTheNotesAndIsOrdinaryWhileAnotherProgramIsUsed)
     EXPECT_TRUE(m->AboveNotes());
     EXPECT_TRUE(m->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     // Another window of the program taking the focus leaves it above.
-    m->ApplicationStateChange(Qt::ApplicationActive);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_TRUE(m->AboveNotes());
     CloseManagerNow();
 }
