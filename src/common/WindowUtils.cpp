@@ -194,6 +194,11 @@ void SetStayOnTopInPlace(QWidget *window, bool on)
 {
     if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
         return;
+    // Changed on a native window that is not shown yet, Qt would make the
+    // window anew at its showing, dropping the states set on it (out of the
+    // taskbar); it opens with the hint it has.
+    if (window->windowHandle() && !window->isVisible())
+        return;
     window->overrideWindowFlags(window->windowFlags() ^ Qt::WindowStaysOnTopHint);
     if (QWindow *handle = window->windowHandle())
         handle->setFlag(Qt::WindowStaysOnTopHint, on);

@@ -41,7 +41,8 @@ ScreenCenterGlide ScreenCenterSteps(QPoint start, const QRect &screen, QSize siz
 // window again that other programs may cover.
 void KeepAboveNotesWhileActive(QWidget *window);
 // Sets or clears the stay-on-top hint on the window in place (on its native
-// window, without the new one QWidget::setWindowFlags() would make).
+// window, without the new one QWidget::setWindowFlags() would make). A window
+// whose native window exists but is not shown keeps its hint.
 void SetStayOnTopInPlace(QWidget *window, bool on);
 
 } // namespace pv

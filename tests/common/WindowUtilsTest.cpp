@@ -259,4 +259,15 @@ TEST(KeepAboveNotesWhileActive, OnAtEachActivationOffWhenAnotherProgramTakesTheF
     EXPECT_TRUE(above());
     pv::SetStayOnTopInPlace(&window, false);
     EXPECT_FALSE(above());
+
+    // Made but not shown: the hint stays, as a change would make Qt recreate
+    // the native window at its showing and drop the states set on it.
+    QWidget hidden;
+    pv::KeepAboveNotesWhileActive(&hidden);
+    const WId id = hidden.winId();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(hidden.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(hidden.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    hidden.show();
+    EXPECT_EQ(hidden.winId(), id);
 }
