@@ -549,9 +549,13 @@ void TfrmManager::FitDateColumns(const QList<pv::ManagerRow> &rows)
         created = qMax(created, metrics.horizontalAdvance(row.created));
         alarm = qMax(alarm, metrics.horizontalAdvance(row.alarmText));
     }
+    // Never narrower than the texts need; wider stays wider (dragged by the user).
     QHeaderView *header = ListView1->header();
-    ListView1->setColumnWidth(ColCreated, qMax(header->sectionSizeHint(ColCreated), created + margins));
-    ListView1->setColumnWidth(ColAlarm, qMax(header->sectionSizeHint(ColAlarm), alarm + margins));
+    for (const auto &[column, text] : {std::pair{int(ColCreated), created}, std::pair{int(ColAlarm), alarm}}) {
+        const int needed = qMax(header->sectionSizeHint(column), text + margins);
+        if (ListView1->columnWidth(column) < needed)
+            ListView1->setColumnWidth(column, needed);
+    }
 }
 
 void TfrmManager::HeaderClick(int column)

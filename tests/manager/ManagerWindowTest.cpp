@@ -660,6 +660,10 @@ TEST_F(ManagerTest, DateColumnsKeepTheirWidthsWhenASearchFindsNothing)
         EXPECT_EQ(m->ListView1->columnWidth(TfrmManager::ColCreated), created) << search;
         EXPECT_EQ(m->ListView1->columnWidth(TfrmManager::ColAlarm), alarm) << search;
     }
+    // Dragged wider, a column stays so through refreshes.
+    m->ListView1->setColumnWidth(TfrmManager::ColCreated, created + 50);
+    m->RefreshList();
+    EXPECT_EQ(m->ListView1->columnWidth(TfrmManager::ColCreated), created + 50);
     CloseManagerNow();
 }
 
