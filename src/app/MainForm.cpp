@@ -485,6 +485,7 @@ void TfrmStickerMain::ShowError(const QString &message)
     }
     QMessageBox box(QMessageBox::Critical, ProductTitle(), message, QMessageBox::Ok);
     // The message names a file: it can be selected and copied.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint); // above the notes
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
 }

@@ -17,6 +17,7 @@ void TfrmStickerMain::ShowHotKeyFailure(const QString &message)
         return;
     }
     QMessageBox box(QMessageBox::Warning, ProductTitle(), message, QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint); // above the notes
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
 }

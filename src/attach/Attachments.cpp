@@ -127,13 +127,17 @@ AttachPrompts MessageBoxPrompts()
     prompts.RunJob = [](const QString &text, const FileJob &job) {
         return RunJobWithProgress(text, job, QApplication::activeWindow());
     };
+    // Both open above the notes, which mostly stay on top.
     prompts.AskReplace = [](const QString &question) {
-        return QMessageBox::question(nullptr, ProductTitle(), question,
-                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
-            == QMessageBox::Yes;
+        QMessageBox box(QMessageBox::Question, ProductTitle(), question, QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        return box.exec() == QMessageBox::Yes;
     };
     prompts.ShowError = [](const QString &message) {
-        QMessageBox::critical(nullptr, ProductTitle(), message, QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Critical, ProductTitle(), message, QMessageBox::Ok);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.exec();
     };
     return prompts;
 }

@@ -1,5 +1,6 @@
 #include "common/Help.h"
 
+#include "common/WindowUtils.h"
 #include "platform/Globals.h"
 #include "platform/ProgramFolder.h"
 
@@ -52,6 +53,8 @@ THelpViewer::THelpViewer(QWidget *parent)
 {
     setObjectName(QStringLiteral("HelpViewer"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Opened from a note or the manager, it shows above them.
+    pv::KeepAboveNotesWhileActive(this);
     Browser->setObjectName(QStringLiteral("Browser"));
     // Links are checked before they are followed (FollowLink).
     Browser->setOpenLinks(false);

@@ -1,8 +1,10 @@
 #include "common/WindowUtils.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -153,3 +155,53 @@ void MoveToScreenCenter(QWidget *window, int width, int height, int stepX, int s
     }
     window->setGeometry(QRect(glide.target, windowSize));
 }
+
+namespace pv {
+
+namespace {
+
+class AboveNotesWhileActive : public QObject
+{
+public:
+    explicit AboveNotesWhileActive(QWidget *window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [window](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive)
+                SetStayOnTopInPlace(window, false);
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            SetStayOnTopInPlace(static_cast<QWidget *>(watched), true);
+        return false;
+    }
+};
+
+} // namespace
+
+void KeepAboveNotesWhileActive(QWidget *window)
+{
+    SetStayOnTopInPlace(window, true);
+    new AboveNotesWhileActive(window);
+}
+
+void SetStayOnTopInPlace(QWidget *window, bool on)
+{
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
+        return;
+    // Changed on a native window that is not shown yet, Qt would make the
+    // window anew at its showing, dropping the states set on it (out of the
+    // taskbar); it opens with the hint it has.
+    if (window->windowHandle() && !window->isVisible())
+        return;
+    window->overrideWindowFlags(window->windowFlags() ^ Qt::WindowStaysOnTopHint);
+    if (QWindow *handle = window->windowHandle())
+        handle->setFlag(Qt::WindowStaysOnTopHint, on);
+}
+
+} // namespace pv

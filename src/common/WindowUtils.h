@@ -34,4 +34,15 @@ struct ScreenCenterGlide {
 ScreenCenterGlide ScreenCenterSteps(QPoint start, const QRect &screen, QSize size, int stepX,
                                     int stepY);
 
+// The notes mostly stay on top of every window. An ordinary window of the
+// program (the manager, the help viewer) is kept above them while the user
+// works with the program: the stay-on-top hint from each of the window's
+// activations until another program takes the focus, when it is an ordinary
+// window again that other programs may cover.
+void KeepAboveNotesWhileActive(QWidget *window);
+// Sets or clears the stay-on-top hint on the window in place (on its native
+// window, without the new one QWidget::setWindowFlags() would make). A window
+// whose native window exists but is not shown keeps its hint.
+void SetStayOnTopInPlace(QWidget *window, bool on);
+
 } // namespace pv

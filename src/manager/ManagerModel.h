@@ -34,6 +34,10 @@ struct ManagerRow
     QString created;       // "Created"
     QString alarmText;     // "Alarm Time"
     bool alarmSymbol = false; // the state image: the alarm is on
+    // What "Created" and "Alarm Time" sort by: 0 when the creation text does
+    // not read as a date, or when no alarm text shows.
+    TDateTime createdTime = 0;
+    TDateTime alarmTime = 0;
 
     bool operator==(const ManagerRow &) const = default;
 };
@@ -51,11 +55,35 @@ struct ManagerListing
 QString ManagerNoteText(const QString &note);
 // "<short date> (HH:mm)" when the alarm is on and set; empty otherwise.
 QString ManagerAlarmText(bool alarmEnabled, TDateTime alarmTime, const QLocale &locale = QLocale());
+// The creation text read back: "<date> (HH:mm)" as a new note shows it, or
+// "<date> <time>" as the welcome notes and older stores have it; nothing
+// when it reads as neither.
+std::optional<TDateTime> ManagerCreatedTime(const QString &created, const QLocale &locale = QLocale());
+// The "Created" column in one format, "<short date> (HH:mm)" as a new note
+// shows it (and as "Alarm Time" reads); a text that does not read stays as it is.
+QString ManagerCreatedText(const QString &created, const QLocale &locale = QLocale());
 // Whether a row's text is found by the search box: an empty search finds
 // everything; otherwise the text contains it, whatever the case.
 bool MatchesSearch(const QString &rowText, const QString &search);
 // The rows and counts for the stickers, narrowed by the search text.
 ManagerListing BuildManagerListing(const QList<ManagerNote> &notes, const QString &search = QString());
+
+// The order of the rows: by a column once its header is clicked, in list
+// order until then (column -1).
+struct ManagerSort
+{
+    int column = -1; // 0 "Note", 1 "Status", 2 "Created", 3 "Alarm Time"
+    Qt::SortOrder order = Qt::AscendingOrder;
+
+    bool operator==(const ManagerSort &) const = default;
+};
+// A click on a header: a new column sorts ascending, the same column again
+// turns the order round.
+ManagerSort NextManagerSort(ManagerSort current, int clickedColumn);
+// Sorts the rows: "Note" by text (case and digits read as a person would),
+// "Status" by its letter, "Created" and "Alarm Time" by date and time with
+// the rows that have none last either way. Equal rows keep list order.
+void SortManagerRows(QList<ManagerRow> &rows, ManagerSort sort);
 
 // "Shown:3", "Hidden:1".
 QString ShownPaneText(int shown);

@@ -27,6 +27,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
@@ -114,8 +115,25 @@ TfrmManager::TfrmManager(pv::ManagerContext context, QWidget *parent)
     setObjectName(QStringLiteral("frmManager"));
     setAttribute(Qt::WA_DeleteOnClose);
     frmManager = this;
+    // Opens above the notes, most of which stay on top, and stays above them
+    // while the user works with the program (pv::KeepAboveNotesWhileActive).
+    pv::KeepAboveNotesWhileActive(this);
     FormCreate();
 }
+
+bool TfrmManager::AboveNotes() const
+{
+    return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+// An ordinary manager would open beneath the notes and an arrangement would
+// lay them over its menu. A note clicked while the manager is above still
+// comes up over it, as both are then in the same layer.
+void TfrmManager::KeepAboveNotes(bool above)
+{
+    pv::SetStayOnTopInPlace(this, above);
+}
+
 
 TfrmManager::~TfrmManager()
 {
@@ -372,6 +390,8 @@ void TfrmManager::CreateList()
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Sorted by the model when a header is clicked, so the rows and the
+    // stickers they refer to stay in step.
     ListView1->setSortingEnabled(false);
     // The state image (the alarm symbol) sits before the row's own image.
     ListView1->setIconSize(QSize(2 * kRowImageSize + kStateImageGap, kRowImageSize));
@@ -381,8 +401,13 @@ void TfrmManager::CreateList()
     ListView1->setColumnWidth(ColNote, 180);
     header->setSectionResizeMode(ColStatus, QHeaderView::Fixed);
     ListView1->setColumnWidth(ColStatus, 45);
-    header->setSectionResizeMode(ColCreated, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(ColAlarm, QHeaderView::ResizeToContents);
+    // "Created" and "Alarm Time" fit every note's text, not only the rows a
+    // search leaves (RefreshList); the user may still drag them wider.
+    header->setSectionResizeMode(ColCreated, QHeaderView::Interactive);
+    header->setSectionResizeMode(ColAlarm, QHeaderView::Interactive);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    connect(header, &QHeaderView::sectionClicked, this, &TfrmManager::HeaderClick);
     ListView1->installEventFilter(this);
     connect(ListView1, &QTreeWidget::itemSelectionChanged, this, &TfrmManager::ListView1SelectItem);
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ShowSelected(); });
@@ -428,14 +453,14 @@ void TfrmManager::CreateStatusBar()
 void TfrmManager::ReadPlacement()
 {
     const IniFile ini(IniPath);
-    const pv::ManagerPlacement p = pv::ReadManagerPlacement(ini, QRect(pos(), size()));
+    // The bounds are the client area's, written and read the same way: the
+    // frame around it is the window manager's and not known before showing.
+    const pv::ManagerPlacement p = pv::ReadManagerPlacement(ini, geometry());
     if (p.bounds) {
         // Bounds that left the screen (a smaller screen since) keep the centred window.
         const QRect screen(QPoint(0, 0), pv::ScreenSize());
-        if (screen.intersects(*p.bounds)) {
-            move(p.bounds->topLeft());
-            resize(p.bounds->size());
-        }
+        if (screen.intersects(*p.bounds))
+            setGeometry(*p.bounds);
     }
     if (p.maximised)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -446,8 +471,8 @@ void TfrmManager::ReadPlacement()
 void TfrmManager::WritePlacement()
 {
     IniFile ini(IniPath);
-    // pos() and size() are what move() and resize() take back at the next opening.
-    pv::WriteManagerPlacement(ini, windowState().testFlag(Qt::WindowMaximized), QRect(pos(), size()),
+    // The client area, as setGeometry() takes it back at the next opening.
+    pv::WriteManagerPlacement(ini, windowState().testFlag(Qt::WindowMaximized), geometry(),
                               !RzToolbar1->isHidden(), !RzStatusBar1->isHidden());
     // The placement is a convenience: a file that cannot be written does not
     // keep the window open, and the note store reports its own failures.
@@ -489,7 +514,9 @@ void TfrmManager::RefreshList()
     notes.reserve(stickers.size());
     for (const TfrmStick *s : stickers)
         notes.append({s->Note(), s->isVisible(), s->Created(), s->AlarmEnabled, s->AlarmTime});
-    const pv::ManagerListing listing = pv::BuildManagerListing(notes, edSearch->text());
+    pv::ManagerListing listing = pv::BuildManagerListing(notes, edSearch->text());
+    FitDateColumns(edSearch->text().isEmpty() ? listing.rows : pv::BuildManagerListing(notes).rows);
+    pv::SortManagerRows(listing.rows, m_sort);
 
     QList<QTreeWidgetItem *> items;
     items.reserve(listing.rows.size());
@@ -509,6 +536,42 @@ void TfrmManager::RefreshList()
     stShown->setText(pv::ShownPaneText(m_shown));
     stHidden->setText(pv::HiddenPaneText(m_hidden));
     UpdateEnabling();
+}
+
+void TfrmManager::FitDateColumns(const QList<pv::ManagerRow> &rows)
+{
+    const QFontMetrics metrics(ListView1->font());
+    // The item's text margins, as the list's own fitting counts them.
+    const int margins = 2 * (ListView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView1) + 1);
+    int created = 0;
+    int alarm = 0;
+    for (const pv::ManagerRow &row : rows) {
+        created = qMax(created, metrics.horizontalAdvance(row.created));
+        alarm = qMax(alarm, metrics.horizontalAdvance(row.alarmText));
+    }
+    // Never narrower than the texts need; wider stays wider (dragged by the user).
+    QHeaderView *header = ListView1->header();
+    for (const auto &[column, text] : {std::pair{int(ColCreated), created}, std::pair{int(ColAlarm), alarm}}) {
+        const int needed = qMax(header->sectionSizeHint(column), text + margins);
+        if (ListView1->columnWidth(column) < needed)
+            ListView1->setColumnWidth(column, needed);
+    }
+}
+
+void TfrmManager::HeaderClick(int column)
+{
+    m_sort = pv::NextManagerSort(m_sort, column);
+    QHeaderView *header = ListView1->header();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(m_sort.column, m_sort.order);
+    // The selected note stays selected in its new place.
+    const QPointer<TfrmStick> selected = SelectedSticker();
+    RefreshList();
+    if (selected) {
+        const int row = int(m_rowStickers.indexOf(selected));
+        if (row >= 0)
+            SelectRow(row);
+    }
 }
 
 TfrmStick *TfrmManager::StickerAt(int row) const
@@ -833,6 +896,7 @@ TfrmManager *ShowManager(const pv::ManagerContext &context)
         pv::DrawAnimatedRects(QRect(QPoint(screen.width() - 100, screen.height()), QSize(0, 0)), manager->geometry());
     }
     TfrmManager *manager = frmManager;
+    manager->KeepAboveNotes(true);
     manager->show();
     manager->raise();
     manager->activateWindow();
@@ -849,6 +913,7 @@ void ActivateManager()
 {
     if (!frmManager)
         return;
+    frmManager->KeepAboveNotes(true);
     frmManager->raise();
     frmManager->activateWindow();
 }

@@ -153,6 +153,14 @@ public:
     void miStatusBarClick();
     void Help1Click();
     void HomePage1Click();
+    // Whether the window is kept above the notes now (from each activation
+    // until another program takes the focus), and a change of it.
+    bool AboveNotes() const;
+    void KeepAboveNotes(bool above);
+    // A column header: sorts the rows by it, or turns the order round.
+    void HeaderClick(int column);
+    // The order the rows are in now.
+    pv::ManagerSort Sort() const { return m_sort; }
 
 signals:
     // The manager's close went ahead (its placement is written).
@@ -181,12 +189,15 @@ private:
     QPixmap RowIcon(int sticker, bool alarm) const;
     void SetHint(const QString &hint);
     bool SearchKeyPress(QKeyEvent *event);
+    // Widths of "Created" and "Alarm Time" that fit these rows' texts.
+    void FitDateColumns(const QList<pv::ManagerRow> &rows);
 
     pv::ManagerContext m_context;
     QList<QPointer<TfrmStick>> m_rowStickers; // sticker of each row shown
     QList<QPixmap> m_rowImages;
     int m_shown = 0;
     int m_hidden = 0;
+    pv::ManagerSort m_sort;
     bool m_firstShowDone = false;
     bool m_closing = false;
 };

@@ -34,9 +34,26 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
+#include <QValidator>
 
 TfrmSettings *frmSettings = nullptr;
 TfrmStick *frmSettingsPreview = nullptr;
+
+namespace {
+
+// The size field takes digits and "." however the text arrives (typed,
+// pasted, dropped); the key filter already drops other typed characters.
+class FontSizeValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        return pv::FontSizeTextAccepted(input) ? Acceptable : Invalid;
+    }
+};
+
+} // namespace
 
 namespace pv {
 
@@ -275,8 +292,9 @@ QPixmap NotesPicture(bool multiColour)
 
 TfrmSettings::TfrmSettings(pv::SettingsContext context, QWidget *parent)
     // A fixed dialog; as a tool window it stays out of the taskbar like the
-    // rest of the program.
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    // rest of the program, and it opens above the notes, which mostly stay on top.
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint),
       m_context(std::move(context))
 {
     setObjectName(QStringLiteral("frmSettings"));
@@ -477,7 +495,8 @@ void TfrmSettings::CreateFontPage()
     edFontSize = new QLineEdit(page);
     edFontSize->setObjectName(QStringLiteral("edFontSize"));
     edFontSize->setGeometry(256, 22, 56, 22);
-    edFontSize->setMaxLength(2);
+    edFontSize->setMaxLength(pv::FontSizeTypedLength);
+    edFontSize->setValidator(new FontSizeValidator(edFontSize));
     edFontSize->installEventFilter(this);
     ListBox2 = MakeList(page, QStringLiteral("ListBox2"), pv::FontSizeNames(), QRect(256, 46, 56, 74));
     MakeLabel(page, QStringLiteral("Label7"), QStringLiteral("Color:"), QRect(156, 126, 60, 18));
@@ -632,6 +651,7 @@ void TfrmSettings::SetControlValues(const pv::SettingsControlValues &v)
     edFontStyle->setText(ListBox1->currentItem()->text());
     const std::optional<int> size = pv::FontSizeFromText(v.FontSizeText);
     ListBox2->setCurrentRow(size ? pv::FontSizeRow(*size) : -1);
+    edFontSize->setMaxLength(pv::FontSizeFieldLength(v.FontSizeText));
     edFontSize->setText(v.FontSizeText);
     RzColorEdit1->SetColor(v.FontColor);
     RzTrackBar1->setValue(v.TransparentValue);
@@ -873,8 +893,16 @@ void TfrmSettings::SpeedButton1Click()
 {
     const QString title = QStringLiteral("Open Sound File");
     const QString filter = QStringLiteral("WAV files (*.wav)");
-    const QString file = m_context.ChooseFile ? m_context.ChooseFile(this, title, filter)
-                                              : QFileDialog::getOpenFileName(this, title, QString(), filter);
+    QString file;
+    if (m_context.ChooseFile) {
+        file = m_context.ChooseFile(this, title, filter);
+    } else {
+        QFileDialog dialog(this, title, QString(), filter);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+        if (dialog.exec() == QDialog::Accepted)
+            file = dialog.selectedFiles().value(0);
+    }
     if (!file.isEmpty())
         edWAVFile->setText(file);
 }
@@ -892,8 +920,9 @@ bool TfrmSettings::Ask(const QString &question)
 {
     if (m_context.Ask)
         return m_context.Ask(this, question);
-    return QMessageBox::question(this, ProductTitle(), question, QMessageBox::Yes | QMessageBox::No)
-           == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, ProductTitle(), question, QMessageBox::Yes | QMessageBox::No, this);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void TfrmSettings::btnResetClick()
@@ -906,10 +935,11 @@ void TfrmSettings::btnResetClick()
 void TfrmSettings::OKBtnClick()
 {
     m_font.setFamily(edFontName->text());
+    ClosePreview();
     const TSettingsRec &current = Settings();
     const std::optional<TSettingsRec> record = pv::SettingsRecordFrom(ControlValues(), current);
     if (!record) {
-        // Back to the size; the example stays so the user still sees the rest.
+        // Back to the size; nothing is applied.
         if (m_context.Beep)
             m_context.Beep();
         else
@@ -919,7 +949,6 @@ void TfrmSettings::OKBtnClick()
         edFontSize->selectAll();
         return;
     }
-    ClosePreview();
     m_font = record->Font;
 
     bool restart = false;

@@ -161,6 +161,20 @@ bool FontSizeKeyAccepted(int key, const QString &text, Qt::KeyboardModifiers mod
     return true;
 }
 
+bool FontSizeTextAccepted(const QString &text)
+{
+    for (QChar c : text) {
+        if (c != u'.' && (c < u'0' || c > u'9'))
+            return false;
+    }
+    return true;
+}
+
+int FontSizeFieldLength(const QString &shown)
+{
+    return qMax(FontSizeTypedLength, int(shown.size()));
+}
+
 namespace {
 
 bool IsModifierKey(int key)

@@ -113,6 +113,14 @@ ScreenEnabling ScreenEnablingFor(bool osShadowCapable, bool transparentTicked);
 // than the digits and "." are dropped; backspace, editing and movement keys
 // (which type nothing) pass.
 bool FontSizeKeyAccepted(int key, const QString &text, Qt::KeyboardModifiers modifiers);
+// Whether the size field may hold this text: digits and "." only. Guards what
+// no key press brings in (a paste, a drop); a text with anything else is
+// refused whole.
+bool FontSizeTextAccepted(const QString &text);
+// How many characters the size field takes: two, as typed sizes need, or
+// more when the shown size is longer, so a stored 120 shows (and is kept) whole.
+inline constexpr int FontSizeTypedLength = 2;
+int FontSizeFieldLength(const QString &shown);
 
 // Whether a combination can be recorded as a hot key: it needs Ctrl, Alt or
 // Meta, or a function key; a plain letter would take that letter from every

@@ -394,9 +394,10 @@ pv::StickMemo *TfrmStick::MakeMemo()
     Memo1->setPalette(memo);
     SetEditorText(m_memoText);
     m_memoText.clear();
-    // The window sees every key before the editor does.
+    // The window sees every key before the editor does, except the editor's
+    // standard editing keys: Ctrl+A selects the text, Ctrl+Del deletes a word.
     Memo1->KeyDown = [this](QKeyEvent *event) {
-        bool handled = FormKeyDown(event);
+        bool handled = !pv::IsEditorStandardKey(event->key(), event->modifiers()) && FormKeyDown(event);
         Memo1KeyDown(event, handled);
         return handled;
     };
@@ -1230,6 +1231,7 @@ bool TfrmStick::RefuseTooLongText()
         m_tooLongBox = new QMessageBox(QMessageBox::Warning, ProductTitle(), pv::NoteTooLongMessage, QMessageBox::Ok,
                                        this);
         m_tooLongBox->setObjectName(QStringLiteral("NoteTooLongBox"));
+        m_tooLongBox->setWindowFlag(Qt::WindowStaysOnTopHint); // over its note
         m_tooLongBox->setAttribute(Qt::WA_DeleteOnClose);
         m_tooLongBox->open();
     }

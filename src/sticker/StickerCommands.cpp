@@ -1,5 +1,8 @@
 #include "sticker/StickerCommands.h"
 
+#include <QKeySequence>
+#include <QList>
+
 namespace pv {
 
 StickerKeyCommand StickerKeyCommandFor(int key, Qt::KeyboardModifiers modifiers)
@@ -38,6 +41,33 @@ StickerKeyCommand StickerKeyCommandFor(int key, Qt::KeyboardModifiers modifiers)
     if (set == Qt::NoModifier && key == Qt::Key_F1)
         return StickerKeyCommand::Help;
     return StickerKeyCommand::None;
+}
+
+bool IsEditorStandardKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    static const QKeySequence::StandardKey editing[] = {
+        QKeySequence::SelectAll,         QKeySequence::Undo,
+        QKeySequence::Redo,              QKeySequence::Cut,
+        QKeySequence::Copy,              QKeySequence::Paste,
+        QKeySequence::Delete,            QKeySequence::Backspace,
+        QKeySequence::DeleteEndOfWord,   QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfLine,   QKeySequence::DeleteCompleteLine,
+        QKeySequence::MoveToNextWord,    QKeySequence::MoveToPreviousWord,
+        QKeySequence::MoveToStartOfLine, QKeySequence::MoveToEndOfLine,
+        QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
+        QKeySequence::SelectNextWord,    QKeySequence::SelectPreviousWord,
+        QKeySequence::SelectStartOfLine, QKeySequence::SelectEndOfLine,
+        QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument,
+    };
+    // As QKeyEvent::matches compares: the keypad flag does not count.
+    const QKeyCombination pressed(modifiers & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier), Qt::Key(key));
+    for (QKeySequence::StandardKey standard : editing) {
+        for (const QKeySequence &binding : QKeySequence::keyBindings(standard)) {
+            if (binding.count() == 1 && binding[0] == pressed)
+                return true;
+        }
+    }
+    return false;
 }
 
 StickerMenuEnabling StickerMenuEnablingFor(const StickerMenuInputs &in)

@@ -29,6 +29,13 @@ enum class StickerKeyCommand
 // Ctrl+Shift+S is no command. F9 sends with any modifier set; F1 alone is help.
 StickerKeyCommand StickerKeyCommandFor(int key, Qt::KeyboardModifiers modifiers);
 
+// Whether a key is one of the text editor's standard editing keys (select
+// all, undo, cut, copy, paste, delete a word, move or select by word, line
+// or document) as the desktop binds them. While a note is being edited these
+// go to the editor before the sticker's own keys: Ctrl+A selects the text
+// rather than opening the alarm, Ctrl+Del deletes a word rather than the note.
+bool IsEditorStandardKey(int key, Qt::KeyboardModifiers modifiers);
+
 // Help topic of F1 on a sticker; the menu's "Help..." opens the main topic.
 inline constexpr int StickerHelpTopic = 130;
 

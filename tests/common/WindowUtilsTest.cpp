@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -233,3 +234,40 @@ TEST(MoveToScreenCenter, CentresAGivenSizeNotTheWindowSize)
 }
 
 } // namespace
+
+// The manager and the help viewer stay above the notes while the program has
+// the focus, and are ordinary windows while another program has it.
+TEST(KeepAboveNotesWhileActive, OnAtEachActivationOffWhenAnotherProgramTakesTheFocus)
+{
+    QWidget window;
+    pv::KeepAboveNotesWhileActive(&window);
+    window.show();
+    auto above = [&] {
+        const bool widget = window.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        EXPECT_EQ(window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), widget) << "out of step";
+        return widget;
+    };
+    EXPECT_TRUE(above()) << "it opens above";
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(above());
+    EXPECT_TRUE(window.isVisible()) << "changed in place";
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&window, &activate);
+    EXPECT_TRUE(above());
+    // Another of the program's windows taking the focus changes nothing.
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(above());
+    pv::SetStayOnTopInPlace(&window, false);
+    EXPECT_FALSE(above());
+
+    // Made but not shown: the hint stays, as a change would make Qt recreate
+    // the native window at its showing and drop the states set on it.
+    QWidget hidden;
+    pv::KeepAboveNotesWhileActive(&hidden);
+    const WId id = hidden.winId();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(hidden.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(hidden.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    hidden.show();
+    EXPECT_EQ(hidden.winId(), id);
+}

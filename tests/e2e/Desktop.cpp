@@ -637,6 +637,19 @@ std::optional<QRect> Desktop::WindowGeometry(quint32 window) const
                  values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
 }
 
+QList<quint32> Desktop::StackingOrder() const
+{
+    QString output;
+    if (!RunTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")},
+                 &output))
+        return {};
+    QList<quint32> windows;
+    static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
+    for (const QRegularExpressionMatch &m : id.globalMatch(output))
+        windows.append(m.captured().toUInt(nullptr, 16));
+    return windows;
+}
+
 QString Desktop::WindowName(quint32 window) const
 {
     QString output;

@@ -144,6 +144,9 @@ public:
     bool IsViewable(quint32 window) const;
     // Every window below this one, at any depth.
     QList<quint32> Descendants(quint32 window) const;
+    // The managed windows from the bottom of the stack to the top, as the
+    // window manager keeps them (_NET_CLIENT_LIST_STACKING).
+    QList<quint32> StackingOrder() const;
     // The tray host's panel, 0 when it is not there.
     quint32 TrayPanel() const;
     // The program's windows that sit inside the tray panel (its embedded icons).

@@ -145,3 +145,44 @@ TEST_F(ManagerWindow, TrayMenuItemOpensIt)
     EXPECT_TRUE(desktop().ReadStickerIni().value_or(QString()).contains("[frmManager]"))
         << "the program's end did not close the manager";
 }
+
+// The notes stay on top; the manager still opens above the one it covers,
+// and closing and opening it again leaves it where it was, time after time.
+TEST_F(ManagerWindow, OpensAboveAStayOnTopNoteAndReopensWhereItWasClosed)
+{
+    PrepareStore("[Configuration]\nExitProc=0\nwincount=1\n[Winlist]\n"
+                 "Note0=Under the manager\nLeft0=300\nTop0=250\n"
+                 "[frmManager]\nState=0\nLeft=200\nTop=150\nWidth=484\nHeight=367\nToolBar=1\nStatusBar=1\n");
+    StickerProgram &program = StartSticker();
+    ASSERT_TRUE(program.WaitUntilReady());
+    ASSERT_TRUE(WaitUntil([&] { return StickerWindows(program).size() == 1; })) << "the note is missing";
+    const quint32 note = StickerWindows(program).first();
+
+    std::optional<QRect> first;
+    for (int opening = 0; opening < 3; ++opening) {
+        const quint32 manager = OpenManager(program);
+        ASSERT_NE(manager, 0u);
+        EXPECT_TRUE(WaitUntil([&] {
+            const QList<quint32> stack = desktop().StackingOrder();
+            return stack.contains(note) && stack.indexOf(manager) > stack.indexOf(note);
+        })) << "opening " << opening << ": the manager is beneath the note";
+        const std::optional<QRect> bounds = desktop().WindowGeometry(manager);
+        ASSERT_TRUE(bounds.has_value());
+        EXPECT_EQ(bounds->size(), QSize(484, 367)) << "opening " << opening;
+        // Where the stored corner puts it (the window manager decorates it), and there again each time.
+        EXPECT_LE((bounds->topLeft() - QPoint(200, 150)).manhattanLength(), 40) << "opening " << opening;
+        if (!first)
+            first = bounds;
+        EXPECT_EQ(bounds->topLeft(), first->topLeft()) << "opening " << opening << ": the manager moved";
+
+        ASSERT_TRUE(Activate(manager));
+        ASSERT_TRUE(desktop().SendKeys(QStringLiteral("alt+F4")));
+        ASSERT_TRUE(WaitUntil([&] { return VisibleWindowNamed(program, kManagerCaption) == 0; }));
+        EXPECT_TRUE(WaitUntil([&] {
+            return StoreValue(QStringLiteral("Left")) == QStringLiteral("200")
+                   && StoreValue(QStringLiteral("Top")) == QStringLiteral("150");
+        })) << "opening " << opening << ": stored at " << StoreValue(QStringLiteral("Left")).value_or("-").toStdString()
+            << ", " << StoreValue(QStringLiteral("Top")).value_or("-").toStdString();
+    }
+    EXPECT_TRUE(program.EndWith(SIGTERM));
+}

@@ -308,3 +308,32 @@ TEST_F(SettingsOnDesktop, ShadowChangeRestartsIntoANewCopyWithEveryNote)
     end.dismiss();
     EXPECT_EQ(StoreValue(QStringLiteral("Note2")), QStringLiteral("hidden"));
 }
+
+// Notes stay on top by default; the dialog opens above the ones where it shows.
+TEST_F(SettingsOnDesktop, DialogOpensAboveStayOnTopNotes)
+{
+    // Two notes where the centred dialog shows, one hidden (for the menu's items).
+    PrepareStore("[Configuration]\nExitProc=0\nwincount=3\n[Winlist]\n"
+                 "Note0=Over the tabs\nLeft0=330\nTop0=230\n"
+                 "Note1=Over OK\nLeft1=480\nTop1=420\n"
+                 "Note2=hidden\nVisibleStatus2=1\n");
+    StickerProgram &program = StartSticker();
+    ASSERT_TRUE(program.WaitUntilReady());
+    ASSERT_TRUE(WaitUntil([&] { return Notes(program).size() == 2; })) << "the two shown notes";
+    const auto notes = Notes(program);
+
+    ASSERT_TRUE(ChooseSettings(program));
+    const quint32 dialog = WaitForWindow(program, QStringLiteral("Pinvale Settings"));
+    ASSERT_NE(dialog, 0u) << "the settings dialog did not open";
+    EXPECT_TRUE(WaitUntil([&] {
+        const QList<quint32> stack = desktop().StackingOrder();
+        for (const auto &[window, geometry] : notes) {
+            if (!stack.contains(window) || stack.indexOf(dialog) < stack.indexOf(window))
+                return false;
+        }
+        return true;
+    })) << "the dialog is beneath a note";
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("Escape")));
+    EXPECT_TRUE(WaitUntil([&] { return VisibleWindowNamed(program, QStringLiteral("Pinvale Settings")) == 0; }));
+    EXPECT_TRUE(program.EndWith(SIGTERM));
+}

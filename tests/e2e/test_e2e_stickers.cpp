@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QSet>
 #include <QStringList>
+#include <QThread>
 
 #include <algorithm>
 #include <climits>
@@ -201,4 +202,27 @@ TEST_F(StickerWindows, TrayDoubleClickMakesANewSticker)
                                    QStringLiteral("80"), QStringLiteral("1")}));
     EXPECT_TRUE(WaitForStickerCount(program, 4)) << "no new sticker after a double click on the tray icon";
     EXPECT_TRUE(program.EndWith(SIGTERM));
+}
+
+// While a note is edited, Ctrl+A selects its text (the sticker's own Ctrl+A,
+// the alarm window, waits until the edit ends).
+TEST_F(StickerWindows, CtrlAWhileEditingSelectsTheTextAndOpensNoAlarmWindow)
+{
+    StickerProgram &program = StartSticker();
+    ASSERT_TRUE(program.WaitUntilReady());
+    ASSERT_TRUE(WaitForStickerCount(program, 3));
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+alt+n")));
+    ASSERT_TRUE(WaitForStickerCount(program, 4));
+    ASSERT_TRUE(desktop().RunTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                              QStringLiteral("60"), QStringLiteral("old text")}));
+    const int windows = int(desktop().WindowsOfPid(program.Pid(), true).size());
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+a")));
+    // Typing over the selection replaces all of it.
+    ASSERT_TRUE(desktop().RunTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                              QStringLiteral("60"), QStringLiteral("new")}));
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("Return")));
+    QThread::msleep(300);
+    EXPECT_EQ(int(desktop().WindowsOfPid(program.Pid(), true).size()), windows) << "a window opened on Ctrl+A";
+    EXPECT_TRUE(program.EndWith(SIGTERM));
+    EXPECT_EQ(StoreValue(QStringLiteral("Note3")).value_or(QString()), QStringLiteral("new"));
 }

@@ -63,6 +63,89 @@ TEST(ManagerModel, AlarmTextOnlyWhenTheAlarmIsOnAndSet)
     EXPECT_EQ(ManagerAlarmText(true, 0, locale), QString());
 }
 
+TEST(ManagerModel, CreatedReadsEitherFormAndShowsOne)
+{
+    const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
+    const TDateTime t = At(2030, 6, 15, 9, 5);
+    const QString shown = DateToStr(t, uk) + QStringLiteral(" (09:05)");
+    const struct
+    {
+        QString created;
+        std::optional<TDateTime> value;
+        QString text;
+    } cases[] = {
+        {DateToStr(t, uk) + QStringLiteral(" (09:05)"), t, shown}, // a new note's caption
+        {DateTimeToStr(IncSecond(t, 30), uk), IncSecond(t, 30), shown}, // a welcome note's, with seconds
+        {DateToStr(t, uk), At(2030, 6, 15), DateToStr(t, uk) + QStringLiteral(" (00:00)")}, // midnight
+        {QStringLiteral("from an older copy"), std::nullopt, QStringLiteral("from an older copy")},
+        {DateToStr(t, uk) + QStringLiteral(" (25:00)"), std::nullopt, DateToStr(t, uk) + QStringLiteral(" (25:00)")},
+        {QString(), std::nullopt, QString()},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ManagerCreatedTime(c.created, uk), c.value) << c.created.toStdString();
+        EXPECT_EQ(ManagerCreatedText(c.created, uk), c.text) << c.created.toStdString();
+    }
+}
+
+TEST(ManagerModel, HeaderClicksSortAscendingThenTurnTheOrderRound)
+{
+    const struct
+    {
+        ManagerSort current;
+        int clicked;
+        ManagerSort next;
+    } cases[] = {
+        {{}, 0, {0, Qt::AscendingOrder}},
+        {{0, Qt::AscendingOrder}, 0, {0, Qt::DescendingOrder}},
+        {{0, Qt::DescendingOrder}, 0, {0, Qt::AscendingOrder}},
+        {{0, Qt::DescendingOrder}, 2, {2, Qt::AscendingOrder}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NextManagerSort(c.current, c.clicked), c.next) << c.current.column << " " << c.clicked;
+}
+
+TEST(ManagerModel, RowsSortByEachColumnWithUndatedRowsLastAndTiesInListOrder)
+{
+    auto row = [](int sticker, const char *text, const char *status, TDateTime created, TDateTime alarm) {
+        ManagerRow r;
+        r.sticker = sticker;
+        r.text = QString::fromLatin1(text);
+        r.status = QString::fromLatin1(status);
+        r.createdTime = created;
+        r.alarmTime = alarm;
+        return r;
+    };
+    const QList<ManagerRow> rows{
+        row(0, "banana", "V", At(2024, 3, 1), 0),
+        row(1, "Apple", "H", At(2024, 1, 5), At(2031, 3, 4)),
+        row(2, "cherry 10", "V", 0, At(2030, 1, 1)),
+        row(3, "cherry 9", "V", At(2023, 12, 31), 0),
+    };
+    const struct
+    {
+        ManagerSort sort;
+        QList<int> order;
+    } cases[] = {
+        {{-1, Qt::AscendingOrder}, {0, 1, 2, 3}},  // list order until a header is clicked
+        {{0, Qt::AscendingOrder}, {1, 0, 3, 2}},   // case does not count; 9 before 10
+        {{0, Qt::DescendingOrder}, {2, 3, 0, 1}},
+        {{1, Qt::AscendingOrder}, {1, 0, 2, 3}},   // equal letters keep list order
+        {{1, Qt::DescendingOrder}, {0, 2, 3, 1}},
+        {{2, Qt::AscendingOrder}, {3, 1, 0, 2}},   // by date; no date last
+        {{2, Qt::DescendingOrder}, {0, 1, 3, 2}},  // no date still last
+        {{3, Qt::AscendingOrder}, {2, 1, 0, 3}},
+        {{3, Qt::DescendingOrder}, {1, 2, 0, 3}},
+    };
+    for (const auto &c : cases) {
+        QList<ManagerRow> sorted = rows;
+        SortManagerRows(sorted, c.sort);
+        QList<int> order;
+        for (const ManagerRow &r : sorted)
+            order << r.sticker;
+        EXPECT_EQ(order, c.order) << "column " << c.sort.column << " order " << int(c.sort.order);
+    }
+}
+
 TEST(ManagerModel, ListingCountsEveryNoteAndMarksVisibleAndHidden)
 {
     ManagerNote alarmOff = Note(QStringLiteral("three"));

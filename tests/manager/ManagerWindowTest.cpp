@@ -23,6 +23,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 using namespace pv::test;
 
@@ -80,7 +81,7 @@ TEST_F(ManagerTest, OpensWithItsCaptionSizeControlsAndEmptyCounts)
     EXPECT_EQ(m->size(), QSize(484, 367));
     EXPECT_EQ(m->minimumSize(), QSize(285, 200));
     EXPECT_TRUE(m->isVisible());
-    EXPECT_FALSE(m->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(m->AboveNotes()) << "it opens above the notes, which stay on top";
     // Centred on the 1,024 x 768 test screen... or whatever the screen is.
     const QSize screen = pv::ScreenSize();
     EXPECT_EQ(m->pos(), QPoint((screen.width() - 484) / 2, (screen.height() - 367) / 2));
@@ -614,6 +615,104 @@ TEST_F(ManagerTest, ShowHiddenAndTheArrangementsMakeTheManagerActiveAgain)
     CloseManagerNow();
 }
 
+TEST_F(ManagerTest, HeaderClicksSortTheRowsAndTheSelectedNoteStaysSelected)
+{
+    TfrmStickerMain form;
+    auto at = [](int y, int mo, int d, int h, int mi) { return EncodeDateTime(QDate(y, mo, d), QTime(h, mi)); };
+    TfrmStick *banana = Restore(QStringLiteral("banana"));
+    banana->lblDateTime->setText(DateTimeToStr(at(2024, 3, 1, 9, 0))); // as a welcome note has it
+    TfrmStick *apple = Restore(QStringLiteral("Apple"), 10, 10, 1, 1, 1, Alarm(true));
+    apple->lblDateTime->setText(pv::CreationCaption(at(2024, 1, 5, 8, 30))); // as a new note has it
+    TfrmStick *cherry = Restore(QStringLiteral("cherry"));
+    cherry->lblDateTime->setText(QStringLiteral("no date"));
+    TfrmManager *m = Open(form);
+    QHeaderView *header = m->ListView1->header();
+    auto clickHeader = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    };
+    EXPECT_EQ(Column(*m, TfrmManager::ColNote), QStringList({"banana", "Apple", "cherry"})) << "list order first";
+    // One format in "Created", whichever way the note was made.
+    EXPECT_EQ(Column(*m, TfrmManager::ColCreated),
+              QStringList({DateToStr(at(2024, 3, 1, 9, 0)) + " (09:00)", DateToStr(at(2024, 1, 5, 8, 30)) + " (08:30)",
+                           "no date"}));
+
+    m->SelectRow(0); // banana
+    clickHeader(TfrmManager::ColNote);
+    EXPECT_EQ(Column(*m, TfrmManager::ColNote), QStringList({"Apple", "banana", "cherry"}));
+    EXPECT_EQ(header->sortIndicatorSection(), int(TfrmManager::ColNote));
+    EXPECT_EQ(m->SelectedSticker(), banana);
+    EXPECT_EQ(m->SelectedRow(), 1);
+    clickHeader(TfrmManager::ColNote);
+    EXPECT_EQ(Column(*m, TfrmManager::ColNote), QStringList({"cherry", "banana", "Apple"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    clickHeader(TfrmManager::ColCreated);
+    EXPECT_EQ(Column(*m, TfrmManager::ColNote), QStringList({"Apple", "banana", "cherry"}));
+    clickHeader(TfrmManager::ColStatus);
+    EXPECT_EQ(Column(*m, TfrmManager::ColStatus), QStringList({"H", "V", "V"}));
+    clickHeader(TfrmManager::ColAlarm);
+    EXPECT_EQ(Column(*m, TfrmManager::ColNote).first(), "Apple") << "the only alarm comes first";
+
+    // The row commands work on the sorted rows; a refresh keeps the order.
+    m->SelectRow(0);
+    EXPECT_EQ(m->SelectedSticker(), apple);
+    m->ShowSelected();
+    EXPECT_TRUE(apple->isVisible());
+    clickHeader(TfrmManager::ColNote);
+    NewSticker(QPoint());
+    EXPECT_EQ(Column(*m, TfrmManager::ColNote), QStringList({"", "Apple", "banana", "cherry"}));
+    EXPECT_EQ(m->Sort(), (pv::ManagerSort{TfrmManager::ColNote, Qt::AscendingOrder}));
+    CloseManagerNow();
+}
+
+TEST_F(ManagerTest, DateColumnsKeepTheirWidthsWhenASearchFindsNothing)
+{
+    TfrmStickerMain form;
+    Restore(QStringLiteral("with alarm"), 10, 10, 0, 1, 1, Alarm(true));
+    Restore(QStringLiteral("plain"));
+    TfrmManager *m = Open(form);
+    const int created = m->ListView1->columnWidth(TfrmManager::ColCreated);
+    const int alarm = m->ListView1->columnWidth(TfrmManager::ColAlarm);
+    const QFontMetrics metrics(m->ListView1->font());
+    EXPECT_GE(created, metrics.horizontalAdvance(m->ListView1->topLevelItem(0)->text(TfrmManager::ColCreated)));
+    EXPECT_GE(alarm, metrics.horizontalAdvance(m->ListView1->topLevelItem(0)->text(TfrmManager::ColAlarm)));
+    for (const char *search : {"no such note", "plain", ""}) {
+        m->edSearch->setText(QString::fromLatin1(search));
+        EXPECT_EQ(m->ListView1->columnWidth(TfrmManager::ColCreated), created) << search;
+        EXPECT_EQ(m->ListView1->columnWidth(TfrmManager::ColAlarm), alarm) << search;
+    }
+    // Dragged wider, a column stays so through refreshes.
+    m->ListView1->setColumnWidth(TfrmManager::ColCreated, created + 50);
+    m->RefreshList();
+    EXPECT_EQ(m->ListView1->columnWidth(TfrmManager::ColCreated), created + 50);
+    CloseManagerNow();
+}
+
+// ---- Above the notes -------------------------------------------------------------------------
+
+TEST_F(ManagerTest, OpensAboveTheNotesAndIsOrdinaryWhileAnotherProgramIsUsed)
+{
+    TfrmStickerMain form;
+    Restore(QStringLiteral("on top"));
+    TfrmManager *m = Open(form);
+    EXPECT_TRUE(m->AboveNotes());
+    EXPECT_TRUE(m->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(m->AboveNotes());
+    EXPECT_FALSE(m->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(m->isVisible()) << "changed in place";
+    // Back to the manager: above again.
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(m, &activate);
+    EXPECT_TRUE(m->AboveNotes());
+    EXPECT_TRUE(m->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    // Another window of the program taking the focus leaves it above.
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(m->AboveNotes());
+    CloseManagerNow();
+}
+
 // ---- The search box -----------------------------------------------------------------------------
 
 TEST_F(ManagerTest, SearchBoxNarrowsTheRowsWhileTheCountsKeepCountingAll)
@@ -683,8 +782,7 @@ TEST_F(ManagerTest, PlacementAndBarsAreKeptAndRestored)
 {
     TfrmStickerMain form;
     TfrmManager *m = Open(form);
-    m->move(40, 50);
-    m->resize(500, 400);
+    m->setGeometry(40, 50, 500, 400);
     emit m->miView->aboutToShow();
     EXPECT_TRUE(m->miToolBar->isChecked());
     m->miToolBar->trigger();
@@ -703,8 +801,7 @@ TEST_F(ManagerTest, PlacementAndBarsAreKeptAndRestored)
     }
 
     m = Open(form);
-    EXPECT_EQ(m->pos(), QPoint(40, 50));
-    EXPECT_EQ(m->size(), QSize(500, 400));
+    EXPECT_EQ(m->geometry(), QRect(40, 50, 500, 400)) << "the client area both ways: no creep";
     EXPECT_TRUE(m->RzToolbar1->isHidden());
     EXPECT_TRUE(m->RzStatusBar1->isVisible());
     emit m->miView->aboutToShow();
@@ -727,7 +824,7 @@ TEST_F(ManagerTest, MinimisingClosesTheManagerAndStoresItsPlacement)
 {
     TfrmStickerMain form;
     TfrmManager *m = Open(form);
-    m->move(60, 70);
+    m->setGeometry(QRect(QPoint(60, 70), m->size()));
     m->showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([] { return frmManager == nullptr; }, 2000)) << "minimising left the manager open";
     DeleteLaterNow();
@@ -735,7 +832,7 @@ TEST_F(ManagerTest, MinimisingClosesTheManagerAndStoresItsPlacement)
     EXPECT_EQ(Store().ReadInteger("frmManager", "Top", -1), 70);
     m = Open(form);
     EXPECT_FALSE(m->isMinimized());
-    EXPECT_EQ(m->pos(), QPoint(60, 70));
+    EXPECT_EQ(m->geometry().topLeft(), QPoint(60, 70));
     CloseManagerNow();
 }
 
@@ -759,7 +856,7 @@ TEST_F(ManagerTest, ExitClosesTheManagerAndWritesItsPlacement)
     form->Settings.ExitProc = false;
     Restore(QStringLiteral("kept"));
     TfrmManager *m = Open(*form);
-    m->move(30, 35);
+    m->setGeometry(QRect(QPoint(30, 35), m->size()));
     m->miExit->trigger();
     EXPECT_EQ(frmManager, nullptr);
     DeleteLaterNow();

@@ -11,6 +11,8 @@
 #include "sticker/Colour.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QListWidget>
 #include <QSlider>
@@ -106,6 +108,7 @@ TEST_F(SettingsDialog, TrayItemOpensOneDialogZoomingFromTheTrayOnlyTheFirstTime)
     EXPECT_TRUE(frmSettings->isVisible());
     EXPECT_EQ(frmSettings->windowTitle(), QStringLiteral("Pinvale Settings"));
     EXPECT_EQ(frmSettings->size(), QSize(345, 294));
+    EXPECT_TRUE(frmSettings->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "above the notes";
     EXPECT_EQ(frmSettings->PageControl1->currentIndex(), 0);
     QStringList pages;
     for (int i = 0; i < frmSettings->PageControl1->count(); ++i)
@@ -486,7 +489,8 @@ TEST_F(SettingsDialog, SizeFieldDropsLettersAndOkBeepsOnASizeThatIsNoWholeNumber
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(d->PageControl1->currentIndex(), 1);
     EXPECT_EQ(d->edFontSize->selectedText(), QStringLiteral("1."));
-    EXPECT_NE(d->Preview(), nullptr) << "the example stays while the dialog does";
+    EXPECT_EQ(d->Preview(), nullptr) << "OK closes the example before it looks at the size";
+    EXPECT_EQ(frmSettingsPreview, nullptr);
     EXPECT_EQ(ReadFile(IniPath), before);
 
     // Corrected, OK goes through.
@@ -494,6 +498,58 @@ TEST_F(SettingsDialog, SizeFieldDropsLettersAndOkBeepsOnASizeThatIsNoWholeNumber
     d->OKBtn->click();
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(form.Settings.Font.pointSize(), 11);
+}
+
+TEST_F(SettingsDialog, AStoredLargeSizeShowsWholeAndOkKeepsIt)
+{
+    // Sizes above 72 points are read as 72 (a sticker is 225 x 160): the field
+    // shows the size in force whole, and OK keeps it rather than a cut "12" or "7".
+    WriteFile(IniPath, "[Configuration]\nFontSize=120\n");
+    TfrmStickerMain form;
+    TfrmSettings *d = Open(form);
+    EXPECT_EQ(d->edFontSize->text(), QString::number(form.Settings.Font.pointSize()));
+    EXPECT_EQ(d->ListBox2->currentRow(), -1);
+    d->OKBtn->click();
+    EXPECT_EQ(Store().ReadString(QStringLiteral("Configuration"), QStringLiteral("FontSize"), {}),
+              QString::number(form.Settings.Font.pointSize()));
+    EXPECT_GT(form.Settings.Font.pointSize(), 18);
+
+    // Typed sizes keep to two digits.
+    d = Open(form);
+    Type(d->edFontSize, QStringLiteral("9"));
+    QTest::keyClicks(d->edFontSize, QStringLiteral("87"));
+    EXPECT_EQ(d->edFontSize->text(), QStringLiteral("98"));
+}
+
+TEST_F(SettingsDialog, PastingIntoTheSizeFieldTakesNoLetters)
+{
+    TfrmStickerMain form;
+    TfrmSettings *d = Open(form);
+    d->PageControl1->setCurrentIndex(1);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const struct {
+        const char *pasted;
+        const char *result;
+    } cases[] = {
+        {"ab", "10"},  // refused whole; the text stays
+        {"1a", "10"},
+        {"14", "14"},
+        {"9.", "9."},
+    };
+    for (const auto &c : cases) {
+        clipboard->setText(QString::fromLatin1(c.pasted));
+        d->edFontSize->setFocus();
+        d->edFontSize->setText(QStringLiteral("10"));
+        d->edFontSize->selectAll();
+        QTest::keyClick(d->edFontSize, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(d->edFontSize->text(), QString::fromLatin1(c.result)) << c.pasted;
+    }
+    // The context menu's paste goes the same way.
+    clipboard->setText(QStringLiteral("xy"));
+    d->edFontSize->setText(QStringLiteral("12"));
+    d->edFontSize->selectAll();
+    d->edFontSize->paste();
+    EXPECT_EQ(d->edFontSize->text(), QStringLiteral("12"));
 }
 
 TEST_F(SettingsDialog, ChangedShadowAsksToRestartAndNoStillAppliesEverything)

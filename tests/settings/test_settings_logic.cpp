@@ -218,6 +218,26 @@ TEST(SettingsRules, SizeFieldTakesDigitsPointAndBackspaceOnly)
             << "key " << c.key << " text '" << c.text << "'";
 }
 
+TEST(SettingsRules, SizeFieldTakesDigitsAndPointsOnlyAndShowsALongerStoredSizeWhole)
+{
+    const struct {
+        const char *text;
+        bool accepted;
+    } texts[] = {
+        {"", true}, {"12", true}, {"1.", true}, {"120", true},
+        {"ab", false}, {"1a", false}, {" 12", false}, {"-5", false}, {"12\n", false},
+    };
+    for (const auto &c : texts)
+        EXPECT_EQ(FontSizeTextAccepted(QString::fromLatin1(c.text)), c.accepted) << c.text;
+
+    const struct {
+        const char *shown;
+        int length;
+    } lengths[] = {{"", 2}, {"7", 2}, {"10", 2}, {"120", 3}, {"1000", 4}};
+    for (const auto &c : lengths)
+        EXPECT_EQ(FontSizeFieldLength(QString::fromLatin1(c.shown)), c.length) << c.shown;
+}
+
 TEST(SettingsRules, HotKeyFieldRecordsClearsAndPasses)
 {
     using A = HotKeyEditAction;

@@ -844,6 +844,30 @@ TEST_F(EditorTest, CtrlHCommitsAndHidesTheSticker)
     EXPECT_FALSE(s->Memo1->toPlainText().contains(QLatin1Char('h'), Qt::CaseInsensitive));
 }
 
+// While the editor has the focus its standard editing keys win over the
+// sticker's keys of the same combination; the sticker's other keys still work.
+TEST_F(EditorTest, StandardEditingKeysGoToTheEditorBeforeTheStickersKeys)
+{
+    TfrmStick *s = NewEditing();
+    QTest::keyClicks(s->Memo1, QStringLiteral("first second"));
+    QTest::keyClick(s->Memo1, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(s->Memo1->textCursor().selectedText(), "first second") << "Ctrl+A selects all the text";
+    EXPECT_FALSE(s->AlarmWindow) << "and opens no alarm window";
+    EXPECT_EQ(s->EditState, 1);
+
+    QTest::keyClick(s->Memo1, Qt::Key_Home);
+    QTest::keyClick(s->Memo1, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_TRUE(s->isVisible()) << "Ctrl+Del deletes a word, the note stays";
+    EXPECT_EQ(s->EditState, 1);
+    EXPECT_EQ(s->Memo1->toPlainText().trimmed(), "second");
+
+    // Ctrl+R is no editing key: the sticker rolls up and the edit is committed.
+    QTest::keyClick(s->Memo1, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(s->FormStatus, 2);
+    EXPECT_EQ(s->EditState, 0);
+    EXPECT_EQ(s->Note().trimmed(), "second");
+}
+
 TEST_F(EditorTest, DeactivationCommitsWhatWasTyped)
 {
     TfrmStick *s = NewEditing();

@@ -1,6 +1,7 @@
 // The sticker's key bindings and the menu's enabling rules, as tables.
 #include "sticker/StickerCommands.h"
 
+#include <QKeySequence>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -22,6 +23,46 @@ struct KeyCase
     Qt::KeyboardModifiers modifiers;
     StickerKeyCommand expected;
 };
+
+// The editor's standard keys that share a combination with a sticker key take
+// it while a note is edited; the sticker's other keys stay the sticker's.
+TEST(StickerKeys, EditorStandardKeysAreTheDesktopsEditingBindings)
+{
+    const struct
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool editor;
+    } cases[] = {
+        {Qt::Key_A, Ctrl, true},              // select all, not "Alarm..."
+        {Qt::Key_Delete, Ctrl, true},         // delete the next word, not "Close"
+        {Qt::Key_Delete, Ctrl | Keypad, true},
+        {Qt::Key_Backspace, Ctrl, true},      // delete the previous word
+        {Qt::Key_Z, Ctrl, true},
+        {Qt::Key_C, Ctrl, true},
+        {Qt::Key_V, Ctrl, true},
+        {Qt::Key_X, Ctrl, true},
+        {Qt::Key_Home, Ctrl, true},
+        {Qt::Key_End, Ctrl | Shift, true},
+        {Qt::Key_Right, Ctrl, true},
+        {Qt::Key_S, Ctrl, false},             // the sticker's keys
+        {Qt::Key_R, Ctrl, false},
+        {Qt::Key_E, Ctrl, false},
+        {Qt::Key_H, Ctrl, false},
+        {Qt::Key_T, Ctrl, false},
+        {Qt::Key_Space, Alt, false},
+        {Qt::Key_End, Alt, false},
+        {Qt::Key_F9, None, false},
+        {Qt::Key_F1, None, false},
+        {Qt::Key_Return, None, false},        // the editor's Enter ends the edit
+        {Qt::Key_Return, Shift, false},
+        {Qt::Key_Escape, None, false},
+        {Qt::Key_A, None, false},             // plain typing
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(pv::IsEditorStandardKey(c.key, c.modifiers), c.editor)
+            << QKeySequence(QKeyCombination(c.modifiers, Qt::Key(c.key))).toString().toStdString();
+}
 
 TEST(StickerKeys, EachBindingWithItsExactModifierSet)
 {
