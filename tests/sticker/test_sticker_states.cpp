@@ -752,11 +752,10 @@ TEST_F(StatesTest, TheWindowsKeysWorkWhileEditing)
     TfrmStick *s = Full(100, 50);
     s->SetEditState(1);
     QTest::keyClicks(s->Memo1, QStringLiteral("xy"));
-    // Ctrl+A is the alarm window, not the editor's "select all".
+    // Ctrl+A is the editor's "select all" while editing, not the alarm window.
     Key(s->Memo1, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_NE(s->AlarmWindow, nullptr);
-    EXPECT_FALSE(s->Memo1->textCursor().hasSelection());
-    s->AlarmWindow->close();
+    EXPECT_EQ(s->AlarmWindow, nullptr);
+    EXPECT_TRUE(s->Memo1->textCursor().hasSelection());
     Key(s->Memo1, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(s->PosStatus, 2);
     EXPECT_EQ(s->Note(), "notexy");
