@@ -11,18 +11,6 @@
 
 namespace {
 
-int HexDigitValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
-
 // At most ten significant digits, as the display format allows.
 double RoundToTenDigits(double value)
 {
@@ -75,6 +63,18 @@ void ShellOpen(const QString &target)
 void OpenMailTo(const QString &address, const QString &subject)
 {
     QDesktopServices::openUrl(pv::MailToUrl(address, subject));
+}
+
+int HexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
 }
 
 QString BytesToHex(const QByteArray &data)

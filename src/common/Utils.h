@@ -16,6 +16,9 @@ void ShellOpen(const QString &target);
 // program. Failures are not reported.
 void OpenMailTo(const QString &address, const QString &subject);
 
+// The value of one hexadecimal digit of either case; -1 for any other character.
+int HexDigitValue(QChar c);
+
 // Each byte as two upper-case hexadecimal digits.
 QString BytesToHex(const QByteArray &data);
 

@@ -1,5 +1,6 @@
 #include "sticker/StickerLayout.h"
 
+#include "common/Utils.h"
 #include "platform/IniFile.h"
 
 #include <QGuiApplication>
@@ -69,18 +70,6 @@ void appendEscaped(QString &out, QChar c)
     out += QLatin1Char(digits[c.unicode() & 0xF]);
 }
 
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 QString NoteExactForm(const QString &text, bool endsTrimmed)
@@ -117,9 +106,9 @@ QString NoteFromExactForm(const QString &exact)
     QString text;
     text.reserve(exact.size());
     for (qsizetype i = 0; i < exact.size(); ++i) {
-        if (exact[i] == u'%' && i + 2 < exact.size() && hexValue(exact[i + 1]) >= 0
-            && hexValue(exact[i + 2]) >= 0) {
-            text += QChar(char16_t(hexValue(exact[i + 1]) * 16 + hexValue(exact[i + 2])));
+        if (exact[i] == u'%' && i + 2 < exact.size() && HexDigitValue(exact[i + 1]) >= 0
+            && HexDigitValue(exact[i + 2]) >= 0) {
+            text += QChar(char16_t(HexDigitValue(exact[i + 1]) * 16 + HexDigitValue(exact[i + 2])));
             i += 2;
         } else {
             text += exact[i];

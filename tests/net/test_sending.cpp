@@ -477,6 +477,15 @@ private:
     std::thread m_thread;
 };
 
+// Raises the flag a while later, as the user's Cancel would.
+std::thread CancelAfter(std::atomic_bool &cancel, int ms)
+{
+    return std::thread([&cancel, ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        cancel = true;
+    });
+}
+
 } // namespace
 
 TEST(SendingOverSockets, BoundToTheListeningAddressThePeerSeesIt)
@@ -573,10 +582,7 @@ TEST(SendingOverSockets, CancellingEndsTheWaitForTheConnection)
     SendOptions options = Quick(server.serverPort());
     options.Limits.ConnectMs = 20000;
     std::atomic_bool cancel{false};
-    std::thread stopper([&cancel] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        cancel = true;
-    });
+    std::thread stopper = CancelAfter(cancel, 300);
     QElapsedTimer clock;
     clock.start();
     const SendResult result = SendOffThisThread(QStringLiteral("127.0.0.1"), options, &cancel);
@@ -611,10 +617,7 @@ TEST(SendingOverSockets, CancellingEndsTheWaitForAReply)
     SendOptions options = Quick(server.serverPort());
     options.Limits.ReadMs = 30000;
     std::atomic_bool cancel{false};
-    std::thread stopper([&cancel] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        cancel = true;
-    });
+    std::thread stopper = CancelAfter(cancel, 300);
     QElapsedTimer clock;
     clock.start();
     const SendResult result = SendOverSocket(QStringLiteral("127.0.0.1"), options, PlainSticker(), Now(), &cancel);
