@@ -16,6 +16,8 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace pv::test;
 
 namespace {
@@ -199,7 +201,7 @@ TEST_F(ReceivingServerTest, FilesTheRecipientRefusesAreNamedInTheOutcome)
         {"Receive Attachments off", false, 10, 500,
          {{"a.txt", "aa", FileRefusal::NoAttachments}, {"b.bin", "bb", FileRefusal::NoAttachments}},
          pv::SendOutcomeKind::Warning},
-        // Which one is second depends on the folder's order: settled below.
+        // The second by name is one too many.
         {"beyond Max Files Count", true, 1, 500, {{"one.txt", "1", {}}, {"two.txt", "2", {}}},
          pv::SendOutcomeKind::Warning},
         {"names the receiver refuses arrive changed", true, 10, 500,
@@ -229,8 +231,9 @@ TEST_F(ReceivingServerTest, FilesTheRecipientRefusesAreNamedInTheOutcome)
         }
         QList<Offered> files = c.files;
         if (c.filesCount < files.size()) {
-            // The files go in the order the folder lists them.
-            const QStringList order = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+            // The files go in the order the lists show them.
+            QStringList order = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+            std::sort(order.begin(), order.end(), pv::AttachmentNameLess);
             for (Offered &file : files)
                 if (order.indexOf(file.name) >= c.filesCount)
                     file.refused = FileRefusal::NoMoreFiles;
