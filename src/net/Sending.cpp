@@ -207,6 +207,10 @@ QString BindFailedText(const QString &address, const QString &reason)
 SendResult SendOverSocket(const QString &host, const SendOptions &options, const OutgoingSticker &sticker,
                           TDateTime moment, const std::atomic_bool *cancel, const SendObserver &observer)
 {
+    // A thread Qt did not start gets its event dispatcher with its first
+    // event loop; the socket's notifiers need it before the socket is made,
+    // or the wait for the connection never hears that it was made.
+    { QEventLoop giveThisThreadADispatcher; }
     QTcpSocket socket;
     // A recipient that streams while this side writes cannot fill memory.
     socket.setReadBufferSize(ReadAheadBytes);
