@@ -477,6 +477,23 @@ private:
     std::thread m_thread;
 };
 
+// A listening socket whose queue of one is taken: the next connection
+// attempt gets no answer at all.
+struct FullListenQueue
+{
+    bool Fill()
+    {
+        server.setListenBacklogSize(0);
+        if (!server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0))
+            return false;
+        first.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), server.serverPort());
+        return first.waitForConnected(2000);
+    }
+
+    QTcpServer server;
+    QTcpSocket first;
+};
+
 // Raises the flag a while later, as the user's Cancel would.
 std::thread CancelAfter(std::atomic_bool &cancel, int ms)
 {
@@ -550,14 +567,9 @@ TEST(SendingOverSockets, NobodyListeningIsReportedAtOnce)
 
 TEST(SendingOverSockets, AHostThatNeverAcceptsTimesOut)
 {
-    // A listening socket whose queue of one is taken: the next connection
-    // attempt gets no answer at all.
-    QTcpServer server;
-    server.setListenBacklogSize(0);
-    ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
-    QTcpSocket first;
-    first.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), server.serverPort());
-    ASSERT_TRUE(first.waitForConnected(2000));
+    FullListenQueue queue;
+    ASSERT_TRUE(queue.Fill());
+    QTcpServer &server = queue.server;
 
     QElapsedTimer clock;
     clock.start();
@@ -572,12 +584,9 @@ TEST(SendingOverSockets, AHostThatNeverAcceptsTimesOut)
 
 TEST(SendingOverSockets, CancellingEndsTheWaitForTheConnection)
 {
-    QTcpServer server;
-    server.setListenBacklogSize(0);
-    ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
-    QTcpSocket first;
-    first.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), server.serverPort());
-    ASSERT_TRUE(first.waitForConnected(2000));
+    FullListenQueue queue;
+    ASSERT_TRUE(queue.Fill());
+    QTcpServer &server = queue.server;
 
     SendOptions options = Quick(server.serverPort());
     options.Limits.ConnectMs = 20000;

@@ -26,12 +26,27 @@ protected:
 
     // A later copy runs its blocking check on another thread, so that this
     // thread's event loop can answer it, as a separate process would.
-    static SingleInstance::StartResult StartOtherCopy(const QString &name)
+    static SingleInstance::StartResult StartOtherCopy(const QString &name,
+                                                      const QByteArray &request = SingleInstance::ComeForwardRequest)
     {
-        auto result = std::async(std::launch::async, [name] { return SingleInstance(name).Start(); });
+        auto result =
+            std::async(std::launch::async, [name, request] { return SingleInstance(name).Start(request); });
         while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
             QTest::qWait(10);
         return result.get();
+    }
+
+    // Says something to the running copy, which hangs up without answering.
+    void ExpectHangUpWithoutAnswer(const QByteArray &talk) const
+    {
+        SCOPED_TRACE(talk.left(40).toStdString());
+        QLocalSocket socket;
+        socket.connectToServer(Name());
+        ASSERT_TRUE(socket.waitForConnected(2000));
+        socket.write(talk);
+        socket.flush();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
+        EXPECT_TRUE(socket.readAll().isEmpty());
     }
 
     QTemporaryDir m_dir;
@@ -100,14 +115,7 @@ TEST_F(SingleInstanceTest, OtherTalkIsNotARequest)
 
     for (const QByteArray &talk : {QByteArrayLiteral("hello there\n"), QByteArrayLiteral("come-forward-now\n"),
                                    QByteArray(5000, 'x')}) {
-        QLocalSocket socket;
-        socket.connectToServer(Name());
-        ASSERT_TRUE(socket.waitForConnected(2000));
-        socket.write(talk);
-        socket.flush();
-        // The first copy hangs up without answering.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
-        EXPECT_TRUE(socket.readAll().isEmpty());
+        ExpectHangUpWithoutAnswer(talk);
     }
     QTest::qWait(50);
     EXPECT_EQ(forward.count(), 0);
@@ -148,12 +156,7 @@ TEST_F(SingleInstanceTest, RequestLineGoesToTheRunningCopyWhenItsFilterTakesIt)
     QSignalSpy forward(&first, &SingleInstance::comeForwardRequested);
     ASSERT_EQ(first.Start(), SingleInstance::StartResult::Primary);
 
-    auto other = [this](const QByteArray &request) {
-        auto result = std::async(std::launch::async, [name = Name(), request] { return SingleInstance(name).Start(request); });
-        while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-            QTest::qWait(10);
-        return result.get();
-    };
+    auto other = [this](const QByteArray &request) { return StartOtherCopy(Name(), request); };
     // A long line (a note's text) arrives whole.
     const QByteArray text = "new-note " + QByteArray(20000, 'a');
     EXPECT_EQ(other("manager\n"), SingleInstance::StartResult::Secondary);
@@ -166,13 +169,7 @@ TEST_F(SingleInstanceTest, RequestLineGoesToTheRunningCopyWhenItsFilterTakesIt)
     // What the filter refuses gets no answer, and neither does a line longer than a request may be.
     for (const QByteArray &talk : {QByteArrayLiteral("exit\n"), QByteArrayLiteral("come-forward\n"),
                                    "new-note " + QByteArray(SingleInstance::MaxRequestSize, 'b') + '\n'}) {
-        QLocalSocket socket;
-        socket.connectToServer(Name());
-        ASSERT_TRUE(socket.waitForConnected(2000));
-        socket.write(talk);
-        socket.flush();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
-        EXPECT_TRUE(socket.readAll().isEmpty());
+        ExpectHangUpWithoutAnswer(talk);
     }
     QTest::qWait(50);
     EXPECT_EQ(received.count(), 2);
