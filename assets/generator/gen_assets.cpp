@@ -28,7 +28,7 @@
 #include <vector>
 
 #ifdef PV_GEN_CONTACT_SHEET
-#include "sticker/Colour.h"
+#include "core/Colour.h"
 #endif
 
 namespace {

@@ -2,9 +2,9 @@
 // All" and exit do it (load sticker.ini, rewrite Winlist, atomic replace with
 // its flush to disk), the whole load at start-up, and the in-memory parts on
 // their own. The store's size on disk is reported as a counter.
-#include "app/NoteStore.h"
+#include "core/NoteStore.h"
 
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 
 #include <QFile>
 #include <QFileInfo>

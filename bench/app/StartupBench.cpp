@@ -14,7 +14,7 @@
 // Needs Xvfb (and openbox for the managed cases); a case whose tools are
 // missing is skipped. Run the Release build: the figures of a sanitizer
 // build mean nothing.
-#include "app/NoteStore.h"
+#include "core/NoteStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

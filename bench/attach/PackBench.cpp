@@ -5,7 +5,7 @@
 // Data: deterministic mixed content, 64 KiB of text-like words followed by
 // 16 KiB of random bytes, repeated (roughly what a folder of documents with
 // some pictures gives).
-#include "attach/PackedStream.h"
+#include "core/PackedStream.h"
 
 #include <QDir>
 #include <QFile>

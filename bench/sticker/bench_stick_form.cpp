@@ -3,9 +3,9 @@
 // note (hue drawn, body and buttons recoloured, shown with its editor open)
 // and a restored note, each for a hue that is new to the picture cache and
 // for one that is already cached.
+#include "core/StickerLayout.h"
 #include "sticker/StickForm.h"
 #include "sticker/StickerHost.h"
-#include "sticker/StickerLayout.h"
 #include "sticker/WindowEffects.h"
 
 #include <QApplication>

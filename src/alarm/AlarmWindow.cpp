@@ -4,8 +4,8 @@
 #include "common/Help.h"
 #include "common/PictureButton.h"
 #include "common/WindowDragger.h"
+#include "core/Configuration.h"
 #include "platform/Sound.h"
-#include "sticker/Configuration.h"
 #include "sticker/StickerHost.h"
 #include "sticker/StickerPictures.h"
 

@@ -39,9 +39,9 @@
 // shared open dialog, the manager refresh, the beep and the clock) come from
 // pv::AlarmServices(); the main form fills in what it owns at start-up, and
 // every member left empty falls back to a working default.
-#include "alarm/AlarmSettings.h"
-#include "platform/DateTime.h"
-#include "sticker/Colour.h"
+#include "core/AlarmSettings.h"
+#include "core/Colour.h"
+#include "core/DateTime.h"
 
 #include <QPixmap>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "app/AlarmWiring.h"
 
 #include "common/WindowUtils.h"
+#include "core/StickerLayout.h"
 #include "sticker/StickForm.h"
-#include "sticker/StickerLayout.h"
 #include "sticker/StickerPictures.h"
 #include "sticker/WindowEffects.h"
 

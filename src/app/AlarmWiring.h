@@ -2,7 +2,7 @@
 // The alarm scheduler's view of the running program: the main form's sticker
 // list as an AlarmHost, each TfrmStick as an AlarmSticker, the centre pulse
 // and the blinking tray icon.
-#include "alarm/AlarmScheduler.h"
+#include "core/AlarmScheduler.h"
 
 #include <QList>
 #include <QObject>

@@ -2,14 +2,14 @@
 // The hidden main form: reads the settings at start, owns the tray icon, its
 // menu, the global hot keys and the list of open stickers, makes the welcome
 // notes of the first run, and runs the orderly end of the program.
-#include "app/Collection.h"
 #include "app/CommandLine.h"
-#include "app/NoteStore.h"
-#include "net/AddressBook.h"
+#include "core/AddressBook.h"
+#include "core/Collection.h"
+#include "core/Configuration.h"
+#include "core/NoteStore.h"
 #include "net/AddressBookWindow.h"
-#include "settings/SettingsDialog.h"
 #include "net/SendDialog.h"
-#include "sticker/Configuration.h"
+#include "settings/SettingsDialog.h"
 #include "sticker/StickerHost.h"
 
 #include <QKeyCombination>

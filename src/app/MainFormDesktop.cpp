@@ -3,16 +3,16 @@
 // start) and global shortcuts through the desktop portal.
 #include "app/MainForm.h"
 
+#include "core/Configuration.h"
+#include "core/Globals.h"
+#include "core/IniFile.h"
+#include "core/ShortCut.h"
+#include "core/StickerLayout.h"
 #include "platform/GlobalHotKeys.h"
-#include "platform/Globals.h"
-#include "platform/IniFile.h"
 #include "platform/Notifier.h"
 #include "platform/PortalShortcuts.h"
 #include "platform/Session.h"
-#include "platform/ShortCut.h"
-#include "sticker/Configuration.h"
 #include "sticker/StickForm.h"
-#include "sticker/StickerLayout.h"
 
 #include <QSystemTrayIcon>
 #include <QTimer>

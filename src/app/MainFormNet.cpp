@@ -2,12 +2,12 @@
 // received stickers, the address book and the send dialog.
 #include "app/MainForm.h"
 
-#include "common/Utils.h"
+#include "core/Globals.h"
+#include "core/Utils.h"
+#include "core/Wire.h"
 #include "net/ComputerBrowser.h"
 #include "net/ReceivingServer.h"
 #include "net/SelectPCWindow.h"
-#include "net/Wire.h"
-#include "platform/Globals.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SystemInfo.h"
 #include "platform/ZeroConf.h"

@@ -3,8 +3,8 @@
 // another program holds, and the restart that a changed shadow setting asks for.
 #include "app/MainForm.h"
 
+#include "core/Globals.h"
 #include "platform/GlobalHotKeys.h"
-#include "platform/Globals.h"
 #include "platform/SingleInstance.h"
 
 #include <QMessageBox>

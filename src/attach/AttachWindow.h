@@ -8,9 +8,9 @@
 // through pv::AttachWindowServices (dialogs and message boxes, replaceable in
 // tests). pv::InstallAttachmentsWindow() (AttachWiring.h) connects it to the
 // sticker's "Show Attachments", attachment icon and "Attach...".
-#include "attach/AttachWindowLogic.h"
-#include "attach/FileJob.h"
-#include "sticker/Colour.h"
+#include "common/JobProgress.h"
+#include "core/AttachWindowLogic.h"
+#include "core/Colour.h"
 
 #include <QPixmap>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "attach/AttachWiring.h"
 
-#include "attach/Attachments.h"
+#include "core/Attachments.h"
 #include "sticker/StickForm.h"
 
 namespace pv {

@@ -4,9 +4,9 @@
 #include "common/GradientLabel.h"
 #include "common/LinkLabel.h"
 #include "common/OsInfo.h"
-#include "common/Utils.h"
 #include "common/VersionInfo.h"
-#include "platform/Globals.h"
+#include "core/Globals.h"
+#include "core/Utils.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "common/Help.h"
 
 #include "common/WindowUtils.h"
-#include "platform/Globals.h"
+#include "core/Globals.h"
 #include "platform/ProgramFolder.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // text and alarm, a search box that narrows the table, and the commands on
 // the selected sticker and on all of them. At most one exists (frmManager);
 // closing it stores its placement in sticker.ini and destroys it.
-#include "manager/ManagerModel.h"
+#include "core/ManagerModel.h"
 
 #include <QList>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 #include "net/AddressBookWindow.h"
 
 #include "common/Help.h"
-#include "platform/Globals.h"
+#include "core/Globals.h"
 
 #include <QApplication>
 #include <QCheckBox>

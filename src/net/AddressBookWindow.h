@@ -9,7 +9,7 @@
 // writes it. In picker mode (from the send dialog) the host row on top shows
 // the selected entry's host and "OK" hands it back; in editing mode (from the
 // manager) that row is hidden.
-#include "net/AddressBook.h"
+#include "core/AddressBook.h"
 
 #include <QDialog>
 #include <QMessageBox>

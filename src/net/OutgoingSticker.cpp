@@ -1,6 +1,6 @@
 #include "net/OutgoingSticker.h"
 
-#include "attach/Attachments.h"
+#include "core/Attachments.h"
 #include "sticker/StickForm.h"
 
 namespace pv::net {

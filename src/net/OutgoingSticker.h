@@ -1,6 +1,6 @@
 #pragma once
 // What the sender sends of an open sticker window.
-#include "net/Wire.h"
+#include "core/Wire.h"
 
 class TfrmStick;
 

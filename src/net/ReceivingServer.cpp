@@ -1,6 +1,6 @@
 #include "net/ReceivingServer.h"
 
-#include "sticker/StickerLayout.h"
+#include "core/StickerLayout.h"
 
 #include <QDir>
 #include <QFileInfo>

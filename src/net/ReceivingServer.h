@@ -20,7 +20,7 @@
 // Stop() closes the listening socket and every connection, and waits until
 // their threads have ended; a thread waiting for the user-interface thread
 // gives up. So Stop() (and the destructor) never block for long.
-#include "net/Protocol.h"
+#include "core/Protocol.h"
 #include "net/SocketChannel.h"
 
 #include <QElapsedTimer>

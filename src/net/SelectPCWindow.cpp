@@ -1,7 +1,7 @@
 #include "net/SelectPCWindow.h"
 
 #include "common/GradientLabel.h"
-#include "platform/Globals.h"
+#include "core/Globals.h"
 #include "platform/SystemInfo.h"
 #include "sticker/StickerPictures.h"
 

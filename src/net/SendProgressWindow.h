@@ -4,7 +4,7 @@
 // and a Cancel that ends the conversation at once. It is application-modal:
 // while a send runs no other command, and so no other send, can start, but
 // every window keeps painting.
-#include "net/Protocol.h"
+#include "core/Protocol.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "net/Sending.h"
 
-#include "attach/Attachments.h"
-#include "platform/IniFile.h"
+#include "core/Attachments.h"
+#include "core/IniFile.h"
 #include "platform/SystemInfo.h"
 #include "sticker/StickForm.h"
 

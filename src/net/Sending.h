@@ -10,7 +10,7 @@
 // message that names the host. Every wait also runs in short slices, so the
 // user's Cancel ends it at once; the steps reach the user-interface thread
 // for the window that shows the wait.
-#include "net/Protocol.h"
+#include "core/Protocol.h"
 #include "net/SocketChannel.h"
 
 #include <QString>

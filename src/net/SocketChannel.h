@@ -12,7 +12,7 @@
 //   deadline, and so may the whole connection: a time-out plus the time the
 //   bytes moved take at MinBytesPerSecond. A large block gets the time it
 //   needs; a trickle of a byte a second does not keep a step alive.
-#include "net/Protocol.h"
+#include "core/Protocol.h"
 
 #include <QElapsedTimer>
 #include <QString>

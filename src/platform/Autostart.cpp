@@ -1,7 +1,7 @@
 #include "platform/Autostart.h"
 
+#include "core/Globals.h"
 #include "platform/DataFolders.h"
-#include "platform/Globals.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/DataFolders.h"
 
-#include "platform/Globals.h"
+#include "core/Globals.h"
 
 #include <QDir>
 #include <QFileInfo>

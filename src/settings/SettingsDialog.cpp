@@ -2,10 +2,10 @@
 
 #include "common/GradientLabel.h"
 #include "common/Help.h"
-#include "common/Utils.h"
+#include "core/Colour.h"
+#include "core/Globals.h"
+#include "core/Utils.h"
 #include "platform/Autostart.h"
-#include "platform/Globals.h"
-#include "sticker/Colour.h"
 #include "sticker/StickForm.h"
 #include "sticker/StickerPictures.h"
 #include "sticker/WindowEffects.h"

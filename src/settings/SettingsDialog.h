@@ -6,7 +6,7 @@
 //
 // The dialog sees the program only through pv::SettingsContext, so tests can
 // open it over settings of their own; the main form makes the real one.
-#include "settings/SettingsLogic.h"
+#include "core/SettingsLogic.h"
 #include "sticker/StickForm.h"
 
 #include <QColor>

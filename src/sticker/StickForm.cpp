@@ -1,15 +1,16 @@
 #include "sticker/StickForm.h"
 
 #include "alarm/AlarmWindow.h"
-#include "attach/Attachments.h"
+#include "common/AttachmentPrompts.h"
 #include "common/ConfirmDialog.h"
 #include "common/Help.h"
 #include "common/ProgramCursor.h"
-#include "common/Utils.h"
 #include "common/WindowUtils.h"
-#include "platform/Globals.h"
+#include "core/Attachments.h"
+#include "core/Globals.h"
+#include "core/StickerLayout.h"
+#include "core/Utils.h"
 #include "sticker/StickerHost.h"
-#include "sticker/StickerLayout.h"
 #include "sticker/WindowEffects.h"
 
 #include <QAction>

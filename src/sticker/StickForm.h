@@ -2,10 +2,10 @@
 // The sticker window: one note on the desktop. The window object is also the
 // note's record; the note store, the manager, the sender and the alarm
 // scheduler read and write its fields directly.
-#include "platform/DateTime.h"
-#include "sticker/Colour.h"
-#include "sticker/Configuration.h"
-#include "sticker/StickerCommands.h"
+#include "core/Colour.h"
+#include "core/Configuration.h"
+#include "core/DateTime.h"
+#include "core/StickerCommands.h"
 #include "sticker/StickerPictures.h"
 
 #include <QFont>

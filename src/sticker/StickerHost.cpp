@@ -1,7 +1,7 @@
 #include "sticker/StickerHost.h"
 
-#include "platform/Globals.h"
-#include "platform/IniFile.h"
+#include "core/Globals.h"
+#include "core/IniFile.h"
 #include "sticker/StickForm.h"
 
 #include <QFileDialog>

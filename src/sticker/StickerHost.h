@@ -4,7 +4,7 @@
 // tray, the shutdown flag, the sound player and the one-key configuration
 // writes of "Don't ask again". The main form provides it; without one (the
 // library's own tests, tools) a standalone host with default settings serves.
-#include "sticker/Configuration.h"
+#include "core/Configuration.h"
 
 #include <QList>
 #include <QString>

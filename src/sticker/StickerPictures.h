@@ -6,7 +6,7 @@
 // window's shape is the body picture without its white pixels, and the image
 // controls leave out their background colour (the bottom left pixel). All of
 // this is for the user-interface thread only.
-#include "sticker/Colour.h"
+#include "core/Colour.h"
 
 #include <QHash>
 #include <QIcon>

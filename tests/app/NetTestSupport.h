@@ -2,8 +2,8 @@
 // Loopback helpers for the receiving-server tests: a client that speaks raw
 // bytes on its own thread while the test's thread keeps the user-interface
 // events running (the server hands its decisions to this thread).
-#include "attach/PackedStream.h"
-#include "net/Wire.h"
+#include "core/PackedStream.h"
+#include "core/Wire.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

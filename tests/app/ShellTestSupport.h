@@ -2,13 +2,13 @@
 // Shared by the main-form tests: a fresh sticker.ini per test, stickers made
 // the way the store makes them, answering the confirmation dialog, and ways
 // to make a save fail that also work for root.
-#include "support/ConfirmAnswer.h"
 #include "app/MainForm.h"
+#include "support/ConfirmAnswer.h"
 
 #include "common/ConfirmDialog.h"
+#include "core/Globals.h"
+#include "core/IniFile.h"
 #include "platform/DataFolders.h"
-#include "platform/Globals.h"
-#include "platform/IniFile.h"
 #include "sticker/StickForm.h"
 #include "sticker/WindowEffects.h"
 

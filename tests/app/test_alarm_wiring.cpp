@@ -6,11 +6,11 @@
 #include "app/MainForm.h"
 
 #include "alarm/AlarmWindow.h"
-#include "platform/DateTime.h"
-#include "platform/Globals.h"
+#include "core/DateTime.h"
+#include "core/Globals.h"
+#include "core/StickerLayout.h"
 #include "sticker/StickForm.h"
 #include "sticker/StickerHost.h"
-#include "sticker/StickerLayout.h"
 #include "sticker/StickerPictures.h"
 #include "sticker/WindowEffects.h"
 

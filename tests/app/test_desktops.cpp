@@ -4,12 +4,12 @@
 // portal's shortcuts driving the same commands as the X11 hot keys.
 #include "ShellTestSupport.h"
 
-#include "app/NoteStore.h"
+#include "core/NoteStore.h"
+#include "core/SettingsLogic.h"
+#include "core/StickerLayout.h"
 #include "manager/ManagerWindow.h"
 #include "platform/PortalShortcuts.h"
 #include "settings/SettingsDialog.h"
-#include "settings/SettingsLogic.h"
-#include "sticker/StickerLayout.h"
 #include "support/FakeDesktopServices.h"
 #include "support/PrivateSessionBus.h"
 #include "support/RecordingNotifier.h"

@@ -5,9 +5,9 @@
 // back while the sender writes. Every loop is bounded in count and time.
 #include "ServerTestSupport.h"
 
+#include "core/StickerLayout.h"
 #include "net/Sending.h"
 #include "net/SocketChannel.h"
-#include "sticker/StickerLayout.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -1,8 +1,8 @@
 #include "app/MainForm.h"
 
+#include "core/Globals.h"
 #include "platform/DataFolders.h"
 #include "platform/GlobalHotKeys.h"
-#include "platform/Globals.h"
 
 #include <QAction>
 #include <QCoreApplication>

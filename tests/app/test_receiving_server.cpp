@@ -2,11 +2,11 @@
 // client that speaks raw bytes, and by the real sender.
 #include "ServerTestSupport.h"
 
-#include "common/Utils.h"
-#include "net/ReceivingServer.h"
+#include "core/DateTime.h"
+#include "core/Utils.h"
 #include "net/OutgoingSticker.h"
+#include "net/ReceivingServer.h"
 #include "net/SocketChannel.h"
-#include "platform/DateTime.h"
 #include "platform/Sound.h"
 
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include "ServerTestSupport.h"
 
 #include "attach/AttachWindow.h"
-#include "attach/Attachments.h"
+#include "core/Attachments.h"
 #include "manager/ManagerWindow.h"
 #include "net/SendDialog.h"
 

@@ -4,9 +4,9 @@
 // skip it (session end, termination signals).
 #include "ShellTestSupport.h"
 
-#include "attach/Attachments.h"
-#include "platform/DateTime.h"
-#include "sticker/StickerLayout.h"
+#include "core/Attachments.h"
+#include "core/DateTime.h"
+#include "core/StickerLayout.h"
 #include "sticker/StickerPictures.h"
 
 #include <QGuiApplication>

@@ -9,8 +9,8 @@
 #include "common/Help.h"
 #include "common/OsInfo.h"
 #include "common/VersionInfo.h"
+#include "core/StickerLayout.h"
 #include "platform/Sound.h"
-#include "sticker/StickerLayout.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -3,12 +3,12 @@
 // tray, and the settings passed on to the open stickers.
 #include "app/MainForm.h"
 
+#include "core/Globals.h"
+#include "core/IniFile.h"
+#include "core/StickerLayout.h"
 #include "platform/Autostart.h"
 #include "platform/DataFolders.h"
-#include "platform/Globals.h"
-#include "platform/IniFile.h"
 #include "sticker/StickForm.h"
-#include "sticker/StickerLayout.h"
 #include "sticker/WindowEffects.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 // path, a process that cannot open one more file, a file size limit.
 #include "ShellTestSupport.h"
 
-#include "app/NoteStore.h"
+#include "core/NoteStore.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

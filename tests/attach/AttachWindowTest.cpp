@@ -2,16 +2,17 @@
 // docking both ways, the rows, the menu and its keys, adding, extracting
 // (one, several, all, failures), deleting, the view style, and how the
 // sticker opens, marks and closes it.
-#include "FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "attach/AttachWindow.h"
-#include "attach/AttachWindowLogic.h"
 #include "attach/AttachWiring.h"
-#include "attach/Attachments.h"
-#include "attach/PackedStream.h"
+#include "common/AttachmentPrompts.h"
 #include "common/GradientLabel.h"
-#include "common/Utils.h"
 #include "common/WindowUtils.h"
-#include "platform/Globals.h"
+#include "core/AttachWindowLogic.h"
+#include "core/Attachments.h"
+#include "core/Globals.h"
+#include "core/PackedStream.h"
+#include "core/Utils.h"
 #include "sticker/StickForm.h"
 #include "sticker/StickerHost.h"
 #include "sticker/WindowEffects.h"

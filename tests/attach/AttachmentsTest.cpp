@@ -1,9 +1,10 @@
 // The attachment store of one sticker: adding, replacing, removing, names,
 // time stamps and failures that must leave nothing behind.
-#include "FileSizeLimit.h"
-#include "attach/Attachments.h"
-#include "attach/PackedStream.h"
-#include "platform/Globals.h"
+#include "support/FileSizeLimit.h"
+#include "common/AttachmentPrompts.h"
+#include "core/Attachments.h"
+#include "core/Globals.h"
+#include "core/PackedStream.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // Long file work on a worker thread: the program keeps handling events, a
 // progress window comes only for work that lasts, and its Cancel stops the
 // work.
-#include "attach/FileJob.h"
-#include "platform/Globals.h"
+#include "common/JobProgress.h"
+#include "core/Globals.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "common/LinkLabel.h"
 #include "common/OsInfo.h"
 #include "common/VersionInfo.h"
-#include "platform/Globals.h"
+#include "core/Globals.h"
 
 #include <QApplication>
 #include <QDesktopServices>

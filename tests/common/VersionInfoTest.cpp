@@ -3,7 +3,7 @@
 #include "common/VersionInfo.h"
 
 #include "BuildInfo.h"
-#include "platform/Globals.h"
+#include "core/Globals.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,8 +3,8 @@
 // shows after its balloon is clicked.
 #include "DesktopTest.h"
 
-#include "attach/PackedStream.h"
-#include "net/Wire.h"
+#include "core/PackedStream.h"
+#include "core/Wire.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -6,9 +6,9 @@
 // of the note's files is larger, and one has a name the receiver refuses.
 #include "DesktopTest.h"
 
-#include "attach/PackedStream.h"
-#include "net/AddressBook.h"
-#include "platform/DateTime.h"
+#include "core/AddressBook.h"
+#include "core/DateTime.h"
+#include "core/PackedStream.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 // The manager's decisions without a window: row texts, the alarm column,
 // the search filter and the counts, command enabling, what "Show" does, the
 // corner "Alarm Settings..." glides to, and the placement in sticker.ini.
-#include "manager/ManagerModel.h"
+#include "core/ManagerModel.h"
 #include "manager/ManagerWindow.h"
 
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "app/ShellTestSupport.h"
 
 #include "common/Help.h"
+#include "core/StickerLayout.h"
 #include "manager/ManagerWindow.h"
 #include "settings/SettingsDialog.h"
-#include "sticker/StickerLayout.h"
 
 #include <QApplication>
 #include <QHeaderView>

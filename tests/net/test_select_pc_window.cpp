@@ -3,8 +3,8 @@
 #include "FakeDiscovery.h"
 #include "WaitFor.h"
 #include "common/GradientLabel.h"
+#include "core/Globals.h"
 #include "net/SelectPCWindow.h"
-#include "platform/Globals.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

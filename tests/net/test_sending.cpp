@@ -1,13 +1,13 @@
 // Sending: the sender against the real receiver for every way a conversation
 // can end, what of a sticker window goes on the wire, the recipient history,
 // and the socket with its bound address, time-outs and cancellation.
-#include "MemoryChannel.h"
+#include "support/MemoryChannel.h"
 
-#include "attach/PackedStream.h"
+#include "core/DateTime.h"
+#include "core/Globals.h"
+#include "core/IniFile.h"
+#include "core/PackedStream.h"
 #include "net/Sending.h"
-#include "platform/DateTime.h"
-#include "platform/Globals.h"
-#include "platform/IniFile.h"
 #include "sticker/StickForm.h"
 #include "sticker/StickerHost.h"
 #include "sticker/WindowEffects.h"

@@ -1,6 +1,6 @@
+#include "core/Globals.h"
 #include "platform/Autostart.h"
 #include "platform/DataFolders.h"
-#include "platform/Globals.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,10 +5,10 @@
 #include "app/ShellTestSupport.h"
 
 #include "common/Help.h"
+#include "core/Colour.h"
 #include "platform/Autostart.h"
 #include "platform/SingleInstance.h"
 #include "settings/SettingsDialog.h"
-#include "sticker/Colour.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -2,11 +2,11 @@
 // RestoreSticker step by step, its colours and pictures, editing and the
 // editor's keys, showing, activation and destruction.
 #include "common/WindowUtils.h"
-#include "platform/Globals.h"
-#include "platform/IniFile.h"
+#include "core/Globals.h"
+#include "core/IniFile.h"
+#include "core/StickerLayout.h"
 #include "sticker/StickForm.h"
 #include "sticker/StickerHost.h"
-#include "sticker/StickerLayout.h"
 #include "sticker/WindowEffects.h"
 
 #include <QApplication>

@@ -1,17 +1,18 @@
 // The sticker window's states and commands: roll, slide, lift, hide, on top,
 // translucency, dragging, the caption band, the caption buttons, the menu,
 // the keys, attaching files, the alarm window and closing with its questions.
-#include "support/ConfirmAnswer.h"
 #include "alarm/AlarmWindow.h"
-#include "attach/Attachments.h"
+#include "common/AttachmentPrompts.h"
 #include "common/ConfirmDialog.h"
 #include "common/WindowUtils.h"
-#include "platform/Globals.h"
-#include "platform/IniFile.h"
+#include "core/Attachments.h"
+#include "core/Globals.h"
+#include "core/IniFile.h"
+#include "core/StickerLayout.h"
 #include "sticker/StickForm.h"
 #include "sticker/StickerHost.h"
-#include "sticker/StickerLayout.h"
 #include "sticker/WindowEffects.h"
+#include "support/ConfirmAnswer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,7 +3,11 @@
 // touch the developer's real notes or settings. Both buses point at nothing,
 // so no test reaches the machine's own zero-configuration daemon or desktop
 // services; the tests that need a bus start a private one.
+#ifdef PV_TEST_WITHOUT_WIDGETS
+#include <QGuiApplication>
+#else
 #include <QApplication>
+#endif
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -29,7 +33,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+#ifdef PV_TEST_WITHOUT_WIDGETS
+    // The core library's tests: no widgets linked, none needed.
+    QGuiApplication app(argc, argv);
+#else
     QApplication app(argc, argv);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,104 @@
+#pragma once
+// The note store: every open note as one group of keys in the Winlist section
+// of sticker.ini, with the number of groups in Configuration/wincount.
+//
+// These functions only translate between the stored values of the notes and
+// the INI file in memory; the main form gathers the values from its stickers
+// (and turns read notes back into stickers). The file itself is replaced in
+// one atomic step by IniFile::Save, so a failed or interrupted save leaves
+// the previous store complete on disk.
+#include "core/DateTime.h"
+
+#include <QList>
+#include <QLatin1StringView>
+#include <QLocale>
+#include <QString>
+
+class IniFile;
+
+namespace pv {
+
+// The alarm part of a stored note, in the order the alarm record carries it.
+struct StoredAlarm
+{
+    bool AlarmEnabled = false;
+    TDateTime AlarmTime = 0;
+    bool PlaySound = false;
+    QString SoundFile;
+    quint16 NoticeCount = 0;
+    TDateTime ExpiredTime = 0;
+    bool ScreenCenter = false;
+    bool BlinkIcon = false;
+
+    bool operator==(const StoredAlarm &) const = default;
+};
+
+// Exactly the values the store keeps of one note. The defaults are those a
+// missing key reads as.
+struct StoredNote
+{
+    // The text as the sticker holds it, with real line breaks (LF or CR LF).
+    QString Note;
+    int FormStatus = 1;    // 0 is written as 1
+    int PosStatus = 1;
+    int VisibleStatus = 0;
+    // For a slid note (PosStatus 2) the caller puts the left edge it had
+    // before sliding here, so it slides back to the same place after a restart.
+    int Left = -1;
+    int Top = -1;
+    QString Created;       // the creation text exactly as the caption shows it
+    int ColorIndex = 0;
+    QString ID;
+    bool AlphaBlend = true;
+    StoredAlarm Alarm;
+    int ExpIndex = 0;      // written only with an enabled alarm, always read
+    QString RemoteIP;      // empty for a local note
+    QString FromUser;      // kept only together with RemoteIP
+
+    bool operator==(const StoredNote &) const = default;
+};
+
+// Section and key names of the store.
+inline constexpr QLatin1StringView NoteStoreSection("Winlist");
+inline constexpr QLatin1StringView NoteCountSection("Configuration");
+inline constexpr QLatin1StringView NoteCountKey("wincount");
+
+// A wincount above this reads as this many notes, and a negative one as
+// none: a damaged or hand-edited count can never make start-up loop for
+// long or fill memory. Far more notes than a desktop can hold.
+inline constexpr int MaxStoredNotes = 10000;
+// Groups that are missing altogether (a count larger than the groups
+// written) come back as empty notes at random places; at most this many of
+// them, so a huge count over a small store cannot flood the desktop.
+inline constexpr int MaxEmptyStoredNotes = 100;
+
+// The stored form of a note text: every LF becomes "^^", then every CR goes.
+// A text this form cannot give back ("^^" typed, "^" before a line break,
+// blanks at its ends) is also written in its exact form, as NoteText<i>
+// (NoteExactForm), which reading prefers.
+QString NoteToStoredText(const QString &text);
+// Back from the stored form: every "^^", from the start, becomes one LF.
+QString StoredTextToNote(const QString &stored);
+
+// Erases Winlist and writes wincount and one group per note, in list order,
+// with the keys in their fixed order and under their conditions. With
+// autoSave off only wincount = 0 is written, so no note survives a restart.
+// Memory only: IniFile::Save puts the result on disk.
+void WriteNoteStore(IniFile &ini, const QList<StoredNote> &notes, bool autoSave,
+                    const QLocale &locale = QLocale());
+
+// Reads the notes in stored order, each missing key with its default. The
+// alarm times and the notice count are read only when AlarmEnabled is 1; a
+// date-time that does not parse under the locale reads as 0. The count is
+// bounded by MaxStoredNotes and MaxEmptyStoredNotes.
+QList<StoredNote> ReadNoteStore(const IniFile &ini, const QLocale &locale = QLocale());
+
+// The whole save: loads the file at fileName, writes the store into it and
+// replaces the file atomically. On failure returns false with
+// "Unable to write to <file>" in *error and the previous file untouched.
+bool SaveNoteStore(const QString &fileName, const QList<StoredNote> &notes, bool autoSave,
+                   QString *error = nullptr, const QLocale &locale = QLocale());
+// Loads the file at fileName and reads the store; a missing file gives no notes.
+QList<StoredNote> LoadNoteStore(const QString &fileName, const QLocale &locale = QLocale());
+
+} // namespace pv
