@@ -271,8 +271,9 @@ protected:
     // A shown full sticker at (left, top).
     TfrmStick *Sticker(int left = 100, int top = 50, const QString &id = QStringLiteral("85010224100000"))
     {
-        TfrmStick *s = RestoreSticker(QStringLiteral("note"), 1, 1, 0, left, top, QStringLiteral("1/2/2024 10:00"),
-                                      1, 85, id, true, TAlarmRecord(), QString(), QString());
+        TfrmStick *s = RestoreSticker({.Note = QStringLiteral("note"), .Left = left, .Top = top,
+                                       .Created = QStringLiteral("1/2/2024 10:00"), .ColorIndex = 85, .ID = id,
+                                       .ExpIndex = 1});
         EXPECT_TRUE(QTest::qWaitForWindowExposed(s));
         m_dialogs.sticker = s;
         return s;
