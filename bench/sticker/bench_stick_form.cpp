@@ -79,10 +79,9 @@ void BM_RestoreSticker_Shown(benchmark::State &state)
     int hue = 0;
     for (auto _ : state) {
         hue = (hue + 37) % 255;
-        TfrmStick *sticker =
-            RestoreSticker(QStringLiteral("Line one^^Line two^^Line three"), 1, 1, 0, 100, 100,
-                           QStringLiteral("14/12/2024 17:14:05"), 0, hue, QStringLiteral("35141224171405"), true,
-                           TAlarmRecord(), QString(), QString());
+        TfrmStick *sticker = RestoreSticker({.Note = QStringLiteral("Line one\nLine two\nLine three"), .Left = 100,
+                                             .Top = 100, .Created = QStringLiteral("14/12/2024 17:14:05"),
+                                             .ColorIndex = hue, .ID = QStringLiteral("35141224171405")});
         benchmark::DoNotOptimize(sticker);
         state.PauseTiming();
         delete sticker;

@@ -88,33 +88,6 @@ QList<WelcomeNote> WelcomeNotes(const QString &title)
     };
 }
 
-StoredNote StoredNoteOf(const TfrmStick &s)
-{
-    StoredNote n;
-    n.Note = s.Note();
-    n.FormStatus = s.FormStatus;
-    n.PosStatus = s.PosStatus;
-    n.VisibleStatus = s.VisibleStatus;
-    n.Left = s.PosStatus == 2 ? s.SavedLeft : s.Left();
-    n.Top = s.Top();
-    n.Created = s.Created();
-    n.ColorIndex = s.ColorIndex;
-    n.ID = s.ID;
-    n.AlphaBlend = s.AlphaBlend();
-    n.Alarm.AlarmEnabled = s.AlarmEnabled;
-    n.Alarm.AlarmTime = s.AlarmTime;
-    n.Alarm.PlaySound = s.PlaySound;
-    n.Alarm.SoundFile = s.SoundFile;
-    n.Alarm.NoticeCount = s.NoticeCount;
-    n.Alarm.ExpiredTime = s.ExpiredTime;
-    n.Alarm.ScreenCenter = s.ScreenCenter;
-    n.Alarm.BlinkIcon = s.BlinkIcon;
-    n.ExpIndex = s.ExpIndex;
-    n.RemoteIP = s.RemoteIP();
-    n.FromUser = s.FromUser();
-    return n;
-}
-
 QString BugReportSubject(const QString &title, const QString &fileVersion, int osMajor, int osMinor)
 {
     return title + QStringLiteral(" (version %1/%2.%3) bug report").arg(fileVersion).arg(osMajor).arg(osMinor);
@@ -123,20 +96,6 @@ QString BugReportSubject(const QString &title, const QString &fileVersion, int o
 } // namespace pv
 
 namespace {
-
-TAlarmRecord AlarmRecordOf(const pv::StoredAlarm &a)
-{
-    TAlarmRecord r;
-    r.AlarmEnabled = a.AlarmEnabled;
-    r.PlaySound = a.PlaySound;
-    r.SoundFile = a.SoundFile;
-    r.AlarmTime = a.AlarmTime;
-    r.ExpiredTime = a.ExpiredTime;
-    r.NoticeCount = a.NoticeCount;
-    r.BlinkIcon = a.BlinkIcon;
-    r.ScreenCenter = a.ScreenCenter;
-    return r;
-}
 
 // Hint text for the tray icon: the tool tip breaks lines at the line feed
 // alone, and draws the carriage return that follows as a blank.
@@ -335,8 +294,13 @@ void TfrmStickerMain::CreateWelcomeNotes()
 {
     const QString created = DateTimeToStr(Now());
     for (const pv::WelcomeNote &note : pv::WelcomeNotes(ProductTitle())) {
-        RestoreSticker(note.text, 1, 1, 0, -1, -1, created, 0, note.colorIndex, QString(), note.alphaBlend,
-                       LoadAlarm, QString(), QString());
+        pv::NoteRecord record;
+        // The welcome texts mark their line breaks as the store does.
+        record.Note = pv::ExpandLineBreaks(note.text);
+        record.Created = created;
+        record.ColorIndex = note.colorIndex;
+        record.AlphaBlend = note.alphaBlend;
+        RestoreSticker(record);
     }
     RefreshTrayHint();
 }
@@ -518,7 +482,7 @@ bool TfrmStickerMain::SaveNotes(bool closeAll)
         // consecutive and wincount matches them.
         if (!sticker)
             continue;
-        notes.append(pv::StoredNoteOf(*sticker));
+        notes.append(sticker->Record());
         QCoreApplication::processEvents();
     }
 
@@ -560,20 +524,12 @@ void TfrmStickerMain::LoadNotes()
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     for (const pv::StoredNote &n : notes) {
-        LoadAlarm = AlarmRecordOf(n.Alarm);
-        TfrmStick *sticker = RestoreSticker(n.Note, n.FormStatus, n.PosStatus, n.VisibleStatus, n.Left, n.Top,
-                                            n.Created, n.ExpIndex, n.ColorIndex, n.ID, n.AlphaBlend, LoadAlarm,
-                                            n.RemoteIP, n.FromUser);
-        // The store hands back the text itself: a "^^" left in it was typed,
-        // not a line break for RestoreSticker to make.
-        if (sticker && sticker->Note() != n.Note)
-            sticker->SetNote(n.Note);
+        RestoreSticker(n);
         if (sinceEvents.hasExpired(LoadEventIntervalMs)) {
             QCoreApplication::processEvents();
             sinceEvents.restart();
         }
     }
-    LoadAlarm = TAlarmRecord();
     m_loadingNotes = false;
     RefreshManager();
     RefreshTrayHint();

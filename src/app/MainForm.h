@@ -249,8 +249,6 @@ public:
 
     // The settings in force.
     TSettingsRec Settings;
-    // Scratch alarm record for loading notes (all zero for the welcome notes).
-    TAlarmRecord LoadAlarm;
     // Every open sticker, in creation order; the list does not own them.
     QList<TfrmStick *> Stickers;
     QString ComputerName;
@@ -395,10 +393,6 @@ struct WelcomeNote
 };
 // The three welcome notes, in the order they are made.
 QList<WelcomeNote> WelcomeNotes(const QString &title);
-
-// What the store keeps of a sticker: a slid one with the left edge it had
-// before sliding.
-StoredNote StoredNoteOf(const TfrmStick &sticker);
 
 // The bug report's subject: "<title> (version <file version>/<major>.<minor>) bug report".
 QString BugReportSubject(const QString &title, const QString &fileVersion, int osMajor, int osMinor);

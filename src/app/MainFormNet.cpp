@@ -21,6 +21,39 @@
 #include <QScopeGuard>
 #include <QSystemTrayIcon>
 
+namespace {
+
+// The note a received sticker becomes: its exact text, the sender's address
+// and "From <user>" as the hint; no creation text, so the note shows when it
+// arrived.
+pv::NoteRecord NoteRecordOf(const pv::net::ReceivedNote &n)
+{
+    pv::NoteRecord r;
+    r.Note = n.Text;
+    r.FormStatus = n.FormStatus;
+    r.PosStatus = n.PosStatus;
+    r.VisibleStatus = n.VisibleStatus;
+    r.Left = n.Left;
+    r.Top = n.Top;
+    r.ColorIndex = n.ColorIndex;
+    r.ID = n.ID;
+    r.AlphaBlend = n.AlphaBlend;
+    r.Alarm.AlarmEnabled = n.AlarmEnabled;
+    r.Alarm.AlarmTime = n.AlarmTime;
+    r.Alarm.ExpiredTime = n.ExpiredTime;
+    r.Alarm.NoticeCount = n.NoticeCount;
+    r.Alarm.ScreenCenter = n.ScreenCenter;
+    r.Alarm.BlinkIcon = n.BlinkIcon;
+    r.Alarm.PlaySound = n.PlaySound;
+    r.Alarm.SoundFile = n.SoundFile;
+    r.ExpIndex = 0;
+    r.RemoteIP = n.RemoteIP;
+    r.FromUser = QStringLiteral("From ") + n.FromUser;
+    return r;
+}
+
+} // namespace
+
 bool TfrmStickerMain::StartServer()
 {
     const auto announce = qScopeGuard([this] { UpdateServiceAnnouncement(); });
@@ -113,24 +146,9 @@ bool TfrmStickerMain::ShowReceivedSticker(const QString &file)
     if (!n)
         return false;
 
-    TAlarmRecord alarm;
-    alarm.AlarmEnabled = n->AlarmEnabled;
-    alarm.AlarmTime = n->AlarmTime;
-    alarm.ExpiredTime = n->ExpiredTime;
-    alarm.NoticeCount = n->NoticeCount;
-    alarm.ScreenCenter = n->ScreenCenter;
-    alarm.BlinkIcon = n->BlinkIcon;
-    alarm.PlaySound = n->PlaySound;
-    alarm.SoundFile = n->SoundFile;
-    TfrmStick *sticker = RestoreSticker(n->Note, n->FormStatus, n->PosStatus, n->VisibleStatus, n->Left, n->Top,
-                                        QString(), 0, n->ColorIndex, n->ID, n->AlphaBlend, alarm, n->RemoteIP,
-                                        QStringLiteral("From ") + n->FromUser);
+    TfrmStick *sticker = RestoreSticker(NoteRecordOf(*n));
     if (!sticker)
         return false;
-    // RestoreSticker reads every "^^" as a line break; a note sent with its
-    // exact form keeps the ones typed.
-    if (sticker->Note() != n->Text)
-        sticker->SetNote(n->Text);
     RefreshManager();
     RefreshTrayHint();
     if (n->VisibleStatus == 1) {

@@ -46,7 +46,7 @@ struct TSettingsRec
     TSettingsRec();
 };
 
-// The alarm part of a note, handed to RestoreSticker.
+// The alarm part of a note (pv::NoteRecord's Alarm).
 struct TAlarmRecord
 {
     bool AlarmEnabled = false;
@@ -57,6 +57,8 @@ struct TAlarmRecord
     TDateTime ExpiredTime = 0;
     bool ScreenCenter = false;
     bool BlinkIcon = false;
+
+    bool operator==(const TAlarmRecord &) const = default;
 };
 
 namespace pv {

@@ -72,15 +72,15 @@ ManagerListing BuildManagerListing(const QList<ManagerNote> &notes, const QStrin
         (n.visible ? listing.shown : listing.hidden)++;
         ManagerRow row;
         row.sticker = i;
-        row.text = ManagerNoteText(n.note);
+        row.text = ManagerNoteText(n.record.Note);
         if (!MatchesSearch(row.text, search))
             continue;
         row.status = n.visible ? QStringLiteral("V") : QStringLiteral("H");
-        row.created = ManagerCreatedText(n.created);
-        row.createdTime = ManagerCreatedTime(n.created).value_or(0);
-        row.alarmSymbol = n.alarmEnabled;
-        row.alarmText = ManagerAlarmText(n.alarmEnabled, n.alarmTime);
-        row.alarmTime = row.alarmText.isEmpty() ? 0 : n.alarmTime;
+        row.created = ManagerCreatedText(n.record.Created);
+        row.createdTime = ManagerCreatedTime(n.record.Created).value_or(0);
+        row.alarmSymbol = n.record.Alarm.AlarmEnabled;
+        row.alarmText = ManagerAlarmText(n.record.Alarm.AlarmEnabled, n.record.Alarm.AlarmTime);
+        row.alarmTime = row.alarmText.isEmpty() ? 0 : n.record.Alarm.AlarmTime;
         listing.rows.append(row);
     }
     return listing;

@@ -3,6 +3,7 @@
 // and their search filter, the counts, which commands are enabled, what
 // "Show" does with a sticker, and the placement kept in sticker.ini.
 #include "core/DateTime.h"
+#include "core/NoteRecord.h"
 
 #include <QList>
 #include <QLocale>
@@ -15,14 +16,12 @@ class IniFile;
 
 namespace pv {
 
-// What the list shows of one sticker.
+// What the list shows of one sticker: its note (the text, with CR LF or LF
+// line breaks, the creation text and the alarm) and whether its window is visible.
 struct ManagerNote
 {
-    QString note;          // the note text, with CR LF or LF line breaks
-    bool visible = true;   // its window is visible
-    QString created;       // the creation text
-    bool alarmEnabled = false;
-    TDateTime alarmTime = 0;
+    NoteRecord record;
+    bool visible = true;
 };
 
 // One row of the list.

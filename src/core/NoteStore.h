@@ -8,6 +8,7 @@
 // one atomic step by IniFile::Save, so a failed or interrupted save leaves
 // the previous store complete on disk.
 #include "core/DateTime.h"
+#include "core/NoteRecord.h"
 
 #include <QList>
 #include <QLatin1StringView>
@@ -18,45 +19,14 @@ class IniFile;
 
 namespace pv {
 
-// The alarm part of a stored note, in the order the alarm record carries it.
-struct StoredAlarm
-{
-    bool AlarmEnabled = false;
-    TDateTime AlarmTime = 0;
-    bool PlaySound = false;
-    QString SoundFile;
-    quint16 NoticeCount = 0;
-    TDateTime ExpiredTime = 0;
-    bool ScreenCenter = false;
-    bool BlinkIcon = false;
-
-    bool operator==(const StoredAlarm &) const = default;
-};
-
-// Exactly the values the store keeps of one note. The defaults are those a
-// missing key reads as.
-struct StoredNote
-{
-    // The text as the sticker holds it, with real line breaks (LF or CR LF).
-    QString Note;
-    int FormStatus = 1;    // 0 is written as 1
-    int PosStatus = 1;
-    int VisibleStatus = 0;
-    // For a slid note (PosStatus 2) the caller puts the left edge it had
-    // before sliding here, so it slides back to the same place after a restart.
-    int Left = -1;
-    int Top = -1;
-    QString Created;       // the creation text exactly as the caption shows it
-    int ColorIndex = 0;
-    QString ID;
-    bool AlphaBlend = true;
-    StoredAlarm Alarm;
-    int ExpIndex = 0;      // written only with an enabled alarm, always read
-    QString RemoteIP;      // empty for a local note
-    QString FromUser;      // kept only together with RemoteIP
-
-    bool operator==(const StoredNote &) const = default;
-};
+// Exactly the values the store keeps of one note: the note record. The
+// caller puts the text as the sticker holds it (real line breaks) in Note,
+// and for a slid note (PosStatus 2) the left edge it had before sliding in
+// Left, so it slides back to the same place after a restart. FormStatus 0 is
+// written as 1, ExpIndex only with an enabled alarm (always read), FromUser
+// only together with RemoteIP.
+using StoredNote = NoteRecord;
+using StoredAlarm = TAlarmRecord;
 
 // Section and key names of the store.
 inline constexpr QLatin1StringView NoteStoreSection("Winlist");

@@ -513,7 +513,7 @@ void TfrmManager::RefreshList()
     QList<pv::ManagerNote> notes;
     notes.reserve(stickers.size());
     for (const TfrmStick *s : stickers)
-        notes.append({s->Note(), s->isVisible(), s->Created(), s->AlarmEnabled, s->AlarmTime});
+        notes.append({s->Record(), s->isVisible()});
     pv::ManagerListing listing = pv::BuildManagerListing(notes, edSearch->text());
     FitDateColumns(edSearch->text().isEmpty() ? listing.rows : pv::BuildManagerListing(notes).rows);
     pv::SortManagerRows(listing.rows, m_sort);

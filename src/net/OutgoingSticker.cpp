@@ -18,31 +18,38 @@ QString OneLine(QString text)
 
 } // namespace
 
-OutgoingSticker OutgoingStickerOf(const TfrmStick &s, const QString &userName, const QString &computerName,
+OutgoingSticker OutgoingStickerOf(const pv::NoteRecord &note, const QString &userName, const QString &computerName,
                                   bool hideOnArrival)
 {
     OutgoingSticker o;
     o.FromUser = OneLine(userName);
     o.FromPC = OneLine(computerName);
-    o.Note = s.Note();
-    o.FormStatus = s.FormStatus;
-    o.PosStatus = s.PosStatus;
+    o.Note = note.Note;
+    o.FormStatus = note.FormStatus;
+    o.PosStatus = note.PosStatus;
     o.HideOnArrival = hideOnArrival;
-    o.Left = s.PosStatus == 2 ? s.SavedLeft : s.Left();
-    o.Top = s.Top();
-    o.Created = OneLine(s.Created());
-    o.ColorIndex = s.ColorIndex;
-    o.AlphaBlend = s.AlphaBlend();
-    o.AlarmEnabled = s.AlarmEnabled;
-    o.AlarmTime = s.AlarmTime;
-    o.ExpiredTime = s.ExpiredTime;
-    o.NoticeCount = s.NoticeCount;
-    o.ExpIndex = s.ExpIndex;
-    o.PlaySound = s.PlaySound;
-    o.SoundFile = OneLine(s.SoundFile);
-    o.ScreenCenter = s.ScreenCenter;
-    o.BlinkIcon = s.BlinkIcon;
-    o.AttachmentFolder = pv::AttachmentFolder(s.ID);
+    o.Left = note.Left;
+    o.Top = note.Top;
+    o.Created = OneLine(note.Created);
+    o.ColorIndex = note.ColorIndex;
+    o.AlphaBlend = note.AlphaBlend;
+    o.AlarmEnabled = note.Alarm.AlarmEnabled;
+    o.AlarmTime = note.Alarm.AlarmTime;
+    o.ExpiredTime = note.Alarm.ExpiredTime;
+    o.NoticeCount = note.Alarm.NoticeCount;
+    o.ExpIndex = note.ExpIndex;
+    o.PlaySound = note.Alarm.PlaySound;
+    o.SoundFile = OneLine(note.Alarm.SoundFile);
+    o.ScreenCenter = note.Alarm.ScreenCenter;
+    o.BlinkIcon = note.Alarm.BlinkIcon;
+    o.AttachmentFolder = pv::AttachmentFolder(note.ID);
+    return o;
+}
+
+OutgoingSticker OutgoingStickerOf(const TfrmStick &s, const QString &userName, const QString &computerName,
+                                  bool hideOnArrival)
+{
+    OutgoingSticker o = OutgoingStickerOf(s.Record(), userName, computerName, hideOnArrival);
     o.HasAttachments = s.AttachmentNames && !s.AttachmentNames->isEmpty();
     return o;
 }

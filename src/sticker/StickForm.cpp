@@ -690,6 +690,48 @@ void TfrmStick::FormDestroy()
 
 // ---- Record fields ---------------------------------------------------------------
 
+pv::NoteRecord TfrmStick::Record() const
+{
+    pv::NoteRecord r;
+    r.Note = Note();
+    r.FormStatus = FormStatus;
+    r.PosStatus = PosStatus;
+    r.VisibleStatus = VisibleStatus;
+    r.Left = PosStatus == 2 ? SavedLeft : Left();
+    r.Top = Top();
+    r.Created = Created();
+    r.ColorIndex = ColorIndex;
+    r.ID = ID;
+    r.AlphaBlend = AlphaBlend();
+    r.Alarm.AlarmEnabled = AlarmEnabled;
+    r.Alarm.AlarmTime = AlarmTime;
+    r.Alarm.PlaySound = PlaySound;
+    r.Alarm.SoundFile = SoundFile;
+    r.Alarm.NoticeCount = NoticeCount;
+    r.Alarm.ExpiredTime = ExpiredTime;
+    r.Alarm.ScreenCenter = ScreenCenter;
+    r.Alarm.BlinkIcon = BlinkIcon;
+    r.ExpIndex = ExpIndex;
+    r.RemoteIP = RemoteIP();
+    // A note made here has no sender, whatever the hidden label's hint says.
+    if (!r.RemoteIP.isEmpty())
+        r.FromUser = FromUser();
+    return r;
+}
+
+void TfrmStick::SetAlarm(const TAlarmRecord &alarm, int expIndex)
+{
+    SetAlarmEnabled(alarm.AlarmEnabled);
+    SetAlarmTime(alarm.AlarmTime);
+    ExpiredTime = alarm.ExpiredTime;
+    NoticeCount = alarm.NoticeCount;
+    ExpIndex = expIndex;
+    ScreenCenter = alarm.ScreenCenter;
+    BlinkIcon = alarm.BlinkIcon;
+    SetSoundFile(alarm.SoundFile);
+    PlaySound = alarm.PlaySound;
+}
+
 void TfrmStick::SetNote(const QString &note)
 {
     m_note = note;
@@ -1507,6 +1549,41 @@ void TfrmStick::ToggleTransparent()
 
 // ---- Commands -----------------------------------------------------------------------------
 
+namespace {
+
+// The alarm window's view of a note's alarm, and back.
+pv::AlarmFields AlarmFieldsOf(const pv::NoteRecord &note, quint16 noticesShown)
+{
+    pv::AlarmFields f;
+    f.AlarmEnabled = note.Alarm.AlarmEnabled;
+    f.AlarmTime = note.Alarm.AlarmTime;
+    f.PlaySound = note.Alarm.PlaySound;
+    f.SoundFile = note.Alarm.SoundFile;
+    f.ScreenCenter = note.Alarm.ScreenCenter;
+    f.BlinkIcon = note.Alarm.BlinkIcon;
+    f.ExpIndex = note.ExpIndex;
+    f.End.NoticeCount = note.Alarm.NoticeCount;
+    f.End.ExpiredTime = note.Alarm.ExpiredTime;
+    f.End.NoticesShown = noticesShown;
+    return f;
+}
+
+TAlarmRecord AlarmRecordOf(const pv::AlarmFields &f)
+{
+    TAlarmRecord a;
+    a.AlarmEnabled = f.AlarmEnabled;
+    a.AlarmTime = f.AlarmTime;
+    a.PlaySound = f.PlaySound;
+    a.SoundFile = f.SoundFile;
+    a.NoticeCount = f.End.NoticeCount;
+    a.ExpiredTime = f.End.ExpiredTime;
+    a.ScreenCenter = f.ScreenCenter;
+    a.BlinkIcon = f.BlinkIcon;
+    return a;
+}
+
+} // namespace
+
 void TfrmStick::OpenAlarmWindow()
 {
     if (AlarmWindow) {
@@ -1522,22 +1599,7 @@ void TfrmStick::OpenAlarmWindow()
     link.RolledUp = [self] { return self && self->FormStatus == 2; };
     link.Scheme = MC;
     link.ButtonHue = ButtonHue;
-    link.ReadAlarm = [self] {
-        pv::AlarmFields f;
-        if (!self)
-            return f;
-        f.AlarmEnabled = self->AlarmEnabled;
-        f.AlarmTime = self->AlarmTime;
-        f.PlaySound = self->PlaySound;
-        f.SoundFile = self->SoundFile;
-        f.ScreenCenter = self->ScreenCenter;
-        f.BlinkIcon = self->BlinkIcon;
-        f.ExpIndex = self->ExpIndex;
-        f.End.NoticeCount = self->NoticeCount;
-        f.End.ExpiredTime = self->ExpiredTime;
-        f.End.NoticesShown = self->NoticesShown;
-        return f;
-    };
+    link.ReadAlarm = [self] { return self ? AlarmFieldsOf(self->Record(), self->NoticesShown) : pv::AlarmFields(); };
     link.SetAlarmEnabled = [self](bool on) {
         if (self)
             self->SetAlarmEnabled(on);
@@ -1553,12 +1615,7 @@ void TfrmStick::OpenAlarmWindow()
     link.StoreAlarmFields = [self](const pv::AlarmFields &f) {
         if (!self)
             return;
-        self->PlaySound = f.PlaySound;
-        self->ScreenCenter = f.ScreenCenter;
-        self->BlinkIcon = f.BlinkIcon;
-        self->ExpIndex = f.ExpIndex;
-        self->NoticeCount = f.End.NoticeCount;
-        self->ExpiredTime = f.End.ExpiredTime;
+        self->SetAlarm(AlarmRecordOf(f), f.ExpIndex);
         self->NoticesShown = f.End.NoticesShown;
     };
     link.Closed = [self] {
@@ -1733,64 +1790,53 @@ TfrmStick *NewSticker(QPoint origin)
     return sticker;
 }
 
-TfrmStick *RestoreSticker(const QString &Note, int FormStatus, int PosStatus, int VisibleStatus, int Left, int Top,
-                          const QString &Created, int ExpIndex, int ColorIndex, const QString &ID, bool AlphaBlend,
-                          const TAlarmRecord &alarm, const QString &RemoteIP, const QString &FromUser)
+TfrmStick *RestoreSticker(const pv::NoteRecord &note)
 {
     pv::StickerHost &host = pv::Host();
     const TSettingsRec &settings = host.StickerSettings();
     auto *sticker = new TfrmStick;
-    const QString note = pv::ExpandLineBreaks(Note);
 
-    int hue = ColorIndex;
+    int hue = note.ColorIndex;
     if (settings.MultiColor && hue == -1)
         hue = pv::Random(255);
     ApplyHue(sticker, hue, settings.MultiColor);
 
-    if (ID.isEmpty())
+    if (note.ID.isEmpty())
         sticker->ID = pv::FirstFreeStickerID(pv::MakeStickerID(sticker->ColorIndex, Now()), StickerIDTaken);
     else
-        sticker->ID = OpenStickerHasID(ID) ? SplitSharedID(ID) : ID;
-    if (!RemoteIP.isEmpty())
-        sticker->SetRemote(RemoteIP, FromUser);
+        sticker->ID = OpenStickerHasID(note.ID) ? SplitSharedID(note.ID) : note.ID;
+    if (!note.RemoteIP.isEmpty())
+        sticker->SetRemote(note.RemoteIP, note.FromUser);
 
     sticker->AttachmentNames = pv::FolderFileNames(pv::AttachmentFolder(sticker->ID));
     sticker->UpdateAttachIcon();
 
     // Stored states outside their value sets read as the ordinary ones.
-    const int formStatus = FormStatus >= 0 && FormStatus <= 2 ? FormStatus : 1;
-    const int posStatus = PosStatus == 2 ? 2 : 1;
-    const int visibleStatus = VisibleStatus == 1 ? 1 : 0;
+    const int formStatus = note.FormStatus >= 0 && note.FormStatus <= 2 ? note.FormStatus : 1;
+    const int posStatus = note.PosStatus == 2 ? 2 : 1;
+    const int visibleStatus = note.VisibleStatus == 1 ? 1 : 0;
     sticker->SetFormStatus(formStatus);
     sticker->SetPosStatus(posStatus);
 
-    sticker->SetNote(note);
+    sticker->SetNote(note.Note);
     sticker->SetMemoText(pv::UneditedMarker);
-    sticker->SavedLeft = Left;
+    sticker->SavedLeft = note.Left;
 
     const QSize screen = pv::ScreenSize();
-    sticker->move(sticker->x(), pv::RestoredEdge(Top, screen.height(), sticker->height()));
+    sticker->move(sticker->x(), pv::RestoredEdge(note.Top, screen.height(), sticker->height()));
     if (posStatus != 2)
-        sticker->move(pv::RestoredEdge(Left, screen.width(), sticker->width()), sticker->y());
+        sticker->move(pv::RestoredEdge(note.Left, screen.width(), sticker->width()), sticker->y());
 
     sticker->HideNewNoteLabel();
-    if (!Created.isEmpty()) {
-        sticker->lblDateTime->setText(Created);
+    if (!note.Created.isEmpty()) {
+        sticker->lblDateTime->setText(note.Created);
         sticker->lblDateTime->adjustSize();
     }
     sticker->setWindowTitle(sticker->lblDateTime->text());
     sticker->lblDateTime->show();
 
-    sticker->SetAlarmEnabled(alarm.AlarmEnabled);
-    sticker->SetAlphaBlend(AlphaBlend && !OsLayerByHand);
-    sticker->SetAlarmTime(alarm.AlarmTime);
-    sticker->ExpiredTime = alarm.ExpiredTime;
-    sticker->NoticeCount = alarm.NoticeCount;
-    sticker->ExpIndex = ExpIndex;
-    sticker->ScreenCenter = alarm.ScreenCenter;
-    sticker->BlinkIcon = alarm.BlinkIcon;
-    sticker->SetSoundFile(alarm.SoundFile);
-    sticker->PlaySound = alarm.PlaySound;
+    sticker->SetAlphaBlend(note.AlphaBlend && !OsLayerByHand);
+    sticker->SetAlarm(note.Alarm, note.ExpIndex);
 
     sticker->SetVisibleStatus(visibleStatus);
     host.StickerList().append(sticker);

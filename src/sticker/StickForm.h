@@ -1,10 +1,11 @@
 #pragma once
-// The sticker window: one note on the desktop. The window object is also the
-// note's record; the note store, the manager, the sender and the alarm
-// scheduler read and write its fields directly.
+// The sticker window: one note on the desktop. It shows a note record
+// (pv::NoteRecord) and gives back what it shows now through Record(); the
+// note store, the manager, the sender and the alarm link read records.
 #include "core/Colour.h"
 #include "core/Configuration.h"
 #include "core/DateTime.h"
+#include "core/NoteRecord.h"
 #include "core/StickerCommands.h"
 #include "sticker/StickerPictures.h"
 
@@ -107,6 +108,12 @@ public:
     ~TfrmStick() override;
 
     // ---- The note's record --------------------------------------------------
+    // The note as the window shows it now: the fields below, a slid note
+    // with the left edge it slides back to.
+    pv::NoteRecord Record() const;
+    // Writes the alarm part of the record (bell, alarm time, sound and all)
+    // and the expiry choice.
+    void SetAlarm(const TAlarmRecord &alarm, int expIndex);
     // The note text, kept as the caption of Label1 (LF or CR LF line breaks).
     QString Note() const { return m_note; }
     void SetNote(const QString &note);
@@ -374,11 +381,10 @@ struct StickerWindowOpeners
 StickerWindowOpeners &StickerWindows();
 } // namespace pv
 
-// Makes a sticker from stored values and adds it to the list; the caller
+// Makes a sticker showing `note` (its exact text; a note with the same ID
+// open already gets a fresh one) and adds it to the list; the caller
 // refreshes the tray hint and the manager once all its notes are restored.
-TfrmStick *RestoreSticker(const QString &Note, int FormStatus, int PosStatus, int VisibleStatus, int Left, int Top,
-                          const QString &Created, int ExpIndex, int ColorIndex, const QString &ID, bool AlphaBlend,
-                          const TAlarmRecord &alarm, const QString &RemoteIP, const QString &FromUser);
+TfrmStick *RestoreSticker(const pv::NoteRecord &note);
 
 namespace pv {
 // The files in a folder (names only, sorted), or nothing when the folder

@@ -195,8 +195,10 @@ protected:
                               int formStatus = 1, int posStatus = 1, const TAlarmRecord &alarm = TAlarmRecord(),
                               const QString &remoteIP = QString(), const QString &fromUser = QString())
     {
-        return RestoreSticker(note, formStatus, posStatus, visibleStatus, left, top, QStringLiteral("1.2.2024 (10:00)"),
-                              0, 35, QString(), true, alarm, remoteIP, fromUser);
+        return RestoreSticker({.Note = note, .FormStatus = formStatus, .PosStatus = posStatus,
+                               .VisibleStatus = visibleStatus, .Left = left, .Top = top,
+                               .Created = QStringLiteral("1.2.2024 (10:00)"), .ColorIndex = 35, .Alarm = alarm,
+                               .RemoteIP = remoteIP, .FromUser = fromUser});
     }
 
     static IniFile Store() { return IniFile(IniPath); }

@@ -57,9 +57,11 @@ protected:
     // A sticker from the store with the given states and alarm.
     static TfrmStick *Restore(int form, int pos, int visible, int left, int top, const TAlarmRecord &alarm)
     {
-        return RestoreSticker(QStringLiteral("note"), form, pos, visible, left, top, QStringLiteral("1/2/2024 10:00"),
-                              1, 85, QStringLiteral("8501022410%1").arg(left, 4, 10, QLatin1Char('0')), true, alarm,
-                              QString(), QString());
+        return RestoreSticker({.Note = QStringLiteral("note"), .FormStatus = form, .PosStatus = pos,
+                               .VisibleStatus = visible, .Left = left, .Top = top,
+                               .Created = QStringLiteral("1/2/2024 10:00"), .ColorIndex = 85,
+                               .ID = QStringLiteral("8501022410%1").arg(left, 4, 10, QLatin1Char('0')), .Alarm = alarm,
+                               .ExpIndex = 1});
     }
 
     static TAlarmRecord Due(quint16 noticeCount = 0, bool blink = false)

@@ -392,7 +392,7 @@ TEST_F(ReceivingServerTest, DamagedBookIsReportedAndLeftEmpty)
 
 TEST_F(ReceivingServerTest, OutgoingStickerOfAWindow)
 {
-    TfrmStick *slid = Restore(QStringLiteral("a^^b"), 123, 45, 0, 1, 2);
+    TfrmStick *slid = Restore(QStringLiteral("a\nb"), 123, 45, 0, 1, 2);
     slid->AlarmEnabled = true;
     slid->PlaySound = false;
     slid->SoundFile = QStringLiteral("/s.wav");

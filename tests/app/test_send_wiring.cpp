@@ -219,8 +219,9 @@ TEST_F(ReceivingServerTest, FilesTheRecipientRefusesAreNamedInTheOutcome)
         form->Settings.FilesCount = c.filesCount;
         form->Settings.MaxFileSize = c.maxFileSizeKB;
         const QString id = QStringLiteral("3501022410%1").arg(++number, 4, 10, QLatin1Char('0'));
-        TfrmStick *s = RestoreSticker(QStringLiteral("with files"), 1, 1, 0, 10, 10, QStringLiteral("x"), 0, 35, id,
-                                      false, TAlarmRecord(), QString(), QString());
+        TfrmStick *s = RestoreSticker({.Note = QStringLiteral("with files"), .Left = 10, .Top = 10,
+                                       .Created = QStringLiteral("x"), .ColorIndex = 35, .ID = id,
+                                       .AlphaBlend = false});
         ASSERT_TRUE(s);
         const QString folder = pv::AttachmentFolder(id);
         ASSERT_TRUE(QDir().mkpath(folder));

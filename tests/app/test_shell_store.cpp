@@ -55,7 +55,7 @@ TEST_F(ShellStore, EveryStickerComesBackAsItWasSaved)
         fresh->SetNote(QStringLiteral("typed x^^y"));
         ASSERT_EQ(form.Stickers.size(), 5);
         for (TfrmStick *s : form.Stickers)
-            saved << pv::StoredNoteOf(*s);
+            saved << s->Record();
 
         EXPECT_TRUE(form.SaveNotes(false));
         // "Save All" keeps the notes open.
@@ -90,7 +90,7 @@ TEST_F(ShellStore, EveryStickerComesBackAsItWasSaved)
             expected.FormStatus = 1;
         if (!expected.Alarm.AlarmEnabled)
             expected.ExpIndex = 0; // kept only with an alarm
-        EXPECT_EQ(pv::StoredNoteOf(*again.Stickers[i]), expected) << "note " << i;
+        EXPECT_EQ(again.Stickers[i]->Record(), expected) << "note " << i;
     }
     TfrmStick *slid = again.Stickers[1];
     EXPECT_EQ(slid->PosStatus, 2);
@@ -599,8 +599,9 @@ TEST_F(ShellStore, AStoreWithASharedIdSplitsItAndClosingOneKeepsTheOthersFiles)
     {
         TfrmStickerMain form;
         for (const char *text : {"first", "second"})
-            RestoreSticker(QString::fromLatin1(text), 1, 1, 0, 10, 10, QStringLiteral("1.2.2024 (10:00)"), 0, 35, id,
-                           false, TAlarmRecord(), QString(), QString());
+            RestoreSticker({.Note = QString::fromLatin1(text), .Left = 10, .Top = 10,
+                            .Created = QStringLiteral("1.2.2024 (10:00)"), .ColorIndex = 35, .ID = id,
+                            .AlphaBlend = false});
         ASSERT_TRUE(form.SaveNotes(false));
     }
     DeleteLaterNow();
@@ -636,8 +637,7 @@ TEST_F(ShellStore, NotesMadeInTheSameSecondGetTheirOwnIds)
     QStringList ids;
     for (int i = 0; i < 3; ++i)
         ids << NewSticker(QPoint(0, 0))->ID;
-    ids << RestoreSticker(QStringLiteral("restored without ID"), 1, 1, 0, 10, 10, QString(), 0, 0, QString(), false,
-                          TAlarmRecord(), QString(), QString())
+    ids << RestoreSticker({.Note = QStringLiteral("restored without ID"), .Left = 10, .Top = 10, .AlphaBlend = false})
                ->ID;
     pv::SetRandomSource({});
     EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size()) << ids.join(' ').toStdString();

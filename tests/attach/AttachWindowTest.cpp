@@ -2,7 +2,6 @@
 // docking both ways, the rows, the menu and its keys, adding, extracting
 // (one, several, all, failures), deleting, the view style, and how the
 // sticker opens, marks and closes it.
-#include "support/FileSizeLimit.h"
 #include "attach/AttachWindow.h"
 #include "attach/AttachWiring.h"
 #include "common/AttachmentPrompts.h"
@@ -16,6 +15,7 @@
 #include "sticker/StickForm.h"
 #include "sticker/StickerHost.h"
 #include "sticker/WindowEffects.h"
+#include "support/FileSizeLimit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -272,8 +272,9 @@ protected:
     // A shown full sticker at (left, top).
     TfrmStick *Sticker(int left = 100, int top = 50, const QString &id = QStringLiteral("85010224100000"))
     {
-        TfrmStick *s = RestoreSticker(QStringLiteral("note"), 1, 1, 0, left, top, QStringLiteral("1/2/2024 10:00"),
-                                      1, 85, id, true, TAlarmRecord(), QString(), QString());
+        TfrmStick *s = RestoreSticker({.Note = QStringLiteral("note"), .Left = left, .Top = top,
+                                       .Created = QStringLiteral("1/2/2024 10:00"), .ColorIndex = 85, .ID = id,
+                                       .ExpIndex = 1});
         EXPECT_TRUE(QTest::qWaitForWindowExposed(s));
         m_dialogs.sticker = s;
         return s;

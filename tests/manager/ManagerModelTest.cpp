@@ -28,9 +28,9 @@ TDateTime At(int y, int mo, int d, int h = 0, int mi = 0)
 ManagerNote Note(const QString &text, bool visible = true)
 {
     ManagerNote n;
-    n.note = text;
+    n.record.Note = text;
     n.visible = visible;
-    n.created = QStringLiteral("1.2.2024 (10:00)");
+    n.record.Created = QStringLiteral("1.2.2024 (10:00)");
     return n;
 }
 
@@ -149,10 +149,10 @@ TEST(ManagerModel, RowsSortByEachColumnWithUndatedRowsLastAndTiesInListOrder)
 TEST(ManagerModel, ListingCountsEveryNoteAndMarksVisibleAndHidden)
 {
     ManagerNote alarmOff = Note(QStringLiteral("three"));
-    alarmOff.alarmTime = At(2030, 1, 1, 12, 0);
+    alarmOff.record.Alarm.AlarmTime = At(2030, 1, 1, 12, 0);
     ManagerNote alarmOn = Note(QStringLiteral("two"));
-    alarmOn.alarmEnabled = true;
-    alarmOn.alarmTime = At(2030, 1, 1, 12, 0);
+    alarmOn.record.Alarm.AlarmEnabled = true;
+    alarmOn.record.Alarm.AlarmTime = At(2030, 1, 1, 12, 0);
     const ManagerListing listing =
         BuildManagerListing({Note(QStringLiteral("one")), alarmOn, alarmOff, Note(QStringLiteral("four"), false)});
     EXPECT_EQ(listing.shown, 3);

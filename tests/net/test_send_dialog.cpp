@@ -167,8 +167,9 @@ protected:
 
     TfrmStick *Sticker(const QString &id = QStringLiteral("85010224100000"))
     {
-        TfrmStick *s = RestoreSticker(QStringLiteral("note"), 1, 1, 0, 100, 50, QStringLiteral("1/2/2024 10:00"), 1,
-                                      85, id, true, TAlarmRecord(), QString(), QString());
+        TfrmStick *s = RestoreSticker({.Note = QStringLiteral("note"), .Left = 100, .Top = 50,
+                                       .Created = QStringLiteral("1/2/2024 10:00"), .ColorIndex = 85, .ID = id,
+                                       .ExpIndex = 1});
         EXPECT_TRUE(QTest::qWaitForWindowExposed(s));
         return s;
     }

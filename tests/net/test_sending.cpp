@@ -257,9 +257,9 @@ protected:
 
     TfrmStick *Sticker(int posStatus, const TAlarmRecord &alarm = TAlarmRecord())
     {
-        return RestoreSticker(QStringLiteral("first\r\nsecond"), 1, posStatus, 0, 100, 50,
-                              QStringLiteral("1/2/2024 10:00"), 2, 85, QStringLiteral("85010224100000"), true, alarm,
-                              QString(), QString());
+        return RestoreSticker({.Note = QStringLiteral("first\r\nsecond"), .PosStatus = posStatus, .Left = 100,
+                               .Top = 50, .Created = QStringLiteral("1/2/2024 10:00"), .ColorIndex = 85,
+                               .ID = QStringLiteral("85010224100000"), .Alarm = alarm, .ExpIndex = 2});
     }
 
     QTemporaryDir dir;

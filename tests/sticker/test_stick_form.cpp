@@ -25,6 +25,22 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <ostream>
+
+namespace pv {
+// Failures name the fields that differ.
+void PrintTo(const NoteRecord &r, std::ostream *os)
+{
+    const TAlarmRecord &a = r.Alarm;
+    *os << '"' << r.Note.toStdString() << "\" form " << r.FormStatus << " pos " << r.PosStatus << " visible "
+        << r.VisibleStatus << " at " << r.Left << ',' << r.Top << " created " << r.Created.toStdString() << " colour "
+        << r.ColorIndex << " id " << r.ID.toStdString() << " alpha " << r.AlphaBlend << " alarm " << a.AlarmEnabled
+        << ' ' << a.AlarmTime << " sound " << a.PlaySound << ' ' << a.SoundFile.toStdString() << " notices "
+        << a.NoticeCount << " expires " << a.ExpiredTime << " centre " << a.ScreenCenter << " blink " << a.BlinkIcon
+        << " exp " << r.ExpIndex << " from " << r.RemoteIP.toStdString() << ' ' << r.FromUser.toStdString();
+}
+} // namespace pv
 
 namespace {
 
@@ -105,7 +121,9 @@ protected:
                        const TAlarmRecord &alarm = TAlarmRecord(), const QString &ip = QString(),
                        const QString &from = QString())
     {
-        return RestoreSticker(note, form, pos, visible, left, top, created, 3, colorIndex, id, alpha, alarm, ip, from);
+        return RestoreSticker({.Note = note, .FormStatus = form, .PosStatus = pos, .VisibleStatus = visible,
+                               .Left = left, .Top = top, .Created = created, .ColorIndex = colorIndex, .ID = id,
+                               .AlphaBlend = alpha, .Alarm = alarm, .ExpIndex = 3, .RemoteIP = ip, .FromUser = from});
     }
 
     ScriptedRandom m_random;
@@ -325,9 +343,9 @@ TEST_F(StickerTest, NewStickersAppendInCreationOrder)
 
 // ---- RestoreSticker ----------------------------------------------------------------------
 
-TEST_F(StickerTest, RestoreTurnsStoredLineBreaksIntoLinesAndLeavesTheMarker)
+TEST_F(StickerTest, RestoreShowsTheNoteAndLeavesTheMarker)
 {
-    TfrmStick *s = Restore(QStringLiteral("a^^b^^^^c"));
+    TfrmStick *s = Restore(QStringLiteral("a\nb\n\nc"));
     EXPECT_EQ(s->Note(), "a\nb\n\nc");
     EXPECT_EQ(s->Label1->text(), "a\nb\n\nc");
     EXPECT_EQ(s->MakeMemo()->toPlainText(), "{...}");
@@ -476,6 +494,114 @@ TEST_F(StickerTest, RestoreCarriesTheAlarmAndTheSender)
     EXPECT_DOUBLE_EQ(s->windowOpacity(), 1.0);
 }
 
+// The record a window gives back restores a window that gives back the same
+// record: what the store and the sender keep of a note survives a restart.
+TEST_F(StickerTest, RecordRoundTripsThroughRestoreSticker)
+{
+    TAlarmRecord alarm;
+    alarm.AlarmEnabled = true;
+    alarm.AlarmTime = EncodeDateTime(QDate(2030, 5, 6), QTime(7, 8));
+    alarm.PlaySound = true;
+    alarm.SoundFile = QStringLiteral("/x/bell.wav");
+    alarm.NoticeCount = 4;
+    alarm.ExpiredTime = 12345.5;
+    alarm.ScreenCenter = true;
+    alarm.BlinkIcon = true;
+    TAlarmRecord alarmOff = alarm; // switched off: the rest stays with the note
+    alarmOff.AlarmEnabled = false;
+
+    using Change = std::function<void(pv::NoteRecord &)>;
+    struct Case
+    {
+        const char *name;
+        Change note; // made from the plain note below
+        // What the user then does to the restored window.
+        std::function<void(TfrmStick *)> act;
+        // The record the window gives back, from the one it was restored with.
+        Change expected;
+    };
+    const Case cases[] = {
+        {"plain", {}, {}, {}},
+        {"typed ^^, a caret before a line break, blanks at the ends",
+         [](auto &r) { r.Note = QStringLiteral(" C^^D\n^\r\n^^\t"); }, {}, {}},
+        {"empty text", [](auto &r) { r.Note.clear(); }, {}, {}},
+        {"alarm set",
+         [&](auto &r) {
+             r.Alarm = alarm;
+             r.ExpIndex = 3;
+         },
+         {}, {}},
+        {"alarm off with its fields", [&](auto &r) { r.Alarm = alarmOff; }, {}, {}},
+        {"new",
+         [](auto &r) {
+             r.FormStatus = 0;
+             r.PosStatus = 0;
+         },
+         {}, [](auto &r) { r.PosStatus = 1; }}, // being made reads as in place
+        {"rolled up", [](auto &r) { r.FormStatus = 2; }, {}, {}},
+        {"slid, with the left edge it slides back to",
+         [](auto &r) {
+             r.PosStatus = 2;
+             r.Left = 300;
+         },
+         {}, {}},
+        {"rolled and slid",
+         [](auto &r) {
+             r.FormStatus = 2;
+             r.PosStatus = 2;
+         },
+         {}, {}},
+        {"hidden", [](auto &r) { r.VisibleStatus = 1; }, {}, {}},
+        {"opaque", [](auto &r) { r.AlphaBlend = false; }, {}, {}},
+        {"from another computer",
+         [](auto &r) {
+             r.RemoteIP = QStringLiteral("127.0.0.9");
+             r.FromUser = QStringLiteral("From ann");
+         },
+         {}, {}},
+        {"slid, rolled and retyped in the window", {},
+         [](TfrmStick *s) {
+             s->SetPosStatus(2);
+             s->SetFormStatus(2);
+             s->SetNote(QStringLiteral("x^^y\r\n"));
+         },
+         [](auto &r) {
+             r.FormStatus = 2;
+             r.PosStatus = 2;
+             r.Note = QStringLiteral("x^^y\r\n");
+         }},
+        {"alarm set in the window", {}, [&](TfrmStick *s) { s->SetAlarm(alarm, 5); },
+         [&](auto &r) {
+             r.Alarm = alarm;
+             r.ExpIndex = 5;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pv::NoteRecord note{.Note = QStringLiteral("one\r\ntwo"), .Left = 100, .Top = 50,
+                            .Created = QStringLiteral("1.2.2024 (10:00)"), .ColorIndex = 85,
+                            .ID = QStringLiteral("85010224100000"), .ExpIndex = 1};
+        if (c.note)
+            c.note(note);
+        pv::NoteRecord expected = note;
+        if (c.expected)
+            c.expected(expected);
+
+        TfrmStick *first = RestoreSticker(note);
+        if (c.act)
+            c.act(first);
+        const pv::NoteRecord taken = first->Record();
+        EXPECT_EQ(taken, expected);
+        delete first;
+        ASSERT_TRUE(host().Stickers.isEmpty());
+
+        TfrmStick *again = RestoreSticker(taken);
+        EXPECT_EQ(again->Record(), taken);
+        EXPECT_EQ(again->ID, note.ID) << "the only open note keeps its ID";
+        delete again;
+    }
+}
+
 TEST_F(StickerTest, RestoreShowsTheAttachmentIconOnlyForAFolderWithFiles)
 {
     const QString id = QStringLiteral("35010124000000");
@@ -514,7 +640,7 @@ TEST_F(StickerTest, RestoreReadsStatesOutsideTheirSetsAsTheOrdinaryOnes)
 // on first use, and until then everything behaves as if they were there.
 TEST_F(StickerTest, RestoredNoteMakesItsEditorAndMenuOnFirstUse)
 {
-    TfrmStick *s = Restore(QStringLiteral("stored^^text"));
+    TfrmStick *s = Restore(QStringLiteral("stored\ntext"));
     EXPECT_EQ(s->Memo1, nullptr);
     EXPECT_EQ(s->PopupMenu1, nullptr);
     EXPECT_EQ(s->findChild<QPlainTextEdit *>(), nullptr);
@@ -912,7 +1038,7 @@ TEST_F(EditorTest, MarkerKeepsARestoredNoteThatWasNeverEdited)
 
 TEST_F(EditorTest, DoubleClickStartsAnEditFromTheCommittedText)
 {
-    TfrmStick *s = Restore(QStringLiteral("one^^two"));
+    TfrmStick *s = Restore(QStringLiteral("one\ntwo"));
     QTest::mouseDClick(s->Label1, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(s->EditState, 1);
     EXPECT_EQ(s->Memo1->toPlainText(), "one\ntwo");
@@ -1065,7 +1191,7 @@ protected:
 
 TEST_F(SlidStripTest, SlidStickerWritesItsTextUpwardsAboveTheBottomEdge)
 {
-    TfrmStick *s = Restore(QStringLiteral("ab^^cd"), 1, 2, 0, 100, 50);
+    TfrmStick *s = Restore(QStringLiteral("ab\ncd"), 1, 2, 0, 100, 50);
     ASSERT_EQ(s->width(), 20);
     QImage strip = s->grab().toImage();
     // Leave out the menu button at the top.

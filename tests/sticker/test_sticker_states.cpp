@@ -182,8 +182,9 @@ protected:
     // A shown full sticker at (left, top).
     TfrmStick *Full(int left = 100, int top = 50, const QString &id = QStringLiteral("85010224100000"))
     {
-        TfrmStick *s = RestoreSticker(QStringLiteral("note"), 1, 1, 0, left, top, QStringLiteral("1/2/2024 10:00"),
-                                      1, 85, id, true, TAlarmRecord(), QString(), QString());
+        TfrmStick *s = RestoreSticker({.Note = QStringLiteral("note"), .Left = left, .Top = top,
+                                       .Created = QStringLiteral("1/2/2024 10:00"), .ColorIndex = 85, .ID = id,
+                                       .ExpIndex = 1});
         EXPECT_EQ(s->pos(), QPoint(left, top));
         // Painting (and with it each step of an animation) needs an exposed window.
         EXPECT_TRUE(QTest::qWaitForWindowExposed(s));
@@ -1051,8 +1052,9 @@ protected:
         TAlarmRecord alarm;
         alarm.AlarmEnabled = true;
         alarm.AlarmTime = Now() + (alarmAhead ? 1 : -1);
-        TfrmStick *s = RestoreSticker(QStringLiteral("x"), 1, 1, 0, 100, 50, QStringLiteral("c"), 1, 35, id, true,
-                                      alarm, QString(), QString());
+        TfrmStick *s = RestoreSticker({.Note = QStringLiteral("x"), .Left = 100, .Top = 50,
+                                       .Created = QStringLiteral("c"), .ColorIndex = 35, .ID = id, .Alarm = alarm,
+                                       .ExpIndex = 1});
         m_folder = DocumentsDataFolder + id;
         return s;
     }
