@@ -3,7 +3,9 @@
 // connection's receiver on a thread of its own with a blocking socket, and
 // passes the access decision, the choice of the arriving sticker's ID and the
 // hand-over of the stored sticker to the thread the server lives on (the
-// user-interface thread), waiting for each.
+// user-interface thread), waiting for each. The stored sticker is read and
+// parsed on the connection's thread first, so the hand-over only makes its
+// window.
 //
 // Bounds, since the server faces the local network: at most
 // MaxConversations connections are served at once; as many more wait their

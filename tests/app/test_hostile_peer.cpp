@@ -640,19 +640,26 @@ TEST_F(ReceivingServerTest, HandOverOfTheLongestOneLineNoteFigures)
     form->Stickers.last()->grab();
     const qint64 bothMs = clock.elapsed();
 
+    // Through the server: an ordinary note for comparison, then the long one.
     const quint16 p = port;
-    const QByteArray conversation = NoteConversation("LONG2", NoteText(QByteArray(longest, 'a'), 0, "LONG2"));
-    QByteArray replies;
-    const qint64 stall = LongestStall(
-        [&] { replies = RawExchange(QStringLiteral("127.0.0.2"), p, conversation, 5); },
-        [&] { return form->Stickers.size() == 4 && form->IdTCPServer->ActiveConnections() == 0; });
-    EXPECT_EQ(replies, Replies(5));
-    ASSERT_EQ(form->Stickers.size(), 4);
-    EXPECT_EQ(form->Stickers.last()->Note().size(), longest);
+    const auto stallWhileReceiving = [&](const QByteArray &id, const QByteArray &note) {
+        const QByteArray conversation = NoteConversation(id, NoteText(note, 0, id));
+        const qsizetype count = form->Stickers.size() + 1;
+        QByteArray replies;
+        const qint64 stall = LongestStall(
+            [&] { replies = RawExchange(QStringLiteral("127.0.0.2"), p, conversation, 5); },
+            [&] { return form->Stickers.size() == count && form->IdTCPServer->ActiveConnections() == 0; });
+        EXPECT_EQ(replies, Replies(5));
+        EXPECT_EQ(form->Stickers.size(), count);
+        EXPECT_EQ(form->Stickers.last()->Note().size(), note.size());
+        return stall;
+    };
+    const qint64 shortStall = stallWhileReceiving("SHORT", "a short note");
+    const qint64 longStall = stallWhileReceiving("LONG2", QByteArray(longest, 'a'));
     std::printf("[ figures  ] %lld-byte one-line note: reading and parsing %lld ms, window made and painted "
                 "%lld ms, both on this thread (as before) %lld ms; through the server this thread's longest "
-                "stall was %lld ms\n",
-                qint64(longest), readMs, windowMs, bothMs, stall);
+                "stall was %lld ms (%lld ms for a short note)\n",
+                qint64(longest), readMs, windowMs, bothMs, longStall, shortStall);
 }
 
 // ---- Killed in the middle of an attachment -------------------------------------------
