@@ -34,6 +34,7 @@ class TVersionInfo;
 
 namespace pv::net {
 class ReceivingServer;
+struct ReceivedNote;
 }
 
 namespace pv {
@@ -153,6 +154,10 @@ public:
     // Makes a sticker of a received .pvn file and deletes the file; false
     // when no sticker was made. A hidden arrival is announced by a balloon.
     bool ShowReceivedSticker(const QString &file);
+    // The window part of the above: makes the sticker from a note already read.
+    bool ShowReceivedNote(const pv::net::ReceivedNote &note);
+    // The note a received file holds (any thread; touches no window).
+    static std::optional<pv::net::ReceivedNote> ReadReceivedNote(const QString &file, const QString &notifyWav);
     // The address book in DocumentsDataFolder: read at start-up (a damaged
     // file is reported and leaves the book empty) and written from its window.
     void LoadAddressBook();

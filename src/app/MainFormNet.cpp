@@ -67,7 +67,10 @@ bool TfrmStickerMain::StartServer()
             return pv::net::ReceiverSettings{Settings.AllowAttachments, Settings.FilesCount, Settings.MaxFileSize};
         };
         host.StickerExists = [this](const QString &id) { return FindStickerByID(id) != nullptr; };
-        host.ShowReceivedSticker = [this](const QString &file) { return ShowReceivedSticker(file); };
+        // Read on the connection's thread: a long note's parsing does not
+        // hold the windows up.
+        host.ReadNote = [wav = NotifyWavPath()](const QString &file) { return ReadReceivedNote(file, wav); };
+        host.ShowReceivedNote = [this](const pv::net::ReceivedNote &note) { return ShowReceivedNote(note); };
         IdTCPServer = new pv::net::ReceivingServer(std::move(host), this);
         IdTCPServer->setObjectName(QStringLiteral("IdTCPServer"));
     }
@@ -126,34 +129,37 @@ bool TfrmStickerMain::CheckIncoming(const QString &computerName, const QString &
     return true;
 }
 
-bool TfrmStickerMain::ShowReceivedSticker(const QString &file)
+std::optional<pv::net::ReceivedNote> TfrmStickerMain::ReadReceivedNote(const QString &file, const QString &notifyWav)
 {
-    if (!QFileInfo::exists(file))
-        return false;
-    const auto removeFile = qScopeGuard([&file] { QFile::remove(file); });
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = in.read(pv::net::MaxStickerTextBytes + 4096);
-    in.close();
-
     // A path from the sender is played only when it names a plain file here.
     const auto usable = [](const QString &path) {
         const QFileInfo info(path);
         return info.isAbsolute() && info.isFile();
     };
-    const std::optional<pv::net::ReceivedNote> n = pv::net::ParseReceivedNote(text, usable, NotifyWavPath());
-    if (!n)
-        return false;
+    return pv::net::ReadReceivedNote(file, usable, notifyWav);
+}
 
-    TfrmStick *sticker = RestoreSticker(NoteRecordOf(*n));
+bool TfrmStickerMain::ShowReceivedSticker(const QString &file)
+{
+    if (!QFileInfo::exists(file))
+        return false;
+    const auto removeFile = qScopeGuard([&file] { QFile::remove(file); });
+    const std::optional<pv::net::ReceivedNote> n = ReadReceivedNote(file, NotifyWavPath());
+    return n && ShowReceivedNote(*n);
+}
+
+bool TfrmStickerMain::ShowReceivedNote(const pv::net::ReceivedNote &note)
+{
+    // The text comes finished (line breaks made, the exact form applied) from
+    // the connection's thread.
+    TfrmStick *sticker = RestoreSticker(NoteRecordOf(note));
     if (!sticker)
         return false;
     RefreshManager();
     RefreshTrayHint();
-    if (n->VisibleStatus == 1) {
+    if (note.VisibleStatus == 1) {
         PendingBalloonNoteId = sticker->ID;
-        ShowInfoBalloon(QStringLiteral("Sender: ") + n->FromUser + QStringLiteral(" (") + n->RemoteIP
+        ShowInfoBalloon(QStringLiteral("Sender: ") + note.FromUser + QStringLiteral(" (") + note.RemoteIP
                         + QStringLiteral(")\nClick here to view this note..."));
     }
     return true;

@@ -3,6 +3,7 @@
 #include "core/StickerLayout.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QTcpServer>
@@ -54,6 +55,7 @@ ReceivingServer::ReceivingServer(ServerHost host, QObject *parent)
 {
     qRegisterMetaType<pv::net::ReceiverStats>();
     m_clock.start();
+    m_now = [this] { return m_clock.elapsed(); };
 }
 
 ReceivingServer::~ReceivingServer()
@@ -115,6 +117,19 @@ quint16 ReceivingServer::Port() const
 QHostAddress ReceivingServer::Address() const
 {
     return m_listener ? m_listener->serverAddress() : QHostAddress();
+}
+
+std::optional<ReceivedNote> ReadReceivedNote(const QString &pvnPath,
+                                             const std::function<bool(const QString &)> &soundFileUsable,
+                                             const QString &fallbackSound)
+{
+    QFile in(pvnPath);
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The receiver wrote at most the text's bound and the two lines it adds.
+    const QByteArray text = in.read(MaxStickerTextBytes + 4096);
+    in.close();
+    return ParseReceivedNote(text, soundFileUsable, fallbackSound);
 }
 
 namespace {
@@ -207,8 +222,14 @@ void ReceivingServer::ReleaseID(const QString &id)
 
 bool ReceivingServer::takeArrival(const QString &address)
 {
+    const qint64 now = m_now();
+    if (now - m_lastSweep >= m_arrivalWindowMs) {
+        m_lastSweep = now;
+        m_arrivals.removeIf([&](const QHash<QString, QList<qint64>>::iterator entry) {
+            return entry->isEmpty() || now - entry->last() >= m_arrivalWindowMs;
+        });
+    }
     QList<qint64> &times = m_arrivals[address];
-    const qint64 now = m_clock.elapsed();
     while (!times.isEmpty() && now - times.first() >= m_arrivalWindowMs)
         times.removeFirst();
     if (times.size() >= m_maxArrivals)
@@ -313,11 +334,21 @@ void ReceivingServer::serve(const std::shared_ptr<Connection> &connection)
     hooks.ReleaseID = [this](const QString &id) {
         QMetaObject::invokeMethod(this, [this, id] { ReleaseID(id); }, Qt::QueuedConnection);
     };
+    // The file is read and parsed here; the server's thread is handed the
+    // note and only makes its window.
     hooks.HandOver = [this, arrivalPending](const QString &path) {
-        return callHere<bool>([this, &path, arrivalPending] {
-                   const bool made = m_host.ShowReceivedSticker ? m_host.ShowReceivedSticker(path) : false;
-                   if (made)
+        const std::optional<ReceivedNote> note =
+            m_host.ReadNote ? m_host.ReadNote(path) : ReadReceivedNote(path, {}, QString());
+        if (!note)
+            return false;
+        return callHere<bool>([this, &path, &note, arrivalPending] {
+                   const bool made = m_host.ShowReceivedNote && m_host.ShowReceivedNote(*note);
+                   // The sticker owns the folder now, and the file has
+                   // served: gone by the time the sticker can be seen.
+                   if (made) {
                        *arrivalPending = false;
+                       QFile::remove(path);
+                   }
                    return made;
                })
             .value_or(false);

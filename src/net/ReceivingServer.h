@@ -3,7 +3,9 @@
 // connection's receiver on a thread of its own with a blocking socket, and
 // passes the access decision, the choice of the arriving sticker's ID and the
 // hand-over of the stored sticker to the thread the server lives on (the
-// user-interface thread), waiting for each.
+// user-interface thread), waiting for each. The stored sticker is read and
+// parsed on the connection's thread first, so the hand-over only makes its
+// window.
 //
 // Bounds, since the server faces the local network: at most
 // MaxConversations connections are served at once; as many more wait their
@@ -51,7 +53,15 @@ inline constexpr int ListenBacklog = 1024;
 // waits 30 s for a reply: one that waits for a slot gets it before that.
 inline constexpr Timeouts ServerTimeouts{15000, 20000, 20000, 8 * 1024, 20000};
 
-// What the server asks of the program; each runs on the server's thread.
+// The note a stored file holds, read as the hand-over takes it (any
+// thread; touches no window). Nothing when the file cannot be read or holds
+// no note. `soundFileUsable` and `fallbackSound` as for ParseReceivedNote.
+std::optional<ReceivedNote> ReadReceivedNote(const QString &pvnPath,
+                                             const std::function<bool(const QString &)> &soundFileUsable,
+                                             const QString &fallbackSound);
+
+// What the server asks of the program; each runs on the server's thread
+// unless it says otherwise.
 struct ServerHost
 {
     // The access decision of one sender: the settings to go on with, or
@@ -59,9 +69,14 @@ struct ServerHost
     std::function<std::optional<ReceiverSettings>(const Identity &who, const QString &address)> Admit;
     // An open sticker carries this ID.
     std::function<bool(const QString &id)> StickerExists;
-    // Makes the sticker from a stored file and deletes the file; false when
-    // no sticker was made.
-    std::function<bool(const QString &pvnPath)> ShowReceivedSticker;
+    // Reads the note out of a stored file. Runs on the connection's own
+    // thread, so the server's thread is spared the reading and parsing of a
+    // long note; must not touch windows. Unset: ReadReceivedNote with no
+    // sound path usable and no fallback sound.
+    std::function<std::optional<ReceivedNote>(const QString &pvnPath)> ReadNote;
+    // Makes the sticker from a note ReadNote read; false when no sticker was
+    // made. The server deletes the stored file once a sticker is made.
+    std::function<bool(const ReceivedNote &note)> ShowReceivedNote;
 };
 
 class ReceivingServer : public QObject
@@ -95,6 +110,10 @@ public:
         m_maxArrivals = count;
         m_arrivalWindowMs = windowMs;
     }
+    // The clock arrivals are timed by, in ms (tests put their own).
+    void SetClock(std::function<qint64()> now) { m_now = std::move(now); }
+    // Addresses whose arrivals are still counted.
+    int CountedAddresses() const { return int(m_arrivals.size()); }
 
     // The ID an arriving sticker is stored under: `id` or its first free
     // "_2", "_3", ... variant, not carried by an open sticker, not the name
@@ -131,9 +150,13 @@ private:
     int m_maxPerAddress = MaxConversationsPerAddress;
     int m_maxArrivals = MaxArrivals;
     int m_arrivalWindowMs = ArrivalWindowMs;
-    // Per address, when its admitted stickers arrived (ms of m_clock).
+    // Per address, when its admitted stickers arrived (ms of m_now). An
+    // address whose arrivals have all left the window is dropped at the
+    // next sweep (one a window), so the table holds only recent senders.
     QHash<QString, QList<qint64>> m_arrivals;
+    qint64 m_lastSweep = 0;
     QElapsedTimer m_clock;
+    std::function<qint64()> m_now;
     QList<std::shared_ptr<Connection>> m_connections;
     struct Waiting
     {

@@ -5,7 +5,6 @@
 #include "net/ReceivingServer.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <cstdio>
 
@@ -18,7 +17,7 @@ int main(int argc, char **argv)
     host.Admit = [](const pv::net::Identity &, const QString &) {
         return std::optional<pv::net::ReceiverSettings>(pv::net::ReceiverSettings{true, 10, 100000});
     };
-    host.ShowReceivedSticker = [](const QString &path) { return QFile::remove(path); };
+    host.ShowReceivedNote = [](const pv::net::ReceivedNote &) { return true; };
     pv::net::ReceivingServer server(host);
     if (!server.Start(QHostAddress(QStringLiteral("127.0.0.2")), 0, QString::fromLocal8Bit(argv[1])))
         return 1;

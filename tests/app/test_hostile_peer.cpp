@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -334,6 +335,180 @@ TEST_F(ReceivingServerTest, ASenderCreatesAtMostItsShareOfNotesInAWindow)
     EXPECT_EQ(form->Stickers.size(), 6);
 }
 
+namespace {
+
+// One conversation from the loopback address `from`; the replies that came
+// before the server closed or `replyLines` arrived.
+QByteArray ExchangeFrom(const char *from, quint16 port, const QByteArray &bytes, int replyLines)
+{
+    const int fd = ConnectFrom(from, "127.0.0.2", port);
+    if (fd < 0)
+        return "connect failed";
+    const timeval limit{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    QByteArray replies;
+    if (SendAll(fd, bytes)) {
+        char buffer[256];
+        ssize_t n = 0;
+        while (replies.count('\n') < replyLines && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+            replies.append(buffer, n);
+    }
+    ::close(fd);
+    return replies;
+}
+
+} // namespace
+
+TEST_F(ReceivingServerTest, AddressesWhoseArrivalsLeftTheWindowAreNoLongerCounted)
+{
+    qint64 now = 0;
+    form->IdTCPServer->SetClock([&now] { return now; });
+    form->IdTCPServer->SetArrivalLimit(2, 1000);
+    const quint16 p = port;
+    const auto sendFrom = [&](const char *from, const QByteArray &id) {
+        const QByteArray bytes = NoteConversation(id, NoteText("n", 0, id));
+        const QByteArray replies = RunBeside<QByteArray>([&] { return ExchangeFrom(from, p, bytes, 5); });
+        WaitUntil([this] { return form->IdTCPServer->ActiveConnections() == 0; });
+        return replies;
+    };
+    // Many senders, one note each.
+    const char *many[] = {"127.0.6.1", "127.0.6.2", "127.0.6.3", "127.0.6.4", "127.0.6.5"};
+    for (const char *from : many)
+        EXPECT_EQ(sendFrom(from, "M"), Replies(5)) << from;
+    EXPECT_EQ(form->IdTCPServer->CountedAddresses(), 5);
+
+    // One more a little before the window has passed, then, after it, a
+    // newcomer: the five are forgotten, the recent one is still counted.
+    now = 900;
+    EXPECT_EQ(sendFrom("127.0.6.9", "R"), Replies(5));
+    now = 1001;
+    EXPECT_EQ(sendFrom("127.0.6.10", "N"), Replies(5));
+    EXPECT_EQ(form->IdTCPServer->CountedAddresses(), 2);
+    // And still limited: its earlier note counts within the window.
+    EXPECT_EQ(sendFrom("127.0.6.9", "R"), Replies(5));
+    EXPECT_TRUE(sendFrom("127.0.6.9", "R").startsWith("NO!\r\n"));
+    EXPECT_EQ(form->Stickers.size(), 8);
+
+    // Long after, a sender from one of the forgotten addresses starts afresh.
+    now = 5000;
+    EXPECT_EQ(sendFrom("127.0.6.1", "M"), Replies(5));
+    EXPECT_EQ(sendFrom("127.0.6.1", "M"), Replies(5));
+    EXPECT_EQ(form->IdTCPServer->CountedAddresses(), 1);
+}
+
+// ---- The hand-over, parsed on the connection's thread -------------------------------
+
+TEST_F(ReceivingServerTest, AParsedHandOverMakesTheSameNoteAsTheStoredFileDid)
+{
+    pv::net::OutgoingSticker sent;
+    sent.FromUser = QStringLiteral("ann");
+    sent.FromPC = QStringLiteral("desk");
+    // Only its exact form gives this text back: a typed "^^", a caret before
+    // a line break, blanks at the ends, a "%".
+    sent.Note = QStringLiteral(" C^^D\nx^\n50%0A\tend\t");
+    sent.ColorIndex = 120;
+    sent.Left = 50;
+    sent.Top = 60;
+    sent.AlphaBlend = true;
+    sent.AlarmEnabled = true;
+    sent.AlarmTime = EncodeDateTime(QDate(2031, 3, 4), QTime(5, 6, 0));
+    sent.ExpiredTime = EncodeDateTime(QDate(2031, 3, 4), QTime(5, 16, 0));
+    sent.NoticeCount = 3;
+    sent.ScreenCenter = true;
+    sent.BlinkIcon = true;
+    sent.PlaySound = true;
+    sent.SoundFile = QStringLiteral("/not/here.wav");
+    const QByteArray text = pv::net::StickerText(sent, QStringLiteral("SAME"));
+    ASSERT_TRUE(text.contains("\r\nNoteText=")) << text.constData();
+
+    EXPECT_EQ(Exchange(WireLine(pv::net::IdentificationLine(QStringLiteral("desk"), QStringLiteral("ann")))
+                           + WireLine("SHOWSTICKER!") + WireLine("SAME") + WireBlock(pv::PackBytes(text))
+                           + WireLine("ATTACHMENTS!") + WireLine("FILE!") + WireU32(3) + WireLine("a.txt")
+                           + WireU32(0x58210000) + WireBlock("abc") + WireLine("NOFILES!"),
+                       10),
+              Replies(10));
+    ASSERT_EQ(form->Stickers.size(), 1);
+    const TfrmStick *parsed = form->Stickers[0];
+    EXPECT_EQ(parsed->ID, QStringLiteral("SAME"));
+    EXPECT_EQ(parsed->Note(), sent.Note);
+    EXPECT_TRUE(DocumentEntries().filter(QStringLiteral(".pvn")).isEmpty());
+
+    // The same text as the receiver stores it, made into a note the old way
+    // (read and parsed on this thread), with a copy of the attachment.
+    const QString pvn = DocumentsDataFolder + QStringLiteral("SAME_2.pvn");
+    WriteFile(pvn, pv::net::DropKeys(text, {QStringLiteral("ID"), QStringLiteral("RemoteIP")}) + "ID=SAME_2\r\n"
+                       + "RemoteIP=" + parsed->RemoteIP().toUtf8());
+    QDir().mkpath(DocumentsDataFolder + QStringLiteral("SAME_2"));
+    WriteFile(DocumentsDataFolder + QStringLiteral("SAME_2/a.txt"), "abc");
+    ASSERT_TRUE(form->ShowReceivedSticker(pvn));
+    EXPECT_FALSE(QFileInfo::exists(pvn));
+    ASSERT_EQ(form->Stickers.size(), 2);
+    const TfrmStick *read = form->Stickers[1];
+
+    EXPECT_EQ(read->Note(), parsed->Note());
+    EXPECT_EQ(read->Label1->text(), parsed->Label1->text());
+    EXPECT_EQ(read->ColorIndex, parsed->ColorIndex);
+    EXPECT_EQ(read->ColorIndex, 120);
+    EXPECT_EQ(read->pos(), parsed->pos());
+    EXPECT_EQ(read->FormStatus, parsed->FormStatus);
+    EXPECT_EQ(read->PosStatus, parsed->PosStatus);
+    EXPECT_EQ(read->isVisible(), parsed->isVisible());
+    EXPECT_EQ(read->AlphaBlend(), parsed->AlphaBlend());
+    EXPECT_EQ(read->AlarmEnabled, parsed->AlarmEnabled);
+    EXPECT_TRUE(parsed->AlarmEnabled);
+    EXPECT_EQ(read->AlarmTime, parsed->AlarmTime);
+    EXPECT_EQ(parsed->AlarmTime, sent.AlarmTime);
+    EXPECT_EQ(read->ExpiredTime, parsed->ExpiredTime);
+    EXPECT_EQ(read->NoticeCount, parsed->NoticeCount);
+    EXPECT_EQ(read->ScreenCenter, parsed->ScreenCenter);
+    EXPECT_EQ(read->BlinkIcon, parsed->BlinkIcon);
+    EXPECT_EQ(read->PlaySound, parsed->PlaySound);
+    // A sound path that is not here plays the shipped chime, either way.
+    EXPECT_EQ(read->SoundFile, parsed->SoundFile);
+    EXPECT_EQ(parsed->SoundFile, TfrmStickerMain::NotifyWavPath());
+    EXPECT_EQ(read->RemoteIP(), parsed->RemoteIP());
+    EXPECT_EQ(read->FromUser(), parsed->FromUser());
+    EXPECT_EQ(parsed->FromUser(), QStringLiteral("From ann"));
+    ASSERT_TRUE(parsed->AttachmentNames && read->AttachmentNames);
+    EXPECT_EQ(*parsed->AttachmentNames, QStringList{QStringLiteral("a.txt")});
+    EXPECT_EQ(*read->AttachmentNames, *parsed->AttachmentNames);
+    EXPECT_EQ(ReadFile(DocumentsDataFolder + QStringLiteral("SAME/a.txt")), QByteArray("abc"));
+
+    // Both are stored alike and come back alike after a restart.
+    ASSERT_TRUE(form->SaveNotes(false));
+    form.reset();
+    TfrmStickerMain again;
+    ASSERT_EQ(again.Stickers.size(), 2);
+    EXPECT_EQ(again.Stickers[0]->Note(), sent.Note);
+    EXPECT_EQ(again.Stickers[1]->Note(), sent.Note);
+}
+
+// ---- A .pvn left over from a killed program ---------------------------------------
+
+TEST(ReceivingServerStartUp, AReceivedFileLeftOverIsRemovedAndItsIDIsFreeAgain)
+{
+    ChooseDataFolders();
+    RemoveDocuments();
+    WriteFile(DocumentsDataFolder + QStringLiteral("LEFT.pvn"), NoteText("n", 0, "LEFT") + "RemoteIP=127.0.0.1");
+    WriteFile(IniPath, "[Configuration]\nNetworkEnabled=1\nIncomingConnections=1\nAllowAttachments=1\n"
+                       "ListenAddress=127.0.0.2\nDefaultPort=0\nExitProc=0\n");
+    {
+        TfrmStickerMain form;
+        EXPECT_FALSE(QFileInfo::exists(DocumentsDataFolder + QStringLiteral("LEFT.pvn")));
+        EXPECT_TRUE(form.Stickers.isEmpty());
+        ASSERT_TRUE(form.IdTCPServer && form.IdTCPServer->IsListening());
+        const quint16 p = form.IdTCPServer->Port();
+        const QByteArray bytes = NoteConversation("LEFT", NoteText("again", 0, "LEFT"));
+        EXPECT_EQ(RunBeside<QByteArray>([p, bytes] { return RawExchange(QStringLiteral("127.0.0.2"), p, bytes, 5); }),
+                  Replies(5));
+        ASSERT_TRUE(WaitUntil([&] { return form.Stickers.size() == 1; }));
+        EXPECT_EQ(form.Stickers[0]->ID, QStringLiteral("LEFT"));
+        EXPECT_EQ(form.Stickers[0]->Note(), QStringLiteral("again"));
+    }
+    RemoveDocuments();
+    QFile::remove(IniPath);
+}
+
 // ---- Notes around the store's bound ------------------------------------------------
 
 namespace {
@@ -411,6 +586,80 @@ TEST_F(ReceivingServerTest, NotesAroundTheStoresBoundAreRefusedOrComeBackWhole)
         const QString back = QString(again.Stickers[i]->Note()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         EXPECT_TRUE(back == kept[i]) << i << ": " << back.size() << " characters instead of " << kept[i].size();
     }
+}
+
+// ---- The hand-over of a long note ---------------------------------------------------
+
+namespace {
+
+// The longest this thread went without running its events while `work`
+// ran beside it: a zero timer notes every turn of the event loop.
+qint64 LongestStall(const std::function<void()> &work, const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    tick.start(0);
+    std::thread beside(work);
+    WaitUntil(done, 30000);
+    // A last turn or two, so that a window made at the end is painted.
+    WaitUntil([&clock, end = clock.elapsed() + 100] { return clock.elapsed() > end; });
+    beside.join();
+    return longest;
+}
+
+} // namespace
+
+// Figures, not a test of speed: what the longest one-line note the store
+// keeps costs the user-interface thread, read and made into a window on it
+// as before, and through the server, which reads and parses on the
+// connection's thread.
+TEST_F(ReceivingServerTest, HandOverOfTheLongestOneLineNoteFigures)
+{
+    const qsizetype longest = LongestKept(QStringLiteral("a"));
+    const QString pvn = DocumentsDataFolder + QStringLiteral("LONG.pvn");
+    WriteFile(pvn, NoteText(QByteArray(longest, 'a'), 0, "LONG") + "RemoteIP=127.0.0.1");
+    // The first window of a program pays for fonts and pictures once.
+    Restore(QStringLiteral("warm"))->grab();
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<pv::net::ReceivedNote> note =
+        TfrmStickerMain::ReadReceivedNote(pvn, TfrmStickerMain::NotifyWavPath());
+    const qint64 readMs = clock.restart();
+    ASSERT_TRUE(note);
+    ASSERT_TRUE(form->ShowReceivedNote(*note));
+    form->Stickers.last()->grab();
+    const qint64 windowMs = clock.restart();
+    ASSERT_TRUE(form->ShowReceivedSticker(pvn));
+    form->Stickers.last()->grab();
+    const qint64 bothMs = clock.elapsed();
+
+    // Through the server: an ordinary note for comparison, then the long one.
+    const quint16 p = port;
+    const auto stallWhileReceiving = [&](const QByteArray &id, const QByteArray &note) {
+        const QByteArray conversation = NoteConversation(id, NoteText(note, 0, id));
+        const qsizetype count = form->Stickers.size() + 1;
+        QByteArray replies;
+        const qint64 stall = LongestStall(
+            [&] { replies = RawExchange(QStringLiteral("127.0.0.2"), p, conversation, 5); },
+            [&] { return form->Stickers.size() == count && form->IdTCPServer->ActiveConnections() == 0; });
+        EXPECT_EQ(replies, Replies(5));
+        EXPECT_EQ(form->Stickers.size(), count);
+        EXPECT_EQ(form->Stickers.last()->Note().size(), note.size());
+        return stall;
+    };
+    const qint64 shortStall = stallWhileReceiving("SHORT", "a short note");
+    const qint64 longStall = stallWhileReceiving("LONG2", QByteArray(longest, 'a'));
+    std::printf("[ figures  ] %lld-byte one-line note: reading and parsing %lld ms, window made and painted "
+                "%lld ms, both on this thread (as before) %lld ms; through the server this thread's longest "
+                "stall was %lld ms (%lld ms for a short note)\n",
+                qint64(longest), readMs, windowMs, bothMs, longStall, shortStall);
 }
 
 // ---- Killed in the middle of an attachment -------------------------------------------
