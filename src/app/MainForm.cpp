@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "alarm/AlarmLink.h"
 #include "alarm/AlarmWindow.h"
 #include "app/AlarmWiring.h"
 #include "app/Collection.h"
@@ -159,11 +160,6 @@ TfrmStickerMain::TfrmStickerMain(QWidget *parent)
 TfrmStickerMain::~TfrmStickerMain()
 {
     FormDestroy();
-    // The alarm windows must not reach a main form that is gone.
-    pv::AlarmServices().PlaySoundFile = nullptr;
-    pv::AlarmServices().DefaultWAV = nullptr;
-    pv::UninstallAttachmentsWindow();
-    pv::StickerWindows().RunSendDialog = nullptr;
 }
 
 QIcon TfrmStickerMain::NoteIcon()
@@ -187,7 +183,6 @@ void TfrmStickerMain::FormCreate()
     // The form itself is never shown, so it needs no tool-window or topmost style.
 
     Stickers.clear();
-    pv::SetStickerHost(this);
     Player = new pv::SoundPlayer(this);
     VersionInfo1 = new TVersionInfo(this);
     VersionInfo1->setObjectName(QStringLiteral("VersionInfo1"));
@@ -217,12 +212,28 @@ void TfrmStickerMain::FormCreate()
     m_alarmHost->PlaySound = [this](const QString &file) { PlaySoundFile(file); };
     m_alarmHost->Refresh = [this] { RefreshManager(); };
     m_alarmHost->Blink = [this](bool blink) { TrayBlinker->SetAnimate(blink); };
-    pv::AlarmServices().PlaySoundFile = [this](const QString &file) { PlaySoundFile(file); };
-    pv::AlarmServices().DefaultWAV = [this] { return Settings.DefaultWAV; };
+    // "Alarm..." and the bell of every sticker. An alarm window left open
+    // past this form plays its sound test without it.
+    pv::AlarmWindowServices alarmServices;
+    const QPointer<TfrmStickerMain> form(this);
+    alarmServices.PlaySoundFile = [form](const QString &file) {
+        if (form)
+            form->PlaySoundFile(file);
+    };
+    alarmServices.DefaultWAV = [form] { return form ? form->Settings.DefaultWAV : QString(); };
+    alarmServices.RefreshManager = [form] {
+        if (form)
+            form->RefreshManager();
+    };
+    pv::InstallAlarmWindow(m_stickerContext.Windows, alarmServices);
     // "Show Attachments" and the attachment icon of every sticker.
-    pv::InstallAttachmentsWindow();
+    pv::AttachWindowServices attachServices;
+    attachServices.ChooseFiles = [form](QWidget *parent) {
+        return form ? form->ChooseAttachFiles(parent) : QStringList();
+    };
+    pv::InstallAttachmentsWindow(m_stickerContext.Windows, attachServices);
     // "Send..." of every sticker, F9 in the attachments window and the manager's "Send".
-    pv::StickerWindows().RunSendDialog = [this](TfrmStick *sticker) { RunSendDialog(sticker); };
+    m_stickerContext.Windows.RunSendDialog = [this](TfrmStick *sticker) { RunSendDialog(sticker); };
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(10000);
@@ -238,6 +249,8 @@ void TfrmStickerMain::FormCreate()
     FirstRun = !QFileInfo::exists(IniPath);
 
     ReadConfigurationSection();
+    // The shadow setting read at start counts for the whole run.
+    m_stickerContext.Shadow = OsShadowCapable && Settings.Shadow;
 
     RemoveLeftoverReceivedFiles();
 
@@ -335,7 +348,8 @@ void TfrmStickerMain::CreateWelcomeNotes()
 {
     const QString created = DateTimeToStr(Now());
     for (const pv::WelcomeNote &note : pv::WelcomeNotes(ProductTitle())) {
-        RestoreSticker(note.text, 1, 1, 0, -1, -1, created, 0, note.colorIndex, QString(), note.alphaBlend,
+        RestoreSticker(m_stickerContext,
+                       note.text, 1, 1, 0, -1, -1, created, 0, note.colorIndex, QString(), note.alphaBlend,
                        LoadAlarm, QString(), QString());
     }
     RefreshTrayHint();
@@ -355,7 +369,7 @@ void TfrmStickerMain::FormDestroy()
     // The stickers still open go with the program.
     const QList<TfrmStick *> remaining = Stickers;
     Stickers.clear();
-    pv::SetStickerHost(nullptr);
+    m_stickersReleased = true;
     qDeleteAll(remaining);
     if (frmStickerMain == this)
         frmStickerMain = nullptr;
@@ -561,7 +575,8 @@ void TfrmStickerMain::LoadNotes()
     sinceEvents.start();
     for (const pv::StoredNote &n : notes) {
         LoadAlarm = AlarmRecordOf(n.Alarm);
-        TfrmStick *sticker = RestoreSticker(n.Note, n.FormStatus, n.PosStatus, n.VisibleStatus, n.Left, n.Top,
+        TfrmStick *sticker = RestoreSticker(m_stickerContext,
+                                            n.Note, n.FormStatus, n.PosStatus, n.VisibleStatus, n.Left, n.Top,
                                             n.Created, n.ExpIndex, n.ColorIndex, n.ID, n.AlphaBlend, LoadAlarm,
                                             n.RemoteIP, n.FromUser);
         // The store hands back the text itself: a "^^" left in it was typed,
@@ -611,6 +626,8 @@ void TfrmStickerMain::RefreshTrayHint()
 
 void TfrmStickerMain::StickersChanged()
 {
+    if (m_stickersReleased)
+        return;
     RefreshTrayHint();
     RefreshManager();
 }
@@ -785,7 +802,7 @@ void TfrmStickerMain::PopupMenu1Popup()
 
 void TfrmStickerMain::RzTrayIcon1LButtonDblClick()
 {
-    NewSticker(pv::TrayPoint(pv::ScreenSize()));
+    NewSticker(m_stickerContext, pv::TrayPoint(pv::ScreenSize()));
 }
 
 void TfrmStickerMain::RzTrayIcon1BalloonHintClick()
@@ -809,7 +826,7 @@ void TfrmStickerMain::miAboutClick()
 
 void TfrmStickerMain::miNewStickerClick()
 {
-    NewSticker(pv::TrayPoint(pv::ScreenSize()));
+    NewSticker(m_stickerContext, pv::TrayPoint(pv::ScreenSize()));
 }
 
 void TfrmStickerMain::miManagerClick()
@@ -836,7 +853,7 @@ void TfrmStickerMain::WMHotKey(int id)
 {
     switch (id) {
     case HotKeyNewNote:
-        NewSticker(pv::TrayPoint(pv::ScreenSize()));
+        NewSticker(m_stickerContext, pv::TrayPoint(pv::ScreenSize()));
         break;
     case HotKeyManager:
         HotKeyManagerPressed();
@@ -859,7 +876,7 @@ void TfrmStickerMain::ShowManager()
 pv::ManagerContext TfrmStickerMain::ManagerContextFor()
 {
     pv::ManagerContext c;
-    c.Host = this;
+    c.Stickers = &m_stickerContext;
     c.RefreshTrayHint = [this] { RefreshTrayHint(); };
     c.SaveAll = [this] { SaveNotes(false); };
     c.ShowHiddenNotes = [this] { ShowHiddenNotes(); };
@@ -871,7 +888,7 @@ pv::ManagerContext TfrmStickerMain::ManagerContextFor()
     c.Exit = [this] { close(); };
     c.SendBugReport = [this] { SendBugReport(); };
     c.Pulse = [](QWidget *window) { pv::AlarmPulse(window); };
-    c.RunSendDialog = pv::StickerWindows().RunSendDialog;
+    c.RunSendDialog = m_stickerContext.Windows.RunSendDialog;
     // Opened from the manager: no zoom from the tray.
     c.OpenSettings = OpenSettingsDialog ? OpenSettingsDialog : [this] {
         ShowSettings(frmManager ? frmManager->geometry().center() : pv::TrayPoint(pv::ScreenSize()), false,
@@ -945,6 +962,8 @@ void TfrmStickerMain::PlaySoundFile(const QString &fileName)
 
 void TfrmStickerMain::StopSound()
 {
+    if (m_stickersReleased)
+        return;
     Player->Stop();
 }
 

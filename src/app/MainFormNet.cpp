@@ -122,7 +122,8 @@ bool TfrmStickerMain::ShowReceivedSticker(const QString &file)
     alarm.BlinkIcon = n->BlinkIcon;
     alarm.PlaySound = n->PlaySound;
     alarm.SoundFile = n->SoundFile;
-    TfrmStick *sticker = RestoreSticker(n->Note, n->FormStatus, n->PosStatus, n->VisibleStatus, n->Left, n->Top,
+    TfrmStick *sticker = RestoreSticker(m_stickerContext,
+                                        n->Note, n->FormStatus, n->PosStatus, n->VisibleStatus, n->Left, n->Top,
                                         QString(), 0, n->ColorIndex, n->ID, n->AlphaBlend, alarm, n->RemoteIP,
                                         QStringLiteral("From ") + n->FromUser);
     if (!sticker)
@@ -243,6 +244,7 @@ pv::SendContext TfrmStickerMain::SendServices()
     context.IniPath = IniPath;
     context.PickHost = [this](QWidget *parent) { return ShowAddressBook(true, parent); };
     context.ShowError = [this](const QString &message) { ShowError(message); };
+    context.ChooseFiles = [this](QWidget *parent) { return ChooseAttachFiles(parent); };
     return pv::WithDefaults(context);
 }
 

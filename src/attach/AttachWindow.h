@@ -62,8 +62,8 @@ struct AttachStickerLink
 // default (the shared dialogs, QMessageBox).
 struct AttachWindowServices
 {
-    // "Add files": the chosen files, empty on cancel. Default: the sticker
-    // host's shared open dialog.
+    // "Add files": the chosen files, empty on cancel. Default: the shared
+    // open dialog of "Attach...".
     std::function<QStringList(QWidget *parent)> ChooseFiles;
     // "Save As" for one row: the chosen path, empty on cancel.
     std::function<QString(QWidget *parent, const QStringList &filters, const QString &fileName)> ChooseSaveFile;

@@ -39,7 +39,7 @@ SendContext WithDefaults(SendContext c)
     if (c.IniPath.isEmpty())
         c.IniPath = ::IniPath;
     if (!c.ChooseFiles)
-        c.ChooseFiles = [](QWidget *parent) { return Host().ChooseAttachFiles(parent); };
+        c.ChooseFiles = [](QWidget *parent) { return ChooseAttachFilesDialog(parent); };
     if (!c.Ask)
         c.Ask = [](QWidget *parent, const QString &question) {
             return QMessageBox::question(parent, ProductTitle(), question, QMessageBox::Yes | QMessageBox::No)

@@ -704,7 +704,7 @@ void TfrmSettings::ApplyScreenRule()
 void TfrmSettings::PreparePreview()
 {
     if (!m_preview) {
-        auto *preview = new TfrmStick(nullptr);
+        auto *preview = new TfrmStick(*m_context.Stickers);
         // The caption marks it as the example: it never joins the list of notes.
         preview->setWindowTitle(pv::PreviewCaption);
         preview->installEventFilter(this);

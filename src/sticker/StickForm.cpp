@@ -1,6 +1,5 @@
 #include "sticker/StickForm.h"
 
-#include "alarm/AlarmWindow.h"
 #include "attach/Attachments.h"
 #include "common/ConfirmDialog.h"
 #include "common/Help.h"
@@ -233,8 +232,8 @@ QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, con
 
 // ---- TfrmStick: making the window object ---------------------------------------
 
-TfrmStick::TfrmStick(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+TfrmStick::TfrmStick(pv::StickerContext &context)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_context(context)
 {
     setObjectName(QStringLiteral("frmStick"));
     // A closed sticker frees itself.
@@ -363,7 +362,7 @@ void TfrmStick::FormCreate()
     lblCaption->move(btnSys->x() - 1, lblCaption->y());
     lblCaption->resize(btnRoll->x() - 2, lblCaption->height());
     // 20. The configured note font.
-    const TSettingsRec &settings = pv::Host().StickerSettings();
+    const TSettingsRec &settings = m_context.Host.StickerSettings();
     SetNoteFont(settings.Font, settings.FontColor);
     // 21.
     VerticalFont = FixedFont({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
@@ -599,7 +598,7 @@ void TfrmStick::CreatePopupMenu()
     connect(miSend, &QAction::triggered, this, &TfrmStick::SendSticker);
     connect(Attach1, &QAction::triggered, this, &TfrmStick::Attach1Click);
     connect(ShowAttachments1, &QAction::triggered, this, &TfrmStick::ShowAttachments);
-    connect(miNext, &QAction::triggered, this, [this] { pv::Host().ShowNextNote(this); });
+    connect(miNext, &QAction::triggered, this, [this] { m_context.Host.ShowNextNote(this); });
     connect(miEdit, &QAction::triggered, this, [this] {
         SetFormStatus(1);
         SetEditState(1);
@@ -637,8 +636,8 @@ void TfrmStick::PopupMenu1Popup()
 {
     MakeMenu();
     StyleMenu();
-    pv::StickerHost &host = pv::Host();
-    const pv::StickerWindowOpeners &windows = pv::StickerWindows();
+    pv::StickerHost &host = m_context.Host;
+    const pv::StickerWindowOpeners &windows = m_context.Windows;
     pv::StickerMenuInputs in;
     in.slid = PosStatus == 2;
     in.editing = EditState == 1;
@@ -669,7 +668,7 @@ void TfrmStick::PopupMenuAtButton()
 
 void TfrmStick::FormDestroy()
 {
-    pv::StickerHost &host = pv::Host();
+    pv::StickerHost &host = m_context.Host;
     if (!IsPreview())
         host.StickerList().removeAll(this);
     // The hand cursor marks slid stickers: it goes with the last of them,
@@ -846,9 +845,7 @@ void TfrmStick::SetNoteFont(const QFont &font, const QColor &colour)
 
 void TfrmStick::ApplyShadow()
 {
-    // The shadow setting of the first sticker window counts for the whole run.
-    static const bool shadow = OsShadowCapable && pv::Host().StickerSettings().Shadow;
-    if (shadow)
+    if (m_context.Shadow)
         pv::RequestDropShadow(this, true);
 }
 
@@ -904,7 +901,7 @@ void TfrmStick::FormShow()
     if (FormStatus == 0)
         SetEditState(1);
     if (!OsLayerByHand) {
-        const TSettingsRec &settings = pv::Host().StickerSettings();
+        const TSettingsRec &settings = m_context.Host.StickerSettings();
         SetAlphaBlend(settings.Transparent && AlphaBlend());
         SetAlphaBlendValue(settings.TransparentValue);
     }
@@ -949,7 +946,7 @@ void TfrmStick::CloseChildWindows(bool alarm, bool attach)
 bool TfrmStick::FormClose()
 {
     CloseChildWindows(true, true);
-    pv::StickerHost &host = pv::Host();
+    pv::StickerHost &host = m_context.Host;
     if (!host.IsClosing()) {
         TSettingsRec &settings = host.StickerSettings();
         if (settings.CloseNoteWithAlarm && AlarmEnabled && Now() < AlarmTime) {
@@ -1086,7 +1083,7 @@ void TfrmStick::moveEvent(QMoveEvent *event)
 
 void TfrmStick::MoveMessageHandler()
 {
-    if (auto *alarm = qobject_cast<TfrmAlarm *>(AlarmWindow.data()))
+    if (auto *alarm = dynamic_cast<pv::StickerFollower *>(AlarmWindow.data()))
         alarm->FollowSticker();
     else if (AlarmWindow && AlarmWindow->isVisible())
         AlarmWindow->move(x() - AlarmWindow->width() + (FormStatus == 2 ? pv::RollShiftPixels : 0), y());
@@ -1148,7 +1145,7 @@ bool TfrmStick::FormKeyDown(QKeyEvent *event)
         PopupMenuAtButton();
         return true;
     case Command::NextNote:
-        pv::Host().ShowNextNote(this);
+        m_context.Host.ShowNextNote(this);
         return true;
     case Command::Send:
         SendSticker();
@@ -1175,7 +1172,7 @@ void TfrmStick::Memo1KeyDown(QKeyEvent *event, bool &handled)
         SetEditState(0);
         SetFormStatus(1);
         SetEditState(0);
-        pv::Host().RefreshManager();
+        m_context.Host.RefreshManager();
         return;
     }
     if (key == Qt::Key_Escape) {
@@ -1298,7 +1295,7 @@ void TfrmStick::RollUp()
 {
     if (FormStatus == 2)
         return;
-    const TSettingsRec &settings = pv::Host().StickerSettings();
+    const TSettingsRec &settings = m_context.Host.StickerSettings();
     StickerPictures &pictures = StickerPictures::instance();
     const QImage rolled = settings.MultiColor ? pictures.recoloured(StickerPicture::RollBody, ColorIndex)
                                               : pictures.original(StickerPicture::RollBody);
@@ -1318,7 +1315,7 @@ void TfrmStick::RollUp()
 void TfrmStick::RollDown()
 {
     if (FormStatus == 2) {
-        const TSettingsRec &settings = pv::Host().StickerSettings();
+        const TSettingsRec &settings = m_context.Host.StickerSettings();
         StickerPictures &pictures = StickerPictures::instance();
         BodyBitmap = settings.MultiColor ? pictures.recoloured(StickerPicture::FullBody, ColorIndex)
                                          : pictures.original(StickerPicture::FullBody);
@@ -1445,14 +1442,14 @@ void TfrmStick::SetVisibleStatus(int state)
     } else if (state == 1) {
         CloseChildWindows(true, true);
         told = isVisible();
-        pv::Host().HideNoteToTray(this);
+        m_context.Host.HideNoteToTray(this);
     }
     const bool changed = VisibleStatus != quint8(state);
     VisibleStatus = quint8(state);
     // Whoever shows or hides a note (an alarm, the balloon, the tray), the
     // tray hint must count it right.
-    if (changed && !told && !IsPreview() && pv::Host().StickerList().contains(this))
-        pv::Host().StickerVisibilityChanged(this);
+    if (changed && !told && !IsPreview() && m_context.Host.StickerList().contains(this))
+        m_context.Host.StickerVisibilityChanged(this);
 }
 
 void TfrmStick::LiftUp()
@@ -1501,7 +1498,7 @@ void TfrmStick::ToggleTransparent()
     if (OsLayerByHand)
         return;
     SetAlphaBlend(!AlphaBlend());
-    SetAlphaBlendValue(pv::Host().StickerSettings().TransparentValue);
+    SetAlphaBlendValue(m_context.Host.StickerSettings().TransparentValue);
 }
 
 // ---- Commands -----------------------------------------------------------------------------
@@ -1513,68 +1510,13 @@ void TfrmStick::OpenAlarmWindow()
         AlarmWindow->activateWindow();
         return;
     }
-    // The alarm window reads and writes the sticker's fields through these;
-    // it calls them only while the sticker exists.
-    QPointer<TfrmStick> self(this);
-    pv::AlarmStickerLink link;
-    link.Window = this;
-    link.RolledUp = [self] { return self && self->FormStatus == 2; };
-    link.Scheme = MC;
-    link.ButtonHue = ButtonHue;
-    link.ReadAlarm = [self] {
-        pv::AlarmFields f;
-        if (!self)
-            return f;
-        f.AlarmEnabled = self->AlarmEnabled;
-        f.AlarmTime = self->AlarmTime;
-        f.PlaySound = self->PlaySound;
-        f.SoundFile = self->SoundFile;
-        f.ScreenCenter = self->ScreenCenter;
-        f.BlinkIcon = self->BlinkIcon;
-        f.ExpIndex = self->ExpIndex;
-        f.End.NoticeCount = self->NoticeCount;
-        f.End.ExpiredTime = self->ExpiredTime;
-        f.End.NoticesShown = self->NoticesShown;
-        return f;
-    };
-    link.SetAlarmEnabled = [self](bool on) {
-        if (self)
-            self->SetAlarmEnabled(on);
-    };
-    link.SetAlarmTime = [self](TDateTime t) {
-        if (self)
-            self->SetAlarmTime(t);
-    };
-    link.SetSoundFile = [self](const QString &file) {
-        if (self)
-            self->SetSoundFile(file);
-    };
-    link.StoreAlarmFields = [self](const pv::AlarmFields &f) {
-        if (!self)
-            return;
-        self->PlaySound = f.PlaySound;
-        self->ScreenCenter = f.ScreenCenter;
-        self->BlinkIcon = f.BlinkIcon;
-        self->ExpIndex = f.ExpIndex;
-        self->NoticeCount = f.End.NoticeCount;
-        self->ExpiredTime = f.End.ExpiredTime;
-        self->NoticesShown = f.End.NoticesShown;
-    };
-    link.Closed = [self] {
-        if (self)
-            self->AlarmWindow = nullptr;
-    };
-    link.StayOnTop = [self] { return self && self->StayOnTop(); };
-    link.SetStayOnTop = [self](bool on) {
-        if (self)
-            self->SetStayOnTop(on);
-    };
-    AlarmWindow = ShowAlarmSettings(std::move(link));
+    if (m_context.Windows.OpenAlarm)
+        AlarmWindow = m_context.Windows.OpenAlarm(this);
 }
 
 void TfrmStick::ShowAttachments()
 {
-    const pv::StickerWindowOpeners &windows = pv::StickerWindows();
+    const pv::StickerWindowOpeners &windows = m_context.Windows;
     if (!windows.OpenAttachments)
         return; // no attachments window in this program yet
     if (FormStatus == 2)
@@ -1593,9 +1535,9 @@ void TfrmStick::ShowAttachments()
 
 void TfrmStick::SendSticker()
 {
-    if (!pv::Host().StickerSettings().NetworkEnabled)
+    if (!m_context.Host.StickerSettings().NetworkEnabled)
         return;
-    if (const auto &run = pv::StickerWindows().RunSendDialog)
+    if (const auto &run = m_context.Windows.RunSendDialog)
         run(this);
 }
 
@@ -1605,7 +1547,7 @@ void TfrmStick::Attach1Click()
     const QString folder = pv::AttachmentFolder(ID);
     if (folder.isEmpty())
         return;
-    const QStringList files = pv::Host().ChooseAttachFiles(this);
+    const QStringList files = m_context.Host.ChooseAttachFiles(this);
     if (files.isEmpty())
         return;
     if (!AttachmentNames)
@@ -1619,7 +1561,7 @@ void TfrmStick::Attach1Click()
         if (!self || result == pv::AddResult::Cancelled)
             return;
         const bool stored = result == pv::AddResult::Stored;
-        const pv::StickerWindowOpeners &windows = pv::StickerWindows();
+        const pv::StickerWindowOpeners &windows = m_context.Windows;
         if (stored && AttachWindow && windows.AttachmentAdded)
             windows.AttachmentAdded(AttachWindow, file);
     }
@@ -1677,18 +1619,18 @@ int ApplyHue(TfrmStick *sticker, int colorIndex, bool multiColor)
 
 // Taken: an open sticker has it, or a folder of that name exists (it may
 // hold the attachments of a note that is not open).
-bool StickerIDTaken(const QString &id)
+bool StickerIDTaken(const QList<TfrmStick *> &stickers, const QString &id)
 {
-    for (const TfrmStick *other : pv::Host().StickerList())
+    for (const TfrmStick *other : stickers)
         if (other->ID == id)
             return true;
     const QString folder = pv::AttachmentFolder(id);
     return !folder.isEmpty() && QFileInfo::exists(folder);
 }
 
-bool OpenStickerHasID(const QString &id)
+bool OpenStickerHasID(const QList<TfrmStick *> &stickers, const QString &id)
 {
-    for (const TfrmStick *other : pv::Host().StickerList())
+    for (const TfrmStick *other : stickers)
         if (other->ID == id)
             return true;
     return false;
@@ -1697,9 +1639,11 @@ bool OpenStickerHasID(const QString &id)
 // A note whose stored ID another open note already has gets the next free
 // ID and its own copy of the shared folder's files, so closing either one
 // never removes the other's attachments.
-QString SplitSharedID(const QString &id)
+QString SplitSharedID(const QList<TfrmStick *> &stickers, const QString &id)
 {
-    const QString fresh = pv::FirstFreeStickerID(id, StickerIDTaken);
+    const QString fresh = pv::FirstFreeStickerID(id, [&stickers](const QString &taken) {
+        return StickerIDTaken(stickers, taken);
+    });
     const QString from = pv::AttachmentFolder(id);
     const QString to = pv::AttachmentFolder(fresh);
     if (!from.isEmpty() && !to.isEmpty() && QFileInfo(from).isDir()) {
@@ -1713,17 +1657,19 @@ QString SplitSharedID(const QString &id)
 
 } // namespace
 
-TfrmStick *NewSticker(QPoint origin)
+TfrmStick *NewSticker(pv::StickerContext &context, QPoint origin)
 {
-    pv::StickerHost &host = pv::Host();
+    pv::StickerHost &host = context.Host;
     const TSettingsRec &settings = host.StickerSettings();
-    auto *sticker = new TfrmStick;
+    auto *sticker = new TfrmStick(context);
     const QPoint place = sticker->pos();
     sticker->SetNote(QString());
     pv::DrawAnimatedRects(QRect(origin, QSize(0, 0)), sticker->geometry());
     ApplyHue(sticker, settings.MultiColor ? 5 * pv::Random(52) : 0, settings.MultiColor);
     if (sticker->ID.isEmpty())
-        sticker->ID = pv::FirstFreeStickerID(pv::MakeStickerID(sticker->ColorIndex, Now()), StickerIDTaken);
+        sticker->ID = pv::FirstFreeStickerID(pv::MakeStickerID(sticker->ColorIndex, Now()), [&host](const QString &id) {
+            return StickerIDTaken(host.StickerList(), id);
+        });
     sticker->move(place);
     sticker->SetVisibleStatus(0);
     sticker->activateWindow();
@@ -1732,13 +1678,14 @@ TfrmStick *NewSticker(QPoint origin)
     return sticker;
 }
 
-TfrmStick *RestoreSticker(const QString &Note, int FormStatus, int PosStatus, int VisibleStatus, int Left, int Top,
+TfrmStick *RestoreSticker(pv::StickerContext &context,
+                          const QString &Note, int FormStatus, int PosStatus, int VisibleStatus, int Left, int Top,
                           const QString &Created, int ExpIndex, int ColorIndex, const QString &ID, bool AlphaBlend,
                           const TAlarmRecord &alarm, const QString &RemoteIP, const QString &FromUser)
 {
-    pv::StickerHost &host = pv::Host();
+    pv::StickerHost &host = context.Host;
     const TSettingsRec &settings = host.StickerSettings();
-    auto *sticker = new TfrmStick;
+    auto *sticker = new TfrmStick(context);
     const QString note = pv::ExpandLineBreaks(Note);
 
     int hue = ColorIndex;
@@ -1747,9 +1694,11 @@ TfrmStick *RestoreSticker(const QString &Note, int FormStatus, int PosStatus, in
     ApplyHue(sticker, hue, settings.MultiColor);
 
     if (ID.isEmpty())
-        sticker->ID = pv::FirstFreeStickerID(pv::MakeStickerID(sticker->ColorIndex, Now()), StickerIDTaken);
+        sticker->ID = pv::FirstFreeStickerID(pv::MakeStickerID(sticker->ColorIndex, Now()), [&host](const QString &id) {
+            return StickerIDTaken(host.StickerList(), id);
+        });
     else
-        sticker->ID = OpenStickerHasID(ID) ? SplitSharedID(ID) : ID;
+        sticker->ID = OpenStickerHasID(host.StickerList(), ID) ? SplitSharedID(host.StickerList(), ID) : ID;
     if (!RemoteIP.isEmpty())
         sticker->SetRemote(RemoteIP, FromUser);
 
@@ -1797,12 +1746,6 @@ TfrmStick *RestoreSticker(const QString &Note, int FormStatus, int PosStatus, in
 }
 
 namespace pv {
-
-StickerWindowOpeners &StickerWindows()
-{
-    static StickerWindowOpeners openers;
-    return openers;
-}
 
 QString StripText(const QString &text)
 {

@@ -6,6 +6,7 @@
 #include "sticker/Colour.h"
 #include "sticker/Configuration.h"
 #include "sticker/StickerCommands.h"
+#include "sticker/StickerContext.h"
 #include "sticker/StickerPictures.h"
 
 #include <QFont>
@@ -102,8 +103,9 @@ class TfrmStick : public QWidget
 {
     Q_OBJECT
 public:
-    // Makes the window object (every sticker, the settings preview included).
-    explicit TfrmStick(QWidget *parent = nullptr);
+    // Makes the window object (every sticker, the settings preview included)
+    // in the program's sticker context, which outlives it.
+    explicit TfrmStick(pv::StickerContext &context);
     ~TfrmStick() override;
 
     // ---- The note's record --------------------------------------------------
@@ -255,6 +257,8 @@ public:
 
     // The settings dialog's preview sticker (caption "Example").
     bool IsPreview() const;
+    // The host services and window openers it was made with.
+    pv::StickerContext &Context() const { return m_context; }
     // Whether the window has been shown once (the first showing ran).
     bool WasShown() const { return m_firstShowDone; }
 
@@ -319,6 +323,7 @@ private:
     void KeepStackingOrder(QWidget *made);
     bool AttachIconWanted() const;
 
+    pv::StickerContext &m_context;
     QString m_note;
     QString m_remoteIP;
     QString m_fromUser = QStringLiteral("From");
@@ -353,30 +358,12 @@ private:
 
 // Makes and shows an empty sticker zooming from `origin`, adds it to the list
 // and refreshes the tray hint and the manager.
-TfrmStick *NewSticker(QPoint origin);
-
-namespace pv {
-// Windows of other parts of the program that a sticker opens. A member left
-// empty means that window is not part of the program yet: its menu item
-// stays greyed, and its key, icon and command do nothing.
-struct StickerWindowOpeners
-{
-    // Makes and shows the attachments window of the sticker (the sticker
-    // keeps it as AttachWindow).
-    std::function<QWidget *(TfrmStick *sticker)> OpenAttachments;
-    // A file was stored while the sticker's attachments window is open: the
-    // window lists it.
-    std::function<void(QWidget *attachWindow, const QString &file)> AttachmentAdded;
-    // Runs the send dialog for the sticker, modally.
-    std::function<void(TfrmStick *sticker)> RunSendDialog;
-};
-// The openers in force; the parts that own those windows fill them in.
-StickerWindowOpeners &StickerWindows();
-} // namespace pv
+TfrmStick *NewSticker(pv::StickerContext &context, QPoint origin);
 
 // Makes a sticker from stored values and adds it to the list; the caller
 // refreshes the tray hint and the manager once all its notes are restored.
-TfrmStick *RestoreSticker(const QString &Note, int FormStatus, int PosStatus, int VisibleStatus, int Left, int Top,
+TfrmStick *RestoreSticker(pv::StickerContext &context,
+                          const QString &Note, int FormStatus, int PosStatus, int VisibleStatus, int Left, int Top,
                           const QString &Created, int ExpIndex, int ColorIndex, const QString &ID, bool AlphaBlend,
                           const TAlarmRecord &alarm, const QString &RemoteIP, const QString &FromUser);
 

@@ -190,12 +190,15 @@ protected:
             QFile::remove(IniPath);
     }
 
+    // The sticker context of the main form the test made last.
+    static pv::StickerContext &Stickers() { return frmStickerMain->StickerContext(); }
+
     // A sticker made as the store makes them, shown unless hidden.
     static TfrmStick *Restore(const QString &note, int left = 10, int top = 10, int visibleStatus = 0,
                               int formStatus = 1, int posStatus = 1, const TAlarmRecord &alarm = TAlarmRecord(),
                               const QString &remoteIP = QString(), const QString &fromUser = QString())
     {
-        return RestoreSticker(note, formStatus, posStatus, visibleStatus, left, top, QStringLiteral("1.2.2024 (10:00)"),
+        return RestoreSticker(Stickers(), note, formStatus, posStatus, visibleStatus, left, top, QStringLiteral("1.2.2024 (10:00)"),
                               0, 35, QString(), true, alarm, remoteIP, fromUser);
     }
 

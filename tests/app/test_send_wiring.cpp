@@ -76,7 +76,7 @@ protected:
 
 TEST_F(SendWiring, SendOpensTheDialogOnlyWithNetworkingOn)
 {
-    ASSERT_TRUE(pv::StickerWindows().RunSendDialog);
+    ASSERT_TRUE(form->StickerContext().Windows.RunSendDialog);
     TfrmStick *s = Restore(QStringLiteral("note"));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(s));
 
@@ -219,7 +219,7 @@ TEST_F(ReceivingServerTest, FilesTheRecipientRefusesAreNamedInTheOutcome)
         form->Settings.FilesCount = c.filesCount;
         form->Settings.MaxFileSize = c.maxFileSizeKB;
         const QString id = QStringLiteral("3501022410%1").arg(++number, 4, 10, QLatin1Char('0'));
-        TfrmStick *s = RestoreSticker(QStringLiteral("with files"), 1, 1, 0, 10, 10, QStringLiteral("x"), 0, 35, id,
+        TfrmStick *s = RestoreSticker(Stickers(), QStringLiteral("with files"), 1, 1, 0, 10, 10, QStringLiteral("x"), 0, 35, id,
                                       false, TAlarmRecord(), QString(), QString());
         ASSERT_TRUE(s);
         const QString folder = pv::AttachmentFolder(id);

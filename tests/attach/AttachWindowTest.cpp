@@ -13,6 +13,7 @@
 #include "common/WindowUtils.h"
 #include "platform/Globals.h"
 #include "sticker/StickForm.h"
+#include "support/FakeStickerContext.h"
 #include "sticker/StickerHost.h"
 #include "sticker/WindowEffects.h"
 
@@ -233,12 +234,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        pv::SetStickerHost(nullptr);
         host().Settings = TSettingsRec();
         host().Stickers.clear();
         host().Closing = false;
         host().AttachFiles = nullptr;
-        pv::StickerWindows() = {};
+        m_stickers.Context.Windows = {};
         pv::SetAnimationsEnabled(false);
         m_savedDocuments = DocumentsDataFolder;
         DocumentsDataFolder = m_dir.path() + QStringLiteral("/docs/");
@@ -248,7 +248,7 @@ protected:
         m_savedPrompts = pv::CurrentAttachPrompts();
         pv::CurrentAttachPrompts().AskReplace = [](const QString &) { return true; };
         pv::CurrentAttachPrompts().ShowError = [this](const QString &m) { m_storeErrors.append(m); };
-        pv::InstallAttachmentsWindow(m_dialogs.Services());
+        pv::InstallAttachmentsWindow(m_stickers.Context.Windows, m_dialogs.Services());
         QDir(m_dir.path()).mkpath(QStringLiteral("src"));
         QDir(m_dir.path()).mkpath(QStringLiteral("out"));
     }
@@ -259,19 +259,20 @@ protected:
         for (TfrmStick *s : left)
             delete s;
         FlushDeletes();
-        pv::StickerWindows() = {};
+        m_stickers.Context.Windows = {};
         DocumentsDataFolder = m_savedDocuments;
         IniPath = m_savedIni;
         pv::CurrentAttachPrompts() = m_savedPrompts;
     }
 
-    static pv::StandaloneStickerHost &host() { return pv::StandaloneHost(); }
+    pv::test::StandaloneStickerHost &host() { return m_stickers.Host; }
+    pv::test::FakeStickerContext m_stickers;
     static void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     // A shown full sticker at (left, top).
     TfrmStick *Sticker(int left = 100, int top = 50, const QString &id = QStringLiteral("85010224100000"))
     {
-        TfrmStick *s = RestoreSticker(QStringLiteral("note"), 1, 1, 0, left, top, QStringLiteral("1/2/2024 10:00"),
+        TfrmStick *s = RestoreSticker(m_stickers, QStringLiteral("note"), 1, 1, 0, left, top, QStringLiteral("1/2/2024 10:00"),
                                       1, 85, id, true, TAlarmRecord(), QString(), QString());
         EXPECT_TRUE(QTest::qWaitForWindowExposed(s));
         m_dialogs.sticker = s;
@@ -557,7 +558,7 @@ TEST_F(AttachWindowTest, TheMenuEnablesByTheSelectionAndItsKeysWork)
     EXPECT_EQ(m_dialogs.fileDialogs, 1);
 
     QList<TfrmStick *> sent;
-    pv::StickerWindows().RunSendDialog = [&sent](TfrmStick *t) { sent.append(t); };
+    m_stickers.Context.Windows.RunSendDialog = [&sent](TfrmStick *t) { sent.append(t); };
     host().Settings.NetworkEnabled = true;
     QTest::keyClick(w->ListView, Qt::Key_F9);
     QTest::keyClick(w, Qt::Key_F9, Qt::ShiftModifier);
@@ -862,7 +863,7 @@ TEST_F(AttachWindowTest, TheDefaultBoxesAskAndReportInPlainText)
     pv::AttachWindowServices services = m_dialogs.Services();
     services.Ask = nullptr;
     services.ShowError = nullptr;
-    pv::InstallAttachmentsWindow(services);
+    pv::InstallAttachmentsWindow(m_stickers.Context.Windows, services);
     TfrmStick *s = Sticker();
     Attach(s, {Source("<b>x.txt", "markup"), Source("plain.txt", "new")});
     TfrmAttach *w = Open(s);
@@ -1011,7 +1012,7 @@ TEST_F(AttachWindowWaits, CancelWhileExtractingWritesNothingAndEndsTheExtraction
 {
     pv::AttachWindowServices services = m_dialogs.Services();
     services.RunJob = SlowRun;
-    pv::InstallAttachmentsWindow(services);
+    pv::InstallAttachmentsWindow(m_stickers.Context.Windows, services);
     TfrmStick *s = Sticker();
     // Noise: its packed copy is as large, so unpacking takes many buffers.
     const auto noise = [](quint32 x) {

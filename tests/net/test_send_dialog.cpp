@@ -12,6 +12,7 @@
 #include "platform/Globals.h"
 #include "platform/IniFile.h"
 #include "sticker/StickForm.h"
+#include "support/FakeStickerContext.h"
 #include "sticker/StickerHost.h"
 #include "sticker/WindowEffects.h"
 
@@ -130,11 +131,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        pv::SetStickerHost(nullptr);
         host().Settings = TSettingsRec();
         host().Settings.NetworkEnabled = true;
         host().Stickers.clear();
-        pv::StickerWindows() = {};
+        m_stickers.Context.Windows = {};
         pv::SetAnimationsEnabled(false);
         m_savedDocuments = DocumentsDataFolder;
         DocumentsDataFolder = m_dir.path() + QStringLiteral("/docs/");
@@ -145,7 +145,7 @@ protected:
         m_savedPrompts = pv::CurrentAttachPrompts();
         pv::CurrentAttachPrompts().AskReplace = [](const QString &) { return true; };
         pv::CurrentAttachPrompts().ShowError = [](const QString &m) { ADD_FAILURE() << m.toStdString(); };
-        pv::InstallAttachmentsWindow();
+        pv::InstallAttachmentsWindow(m_stickers.Context.Windows);
         QDir(m_dir.path()).mkpath(QStringLiteral("src"));
     }
 
@@ -156,17 +156,18 @@ protected:
         for (TfrmStick *s : left)
             delete s;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        pv::StickerWindows() = {};
+        m_stickers.Context.Windows = {};
         DocumentsDataFolder = m_savedDocuments;
         IniPath = m_savedIni;
         pv::CurrentAttachPrompts() = m_savedPrompts;
     }
 
-    static pv::StandaloneStickerHost &host() { return pv::StandaloneHost(); }
+    pv::test::StandaloneStickerHost &host() { return m_stickers.Host; }
+    pv::test::FakeStickerContext m_stickers;
 
     TfrmStick *Sticker(const QString &id = QStringLiteral("85010224100000"))
     {
-        TfrmStick *s = RestoreSticker(QStringLiteral("note"), 1, 1, 0, 100, 50, QStringLiteral("1/2/2024 10:00"), 1,
+        TfrmStick *s = RestoreSticker(m_stickers, QStringLiteral("note"), 1, 1, 0, 100, 50, QStringLiteral("1/2/2024 10:00"), 1,
                                       85, id, true, TAlarmRecord(), QString(), QString());
         EXPECT_TRUE(QTest::qWaitForWindowExposed(s));
         return s;

@@ -9,6 +9,7 @@
 #include "platform/Globals.h"
 #include "platform/IniFile.h"
 #include "sticker/StickForm.h"
+#include "support/FakeStickerContext.h"
 #include "sticker/StickerHost.h"
 #include "sticker/WindowEffects.h"
 
@@ -239,8 +240,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        pv::SetStickerHost(nullptr);
-        pv::StandaloneHost().Stickers.clear();
         pv::SetAnimationsEnabled(false);
         savedDocuments = DocumentsDataFolder;
         DocumentsDataFolder = dir.path() + QStringLiteral("/docs/");
@@ -248,20 +247,19 @@ protected:
     }
     void TearDown() override
     {
-        const QList<TfrmStick *> left = pv::StandaloneHost().Stickers;
-        for (TfrmStick *s : left)
-            delete s;
+        m_stickers.DeleteStickers();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DocumentsDataFolder = savedDocuments;
     }
 
     TfrmStick *Sticker(int posStatus, const TAlarmRecord &alarm = TAlarmRecord())
     {
-        return RestoreSticker(QStringLiteral("first\r\nsecond"), 1, posStatus, 0, 100, 50,
+        return RestoreSticker(m_stickers, QStringLiteral("first\r\nsecond"), 1, posStatus, 0, 100, 50,
                               QStringLiteral("1/2/2024 10:00"), 2, 85, QStringLiteral("85010224100000"), true, alarm,
                               QString(), QString());
     }
 
+    pv::test::FakeStickerContext m_stickers;
     QTemporaryDir dir;
     QString savedDocuments;
 };

@@ -5,6 +5,7 @@
 #include "platform/Globals.h"
 #include "platform/IniFile.h"
 #include "sticker/StickForm.h"
+#include "support/FakeStickerContext.h"
 #include "sticker/StickerHost.h"
 #include "sticker/StickerLayout.h"
 #include "sticker/WindowEffects.h"
@@ -60,7 +61,6 @@ class StickerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        pv::SetStickerHost(nullptr);
         host().Settings = TSettingsRec();
         host().Stickers.clear();
         host().Closing = false;
@@ -87,12 +87,13 @@ protected:
         DocumentsDataFolder = m_savedDocuments;
     }
 
-    static pv::StandaloneStickerHost &host() { return pv::StandaloneHost(); }
+    pv::test::StandaloneStickerHost &host() { return m_stickers.Host; }
+    pv::test::FakeStickerContext m_stickers;
 
     // A window object not made by NewSticker/RestoreSticker, deleted at the end.
     TfrmStick *Loose()
     {
-        auto *s = new TfrmStick;
+        auto *s = new TfrmStick(m_stickers);
         m_loose.push_back(s);
         return s;
     }
@@ -105,7 +106,7 @@ protected:
                        const TAlarmRecord &alarm = TAlarmRecord(), const QString &ip = QString(),
                        const QString &from = QString())
     {
-        return RestoreSticker(note, form, pos, visible, left, top, created, 3, colorIndex, id, alpha, alarm, ip, from);
+        return RestoreSticker(m_stickers, note, form, pos, visible, left, top, created, 3, colorIndex, id, alpha, alarm, ip, from);
     }
 
     ScriptedRandom m_random;
@@ -269,7 +270,7 @@ TEST_F(StickerTest, NewStickerWithMultiColourTakesAHueInStepsOfFive)
     // Two draws for the place, then the hue draw (7 x 5 = 35).
     m_random.Set({10, 20, 7});
     const TDateTime before = Now();
-    TfrmStick *s = NewSticker(QPoint(700, 600));
+    TfrmStick *s = NewSticker(m_stickers, QPoint(700, 600));
     EXPECT_EQ(m_random.Asked(), (std::vector<int>{100, 100, 52}));
     EXPECT_EQ(s->ColorIndex, 35);
     EXPECT_EQ(s->ButtonHue, 35);
@@ -303,7 +304,7 @@ TEST_F(StickerTest, NewStickerWithoutMultiColourKeepsThePictureAndTintsButtons35
 {
     host().Settings.MultiColor = false;
     m_random.Set({0, 0, 50});
-    TfrmStick *s = NewSticker(QPoint(0, 0));
+    TfrmStick *s = NewSticker(m_stickers, QPoint(0, 0));
     EXPECT_EQ(m_random.Asked().size(), 2u) << "no hue is drawn";
     EXPECT_EQ(s->ColorIndex, 0);
     EXPECT_EQ(s->ButtonHue, pv::PlainButtonHue);
@@ -317,8 +318,8 @@ TEST_F(StickerTest, NewStickerWithoutMultiColourKeepsThePictureAndTintsButtons35
 
 TEST_F(StickerTest, NewStickersAppendInCreationOrder)
 {
-    TfrmStick *a = NewSticker(QPoint());
-    TfrmStick *b = NewSticker(QPoint());
+    TfrmStick *a = NewSticker(m_stickers, QPoint());
+    TfrmStick *b = NewSticker(m_stickers, QPoint());
     EXPECT_EQ(host().Stickers, (QList<TfrmStick *>{a, b}));
     EXPECT_EQ(host().ChangeCount, 2);
 }
@@ -587,7 +588,7 @@ TEST_F(StickerTest, SetColorIndexDerivesEveryColourFromTheBody)
 TEST_F(StickerTest, RecolouredStickerTakesItsColoursFromTheRecolouredBody)
 {
     m_random.Set({0, 0, 17}); // hue 85
-    TfrmStick *s = NewSticker(QPoint());
+    TfrmStick *s = NewSticker(m_stickers, QPoint());
     EXPECT_EQ(s->ColorIndex, 85);
     EXPECT_EQ(s->MC.body, QColor(146, 246, 148));
     EXPECT_EQ(s->Memo1->palette().color(QPalette::Base), QColor(146, 246, 148));
@@ -598,7 +599,7 @@ TEST_F(StickerTest, RecolouredStickerTakesItsColoursFromTheRecolouredBody)
 // only: the full set was a tenth of the start-up of many notes.
 TEST_F(StickerTest, WindowIconIsTheProgramIconInTwoSmallSizes)
 {
-    TfrmStick *s = NewSticker(QPoint());
+    TfrmStick *s = NewSticker(m_stickers, QPoint());
     const QIcon icon = s->windowIcon();
     EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}}));
     for (int size : {16, 32})
@@ -608,7 +609,7 @@ TEST_F(StickerTest, WindowIconIsTheProgramIconInTwoSmallSizes)
 TEST_F(StickerTest, PaintingShowsTheBodyPicture)
 {
     m_random.Set({0, 0, 17});
-    TfrmStick *s = NewSticker(QPoint());
+    TfrmStick *s = NewSticker(m_stickers, QPoint());
     s->SetEditState(0);
     const QImage shot = s->grab().toImage();
     EXPECT_EQ(shot.pixelColor(75, 53), QColor(146, 246, 148));
@@ -617,7 +618,7 @@ TEST_F(StickerTest, PaintingShowsTheBodyPicture)
 
 TEST_F(StickerTest, CaptionButtonsShowTheirPressedLookWhileTheButtonIsDown)
 {
-    TfrmStick *s = NewSticker(QPoint());
+    TfrmStick *s = NewSticker(m_stickers, QPoint());
     for (pv::StickImage *button : {s->btnRoll, s->btnTop, s->btnSlide, s->btnClose}) {
         EXPECT_TRUE(button->Transparent());
         QTest::mousePress(button, Qt::LeftButton, {}, QPoint(8, 8));
@@ -642,7 +643,7 @@ TEST_F(StickerTest, CaptionButtonsShowTheirPressedLookWhileTheButtonIsDown)
 // must still be the pressed look of the button's current hue.
 TEST_F(StickerTest, PressedLookFollowsTheButtonHue)
 {
-    TfrmStick *s = NewSticker(QPoint());
+    TfrmStick *s = NewSticker(m_stickers, QPoint());
     StickerPictures &pictures = StickerPictures::instance();
     auto image = [](const QPixmap &p) { return p.toImage().convertToFormat(QImage::Format_ARGB32); };
 
@@ -669,7 +670,7 @@ class EditorTest : public StickerTest
 protected:
     TfrmStick *NewEditing()
     {
-        TfrmStick *s = NewSticker(QPoint());
+        TfrmStick *s = NewSticker(m_stickers, QPoint());
         EXPECT_EQ(s->EditState, 1);
         return s;
     }
@@ -989,7 +990,7 @@ TEST_F(StickerTest, DestructionLeavesTheListAndStopsTheSound)
 TEST_F(StickerTest, DestroyingThePreviewLeavesListAndTrayAlone)
 {
     TfrmStick *listed = Restore(QStringLiteral("a"));
-    auto *preview = new TfrmStick;
+    auto *preview = new TfrmStick(m_stickers);
     preview->setWindowTitle(pv::PreviewCaption);
     host().Stickers.append(preview); // even if it were listed, it does not remove itself
     host().ChangeCount = 0;
@@ -1096,7 +1097,7 @@ class DecorationTest : public StickerTest
 protected:
     void TearDown() override
     {
-        pv::StickerWindows().OpenAttachments = nullptr;
+        m_stickers.Context.Windows.OpenAttachments = nullptr;
         StickerTest::TearDown();
         qDeleteAll(m_windows);
     }
@@ -1329,7 +1330,7 @@ TEST_F(DecorationTest, ADecorationMadeLateLooksAsOneMadeAtOnce)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        pv::StickerWindows().OpenAttachments = [this](TfrmStick *) { return NewWindow(); };
+        m_stickers.Context.Windows.OpenAttachments = [this](TfrmStick *) { return NewWindow(); };
         TfrmStick *atOnce = Loose();
         MakeAll(atOnce);
         c.steps(atOnce);

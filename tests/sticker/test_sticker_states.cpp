@@ -2,6 +2,7 @@
 // translucency, dragging, the caption band, the caption buttons, the menu,
 // the keys, attaching files, the alarm window and closing with its questions.
 #include "support/ConfirmAnswer.h"
+#include "alarm/AlarmLink.h"
 #include "alarm/AlarmWindow.h"
 #include "attach/Attachments.h"
 #include "common/ConfirmDialog.h"
@@ -9,6 +10,7 @@
 #include "platform/Globals.h"
 #include "platform/IniFile.h"
 #include "sticker/StickForm.h"
+#include "support/FakeStickerContext.h"
 #include "sticker/StickerHost.h"
 #include "sticker/StickerLayout.h"
 #include "sticker/WindowEffects.h"
@@ -136,14 +138,14 @@ class StatesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        pv::SetStickerHost(nullptr);
         host().Settings = TSettingsRec();
         host().Stickers.clear();
         host().Closing = false;
         host().ChangeCount = 0;
         host().NextNoteCalls.clear();
         host().AttachFiles = nullptr;
-        pv::StickerWindows() = {};
+        m_stickers.Context.Windows = {};
+        InstallAlarmWindow();
         pv::SetAnimationsEnabled(false);
         pv::SetRandomSource([](int) { return 0; });
         OsLayerByHand = false;
@@ -166,22 +168,31 @@ protected:
         FlushDeletes();
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
-        pv::StickerWindows() = {};
+        m_stickers.Context.Windows = {};
         pv::SetRandomSource({});
         DocumentsDataFolder = m_savedDocuments;
         IniPath = m_savedIni;
         pv::CurrentAttachPrompts() = m_savedPrompts;
-        pv::AlarmServices() = {};
     }
 
-    static pv::StandaloneStickerHost &host() { return pv::StandaloneHost(); }
+    pv::test::StandaloneStickerHost &host() { return m_stickers.Host; }
+    pv::test::FakeStickerContext m_stickers;
+    // The alarm window as the program wires it, with the default sound and
+    // the manager refresh of this test's host.
+    void InstallAlarmWindow()
+    {
+        pv::AlarmWindowServices services;
+        services.DefaultWAV = [this] { return host().Settings.DefaultWAV; };
+        services.RefreshManager = [this] { host().RefreshManager(); };
+        pv::InstallAlarmWindow(m_stickers.Context.Windows, services);
+    }
     static void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     static int ScreenWidth() { return pv::ScreenSize().width(); }
 
     // A shown full sticker at (left, top).
     TfrmStick *Full(int left = 100, int top = 50, const QString &id = QStringLiteral("85010224100000"))
     {
-        TfrmStick *s = RestoreSticker(QStringLiteral("note"), 1, 1, 0, left, top, QStringLiteral("1/2/2024 10:00"),
+        TfrmStick *s = RestoreSticker(m_stickers, QStringLiteral("note"), 1, 1, 0, left, top, QStringLiteral("1/2/2024 10:00"),
                                       1, 85, id, true, TAlarmRecord(), QString(), QString());
         EXPECT_EQ(s->pos(), QPoint(left, top));
         // Painting (and with it each step of an animation) needs an exposed window.
@@ -275,7 +286,7 @@ TEST_F(StatesTest, RollingUpShiftsThirteenLeftAndTakesTheRolledPictureAndOutline
 
 TEST_F(StatesTest, RollingUpANewStickerDoesNotShiftIt)
 {
-    TfrmStick *s = NewSticker(QPoint());
+    TfrmStick *s = NewSticker(m_stickers, QPoint());
     const QPoint place = s->pos();
     ASSERT_EQ(s->FormStatus, 0);
     s->SetFormStatus(2);
@@ -356,7 +367,7 @@ TEST_F(StatesTest, SlidingOutGoesToTheStripAtTheRightEdgeAndBackToSavedLeft)
 
 TEST_F(StatesTest, SlidingOutCommitsAnEditAndEndsTheNewNoteLabel)
 {
-    TfrmStick *s = NewSticker(QPoint());
+    TfrmStick *s = NewSticker(m_stickers, QPoint());
     QTest::keyClicks(s->Memo1, QStringLiteral("abc"));
     s->SetPosStatus(2);
     EXPECT_EQ(s->Note(), "abc");
@@ -671,7 +682,7 @@ TEST_F(StatesTest, CaptionButtonsRollLiftSlideAndClose)
     s->SetPosStatus(1);
 
     // On a new sticker the slide button also ends the "new" state ...
-    TfrmStick *fresh = NewSticker(QPoint());
+    TfrmStick *fresh = NewSticker(m_stickers, QPoint());
     QTest::mouseClick(fresh->btnSlide, Qt::LeftButton);
     EXPECT_EQ(fresh->PosStatus, 2);
     EXPECT_EQ(fresh->FormStatus, 1);
@@ -683,7 +694,7 @@ TEST_F(StatesTest, CaptionButtonsRollLiftSlideAndClose)
     EXPECT_EQ(rolled->PosStatus, 2);
 
     // The menu item and the key do not end the "new" state.
-    TfrmStick *other = NewSticker(QPoint());
+    TfrmStick *other = NewSticker(m_stickers, QPoint());
     other->MakeMenu();
     other->miSlide->trigger();
     EXPECT_EQ(other->PosStatus, 2);
@@ -764,7 +775,7 @@ TEST_F(StatesTest, TheWindowsKeysWorkWhileEditing)
 TEST_F(StatesTest, F9SendsWithAnyModifiersOnlyWithNetworkingOn)
 {
     QList<TfrmStick *> sent;
-    pv::StickerWindows().RunSendDialog = [&sent](TfrmStick *s) { sent.append(s); };
+    m_stickers.Context.Windows.RunSendDialog = [&sent](TfrmStick *s) { sent.append(s); };
     TfrmStick *s = Full();
     Key(s, Qt::Key_F9);
     EXPECT_TRUE(sent.isEmpty()) << "networking is off";
@@ -781,7 +792,7 @@ TEST_F(StatesTest, F9SendsWithAnyModifiersOnlyWithNetworkingOn)
     EXPECT_EQ(sent.size(), 3);
 
     // Without a send dialog in the program the item stays greyed.
-    pv::StickerWindows().RunSendDialog = nullptr;
+    m_stickers.Context.Windows.RunSendDialog = nullptr;
     s->PopupMenu1Popup();
     EXPECT_FALSE(s->miSend->isEnabled());
     Key(s, Qt::Key_F9);
@@ -841,7 +852,7 @@ TEST_F(StatesTest, TheMenuListsItsItemsWithShortcutsAndImagesAndAppliesTheEnabli
     EXPECT_FALSE(s->ShowAttachments1->isEnabled());
 
     TfrmStick *other = Full(400, 50);
-    pv::StickerWindows().OpenAttachments = [](TfrmStick *) { return nullptr; };
+    m_stickers.Context.Windows.OpenAttachments = [](TfrmStick *) { return nullptr; };
     s->SetPosStatus(2);
     s->PopupMenu1Popup();
     EXPECT_TRUE(s->miNext->isEnabled());
@@ -863,7 +874,7 @@ TEST_F(StatesTest, TheMenuButtonAndTheRightButtonPopUpTheMenu)
     s->PopupMenu1->hide();
 
     // Not on the settings preview.
-    TfrmStick *preview = new TfrmStick;
+    TfrmStick *preview = new TfrmStick(m_stickers);
     m_windows.push_back(preview);
     preview->setWindowTitle(pv::PreviewCaption);
     QTest::mousePress(preview->Label1, Qt::RightButton, {}, QPoint(5, 5));
@@ -892,7 +903,7 @@ TEST_F(StatesTest, AttachStoresTheChosenFilesAndShowsTheAttachmentIcon)
     EXPECT_FALSE(s->AttachmentNames.has_value());
 
     QStringList added;
-    pv::StickerWindows().AttachmentAdded = [&added](QWidget *, const QString &file) { added.append(file); };
+    m_stickers.Context.Windows.AttachmentAdded = [&added](QWidget *, const QString &file) { added.append(file); };
     host().AttachFiles = [&dir] { return QStringList{dir.filePath("a.txt"), dir.filePath("b.bin")}; };
     s->Attach1->trigger();
     ASSERT_TRUE(s->AttachmentNames.has_value());
@@ -936,7 +947,7 @@ TEST_F(StatesTest, ShowAttachmentsAndTheAttachmentIconOpenTheWindowWhenThereIsOn
     EXPECT_TRUE(s->AttachImage->isVisibleTo(s));
 
     int opened = 0;
-    pv::StickerWindows().OpenAttachments = [this, &opened](TfrmStick *) -> QWidget * {
+    m_stickers.Context.Windows.OpenAttachments = [this, &opened](TfrmStick *) -> QWidget * {
         ++opened;
         return Child();
     };
@@ -1050,7 +1061,7 @@ protected:
         TAlarmRecord alarm;
         alarm.AlarmEnabled = true;
         alarm.AlarmTime = Now() + (alarmAhead ? 1 : -1);
-        TfrmStick *s = RestoreSticker(QStringLiteral("x"), 1, 1, 0, 100, 50, QStringLiteral("c"), 1, 35, id, true,
+        TfrmStick *s = RestoreSticker(m_stickers, QStringLiteral("x"), 1, 1, 0, 100, 50, QStringLiteral("c"), 1, 35, id, true,
                                       alarm, QString(), QString());
         m_folder = DocumentsDataFolder + id;
         return s;
