@@ -11,6 +11,7 @@
 #include "attach/AttachWindowLogic.h"
 #include "attach/FileJob.h"
 #include "sticker/Colour.h"
+#include "sticker/StickerContext.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -87,7 +88,7 @@ inline const QString DeleteQuestion = QStringLiteral("Delete selected item?");
 
 } // namespace pv
 
-class TfrmAttach : public QWidget
+class TfrmAttach : public QWidget, public pv::StickerAttachmentsView
 {
     Q_OBJECT
 public:
@@ -132,9 +133,9 @@ public:
 
     // Rows: a file just attached (its own size and type until the window is
     // opened again); a caption already listed is updated, not listed twice.
-    void AddFileRow(const QString &path);
+    void AddFileRow(const QString &path) override;
     // Drops the row of that caption (letter case ignored); false when none.
-    bool DeleteRowByCaption(const QString &caption);
+    bool DeleteRowByCaption(const QString &caption) override;
     // Captions top to bottom, and those of the selected rows.
     QStringList Captions() const;
     QStringList SelectedCaptions() const;

@@ -508,7 +508,7 @@ void TfrmManager::RefreshList()
     m_rowStickers.clear();
     m_rowImages.clear();
     for (const TfrmStick *s : stickers)
-        m_rowImages.append(s->btnSys->Picture());
+        m_rowImages.append(s->SystemButtonPicture());
 
     QList<pv::ManagerNote> notes;
     notes.reserve(stickers.size());

@@ -1,6 +1,5 @@
 #include "net/SendDialog.h"
 
-#include "attach/AttachWindow.h"
 #include "attach/AttachWindowLogic.h"
 #include "attach/Attachments.h"
 #include "common/GradientLabel.h"
@@ -446,7 +445,7 @@ void TfrmSend::btnAddClick()
             return;
         if (!self || !sticker || result != pv::AddResult::Stored)
             continue;
-        if (auto *window = qobject_cast<TfrmAttach *>(sticker->AttachWindow.data()))
+        if (auto *window = dynamic_cast<pv::StickerAttachmentsView *>(sticker->AttachWindow.data()))
             window->AddFileRow(file);
         PutRow(file);
     }
@@ -474,7 +473,7 @@ void TfrmSend::btnRemoveClick()
     const int row = RowOf(caption, Qt::CaseSensitive);
     if (row >= 0)
         delete ListView->takeTopLevelItem(row);
-    if (auto *window = qobject_cast<TfrmAttach *>(sticker->AttachWindow.data()))
+    if (auto *window = dynamic_cast<pv::StickerAttachmentsView *>(sticker->AttachWindow.data()))
         window->DeleteRowByCaption(caption);
 }
 

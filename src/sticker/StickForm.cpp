@@ -232,8 +232,8 @@ QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, con
 
 // ---- TfrmStick: making the window object ---------------------------------------
 
-TfrmStick::TfrmStick(pv::StickerContext &context)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_context(context)
+TfrmStick::TfrmStick(pv::StickerContext &context, pv::StickerMode mode)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_context(context), m_mode(mode)
 {
     setObjectName(QStringLiteral("frmStick"));
     // A closed sticker frees itself.
@@ -243,6 +243,8 @@ TfrmStick::TfrmStick(pv::StickerContext &context)
     // each of hundreds of notes was a tenth of their start-up.
     setWindowIcon(pv::StickerWindowIcon());
     FormCreate();
+    if (IsPreview())
+        SetUpPreview();
 }
 
 TfrmStick::~TfrmStick()
@@ -393,6 +395,10 @@ pv::StickMemo *TfrmStick::MakeMemo()
     Memo1->setPalette(memo);
     SetEditorText(m_memoText);
     m_memoText.clear();
+    connect(Memo1, &QPlainTextEdit::textChanged, this, &TfrmStick::Memo1Change);
+    // The example's keys do nothing: no sticker commands for it.
+    if (IsPreview())
+        return Memo1;
     // The window sees every key before the editor does, except the editor's
     // standard editing keys: Ctrl+A selects the text, Ctrl+Del deletes a word.
     Memo1->KeyDown = [this](QKeyEvent *event) {
@@ -400,7 +406,6 @@ pv::StickMemo *TfrmStick::MakeMemo()
         Memo1KeyDown(event, handled);
         return handled;
     };
-    connect(Memo1, &QPlainTextEdit::textChanged, this, &TfrmStick::Memo1Change);
     return Memo1;
 }
 
@@ -666,6 +671,54 @@ void TfrmStick::PopupMenuAtButton()
     MakeMenu()->popup(mapToGlobal(QPoint(btnSys->x() - 3, btnSys->geometry().bottom() + 1)));
 }
 
+namespace {
+
+// The example takes no keys, and a double click on it or its labels would
+// start editing a note that goes nowhere.
+class PreviewDeafness : public QObject
+{
+public:
+    explicit PreviewDeafness(QWidget *sticker) : QObject(sticker), m_sticker(sticker) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+            return watched == m_sticker;
+        case QEvent::MouseButtonDblClick:
+            return watched == m_sticker || watched->parent() == m_sticker;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget *m_sticker;
+};
+
+} // namespace
+
+void TfrmStick::SetUpPreview()
+{
+    // The caption marks it as the example: it never joins the list of notes.
+    setWindowTitle(pv::PreviewCaption);
+    auto *deafness = new PreviewDeafness(this);
+    installEventFilter(deafness);
+    for (QLabel *label : findChildren<QLabel *>())
+        label->installEventFilter(deafness);
+    // Only the close button works; the system button shows greyed.
+    btnSys->setEnabled(false);
+    btnSys->move(4, btnSys->y());
+    for (QWidget *button : std::initializer_list<QWidget *>{btnRoll, btnTop, btnSlide})
+        button->hide();
+    StickerPictures &pictures = StickerPictures::instance();
+    btnClose->SetPictures(pictures.transparentPixmap(StickerPicture::BtnClose, 35),
+                          pictures.opaquePixmap(StickerPicture::BtnClose, 35));
+    MakeMemo();
+}
+
 void TfrmStick::FormDestroy()
 {
     pv::StickerHost &host = m_context.Host;
@@ -763,10 +816,6 @@ void TfrmStick::SetSoundFile(const QString &path)
     SoundFile = path;
 }
 
-bool TfrmStick::IsPreview() const
-{
-    return windowTitle() == pv::PreviewCaption;
-}
 
 // ---- Pictures and colours ------------------------------------------------------------
 

@@ -99,13 +99,20 @@ protected:
 
 class QMessageBox;
 
+namespace pv {
+// A note on the desktop, or the settings dialog's example of one: captioned
+// "Example", never listed, no menu, no caption buttons but a greyed system
+// button and the close button, deaf to keys and double clicks.
+enum class StickerMode { Note, Preview };
+} // namespace pv
+
 class TfrmStick : public QWidget
 {
     Q_OBJECT
 public:
     // Makes the window object (every sticker, the settings preview included)
     // in the program's sticker context, which outlives it.
-    explicit TfrmStick(pv::StickerContext &context);
+    explicit TfrmStick(pv::StickerContext &context, pv::StickerMode mode = pv::StickerMode::Note);
     ~TfrmStick() override;
 
     // ---- The note's record --------------------------------------------------
@@ -256,9 +263,11 @@ public:
     void SetNoteFont(const QFont &font, const QColor &colour);
 
     // The settings dialog's preview sticker (caption "Example").
-    bool IsPreview() const;
+    bool IsPreview() const { return m_mode == pv::StickerMode::Preview; }
     // The host services and window openers it was made with.
     pv::StickerContext &Context() const { return m_context; }
+    // The system button's picture in the note's hue (the manager's row image).
+    QPixmap SystemButtonPicture() const { return btnSys->Picture(); }
     // Whether the window has been shown once (the first showing ran).
     bool WasShown() const { return m_firstShowDone; }
 
@@ -295,6 +304,8 @@ protected:
 
 private:
     void FormCreate();
+    // The example's own look and deafness (preview mode only).
+    void SetUpPreview();
     void FormDestroy();
     void CreatePopupMenu();
     void PopupMenuAtButton();
@@ -324,6 +335,7 @@ private:
     bool AttachIconWanted() const;
 
     pv::StickerContext &m_context;
+    const pv::StickerMode m_mode;
     QString m_note;
     QString m_remoteIP;
     QString m_fromUser = QStringLiteral("From");

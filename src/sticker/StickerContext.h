@@ -43,6 +43,18 @@ struct StickerContext
     bool Shadow = false;
 };
 
+// A sticker's attachments window as other windows keep it up to date (the
+// send dialog adds and removes files too).
+class StickerAttachmentsView
+{
+public:
+    virtual ~StickerAttachmentsView() = default;
+    // Lists a file just stored.
+    virtual void AddFileRow(const QString &path) = 0;
+    // Drops the row of a file just removed; false when there is none.
+    virtual bool DeleteRowByCaption(const QString &caption) = 0;
+};
+
 // A window of the sticker that keeps its place beside it (the alarm window):
 // the sticker's move handler tells it to follow.
 class StickerFollower

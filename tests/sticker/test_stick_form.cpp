@@ -91,9 +91,9 @@ protected:
     pv::test::FakeStickerContext m_stickers;
 
     // A window object not made by NewSticker/RestoreSticker, deleted at the end.
-    TfrmStick *Loose()
+    TfrmStick *Loose(pv::StickerMode mode = pv::StickerMode::Note)
     {
-        auto *s = new TfrmStick(m_stickers);
+        auto *s = new TfrmStick(m_stickers, mode);
         m_loose.push_back(s);
         return s;
     }
@@ -885,8 +885,7 @@ TEST_F(EditorTest, DeactivationCommitsWhatWasTyped)
 
 TEST_F(EditorTest, PreviewStickerIgnoresActivation)
 {
-    TfrmStick *s = Loose();
-    s->setWindowTitle(pv::PreviewCaption);
+    TfrmStick *s = Loose(pv::StickerMode::Preview);
     s->SetEditState(1);
     QTest::keyClicks(s->Memo1, QStringLiteral("p"));
     s->ActivateMessageHandler(false);
@@ -987,11 +986,39 @@ TEST_F(StickerTest, DestructionLeavesTheListAndStopsTheSound)
     EXPECT_EQ(host().StopSoundCount, 1);
 }
 
+TEST_F(StickerTest, PreviewModeSetsUpTheExampleItself)
+{
+    TfrmStick *note = Loose();
+    TfrmStick *preview = Loose(pv::StickerMode::Preview);
+    EXPECT_FALSE(note->IsPreview());
+    EXPECT_NE(note->windowTitle(), pv::PreviewCaption);
+    ASSERT_TRUE(preview->IsPreview());
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("Example"));
+    EXPECT_FALSE(preview->btnSys->isEnabled());
+    EXPECT_EQ(preview->btnSys->x(), 4);
+    for (QWidget *button : std::initializer_list<QWidget *>{preview->btnRoll, preview->btnTop, preview->btnSlide})
+        EXPECT_FALSE(button->isVisibleTo(preview)) << button->objectName().toStdString();
+    EXPECT_TRUE(preview->btnClose->isVisibleTo(preview));
+    EXPECT_TRUE(host().Stickers.isEmpty());
+    preview->SetFormStatus(1); // as the dialog has it
+    preview->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+
+    // Keys, its editor's included, and double clicks do nothing.
+    QTest::keyClick(preview, Qt::Key_R, Qt::ControlModifier); // a sticker's Roll up
+    QTest::mouseDClick(preview->Label1, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseDClick(preview, Qt::LeftButton, {}, QPoint(60, 60));
+    EXPECT_NE(preview->FormStatus, 2);
+    EXPECT_EQ(preview->EditState, 0);
+    ASSERT_NE(preview->Memo1, nullptr);
+    EXPECT_FALSE(preview->Memo1->KeyDown);
+    EXPECT_TRUE(preview->isVisible());
+}
+
 TEST_F(StickerTest, DestroyingThePreviewLeavesListAndTrayAlone)
 {
     TfrmStick *listed = Restore(QStringLiteral("a"));
-    auto *preview = new TfrmStick(m_stickers);
-    preview->setWindowTitle(pv::PreviewCaption);
+    auto *preview = new TfrmStick(m_stickers, pv::StickerMode::Preview);
     host().Stickers.append(preview); // even if it were listed, it does not remove itself
     host().ChangeCount = 0;
     delete preview;

@@ -874,9 +874,8 @@ TEST_F(StatesTest, TheMenuButtonAndTheRightButtonPopUpTheMenu)
     s->PopupMenu1->hide();
 
     // Not on the settings preview.
-    TfrmStick *preview = new TfrmStick(m_stickers);
+    TfrmStick *preview = new TfrmStick(m_stickers, pv::StickerMode::Preview);
     m_windows.push_back(preview);
-    preview->setWindowTitle(pv::PreviewCaption);
     QTest::mousePress(preview->Label1, Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_FALSE(preview->MakeMenu()->isVisible());
 }
