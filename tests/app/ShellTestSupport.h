@@ -3,6 +3,7 @@
 // the way the store makes them, answering the confirmation dialog, and ways
 // to make a save fail that also work for root.
 #include "support/ConfirmAnswer.h"
+#include "support/ProgramStateGuard.h"
 #include "app/MainForm.h"
 
 #include "common/ConfirmDialog.h"
@@ -168,6 +169,9 @@ inline void DeleteLaterNow()
 class ShellTest : public ::testing::Test
 {
 protected:
+    // Every program-wide value the test changes comes back when it ends.
+    pv::test::ProgramStateGuard m_state;
+
     void SetUp() override
     {
         pv::SetAnimationsEnabled(false);

@@ -10,6 +10,7 @@
 #include "platform/Globals.h"
 #include "sticker/StickForm.h"
 #include "support/FakeStickerContext.h"
+#include "support/ProgramStateGuard.h"
 #include "sticker/StickerHost.h"
 #include "sticker/StickerLayout.h"
 #include "sticker/StickerPictures.h"
@@ -31,6 +32,9 @@ const TDateTime kMinute = 1.0 / (24 * 60);
 class AlarmWiringTest : public ::testing::Test
 {
 protected:
+    // Every program-wide value the test changes comes back when it ends.
+    pv::test::ProgramStateGuard m_state;
+
     void SetUp() override
     {
         host().Settings = TSettingsRec();

@@ -14,6 +14,7 @@
 #include "platform/Globals.h"
 #include "sticker/StickForm.h"
 #include "support/FakeStickerContext.h"
+#include "support/ProgramStateGuard.h"
 #include "sticker/StickerHost.h"
 #include "sticker/WindowEffects.h"
 
@@ -231,6 +232,9 @@ struct Dialogs
 class AttachWindowTest : public ::testing::Test
 {
 protected:
+    // Every program-wide value the test changes comes back when it ends.
+    pv::test::ProgramStateGuard m_state;
+
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
@@ -240,12 +244,9 @@ protected:
         host().AttachFiles = nullptr;
         m_stickers.Context.Windows = {};
         pv::SetAnimationsEnabled(false);
-        m_savedDocuments = DocumentsDataFolder;
         DocumentsDataFolder = m_dir.path() + QStringLiteral("/docs/");
         QDir().mkpath(DocumentsDataFolder);
-        m_savedIni = IniPath;
         IniPath = m_dir.path() + QStringLiteral("/sticker.ini");
-        m_savedPrompts = pv::CurrentAttachPrompts();
         pv::CurrentAttachPrompts().AskReplace = [](const QString &) { return true; };
         pv::CurrentAttachPrompts().ShowError = [this](const QString &m) { m_storeErrors.append(m); };
         pv::InstallAttachmentsWindow(m_stickers.Context.Windows, m_dialogs.Services());
@@ -260,9 +261,6 @@ protected:
             delete s;
         FlushDeletes();
         m_stickers.Context.Windows = {};
-        DocumentsDataFolder = m_savedDocuments;
-        IniPath = m_savedIni;
-        pv::CurrentAttachPrompts() = m_savedPrompts;
     }
 
     pv::test::StandaloneStickerHost &host() { return m_stickers.Host; }
@@ -328,9 +326,6 @@ protected:
     QStringList m_storeErrors;
 
 private:
-    QString m_savedDocuments;
-    QString m_savedIni;
-    pv::AttachPrompts m_savedPrompts;
 };
 
 TEST_F(AttachWindowTest, OpensDockedUnderTheStickerInItsColoursAndBothFollowEachOther)

@@ -13,6 +13,7 @@
 #include "platform/IniFile.h"
 #include "sticker/StickForm.h"
 #include "support/FakeStickerContext.h"
+#include "support/ProgramStateGuard.h"
 #include "sticker/StickerHost.h"
 #include "sticker/WindowEffects.h"
 
@@ -128,6 +129,9 @@ pv::SendProgressWindow *WaitWindow()
 class SendDialogTest : public ::testing::Test
 {
 protected:
+    // Every program-wide value the test changes comes back when it ends.
+    pv::test::ProgramStateGuard m_state;
+
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
@@ -136,13 +140,10 @@ protected:
         host().Stickers.clear();
         m_stickers.Context.Windows = {};
         pv::SetAnimationsEnabled(false);
-        m_savedDocuments = DocumentsDataFolder;
         DocumentsDataFolder = m_dir.path() + QStringLiteral("/docs/");
         QDir().mkpath(DocumentsDataFolder);
-        m_savedIni = IniPath;
         IniPath = m_dir.path() + QStringLiteral("/sticker.ini");
         services.context.IniPath = IniPath;
-        m_savedPrompts = pv::CurrentAttachPrompts();
         pv::CurrentAttachPrompts().AskReplace = [](const QString &) { return true; };
         pv::CurrentAttachPrompts().ShowError = [](const QString &m) { ADD_FAILURE() << m.toStdString(); };
         pv::InstallAttachmentsWindow(m_stickers.Context.Windows);
@@ -157,9 +158,6 @@ protected:
             delete s;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_stickers.Context.Windows = {};
-        DocumentsDataFolder = m_savedDocuments;
-        IniPath = m_savedIni;
-        pv::CurrentAttachPrompts() = m_savedPrompts;
     }
 
     pv::test::StandaloneStickerHost &host() { return m_stickers.Host; }
@@ -220,9 +218,6 @@ protected:
     std::unique_ptr<TfrmSend> m_dialog;
 
 private:
-    QString m_savedDocuments;
-    QString m_savedIni;
-    pv::AttachPrompts m_savedPrompts;
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/IniFile.h"
 #include "sticker/StickForm.h"
 #include "support/FakeStickerContext.h"
+#include "support/ProgramStateGuard.h"
 #include "sticker/StickerHost.h"
 #include "sticker/WindowEffects.h"
 
@@ -237,11 +238,13 @@ namespace {
 class StickerOnTheWire : public ::testing::Test
 {
 protected:
+    // Every program-wide value the test changes comes back when it ends.
+    pv::test::ProgramStateGuard m_state;
+
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
         pv::SetAnimationsEnabled(false);
-        savedDocuments = DocumentsDataFolder;
         DocumentsDataFolder = dir.path() + QStringLiteral("/docs/");
         QDir().mkpath(DocumentsDataFolder);
     }
@@ -249,7 +252,6 @@ protected:
     {
         m_stickers.DeleteStickers();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DocumentsDataFolder = savedDocuments;
     }
 
     TfrmStick *Sticker(int posStatus, const TAlarmRecord &alarm = TAlarmRecord())
@@ -261,7 +263,6 @@ protected:
 
     pv::test::FakeStickerContext m_stickers;
     QTemporaryDir dir;
-    QString savedDocuments;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "sticker/StickForm.h"
 #include "support/FakeStickerContext.h"
+#include "support/ProgramStateGuard.h"
 #include "sticker/StickerHost.h"
 #include "sticker/StickerLayout.h"
 #include "sticker/WindowEffects.h"
@@ -59,6 +60,9 @@ private:
 class StickerTest : public ::testing::Test
 {
 protected:
+    // Every program-wide value the test changes comes back when it ends.
+    pv::test::ProgramStateGuard m_state;
+
     void SetUp() override
     {
         host().Settings = TSettingsRec();
@@ -71,7 +75,6 @@ protected:
         m_random.Set({});
         OsLayerByHand = false;
         OsShadowCapable = true;
-        m_savedDocuments = DocumentsDataFolder;
         DocumentsDataFolder = m_documents.path() + QLatin1Char('/');
     }
 
@@ -83,8 +86,6 @@ protected:
         for (TfrmStick *s : m_loose)
             delete s;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        pv::SetRandomSource({});
-        DocumentsDataFolder = m_savedDocuments;
     }
 
     pv::test::StandaloneStickerHost &host() { return m_stickers.Host; }
@@ -111,7 +112,6 @@ protected:
 
     ScriptedRandom m_random;
     QTemporaryDir m_documents;
-    QString m_savedDocuments;
     std::vector<TfrmStick *> m_loose;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/IniFile.h"
 #include "sticker/StickForm.h"
 #include "support/FakeStickerContext.h"
+#include "support/ProgramStateGuard.h"
 #include "sticker/StickerHost.h"
 #include "sticker/StickerLayout.h"
 #include "sticker/WindowEffects.h"
@@ -136,6 +137,9 @@ void ExpectSameSteps(const std::vector<QRect> &actual, const std::vector<QRect> 
 class StatesTest : public ::testing::Test
 {
 protected:
+    // Every program-wide value the test changes comes back when it ends.
+    pv::test::ProgramStateGuard m_state;
+
     void SetUp() override
     {
         host().Settings = TSettingsRec();
@@ -150,12 +154,9 @@ protected:
         pv::SetRandomSource([](int) { return 0; });
         OsLayerByHand = false;
         OsShadowCapable = true;
-        m_savedDocuments = DocumentsDataFolder;
         DocumentsDataFolder = m_dir.path() + QStringLiteral("/docs/");
         QDir().mkpath(DocumentsDataFolder);
-        m_savedIni = IniPath;
         IniPath = m_dir.path() + QStringLiteral("/sticker.ini");
-        m_savedPrompts = pv::CurrentAttachPrompts();
     }
 
     void TearDown() override
@@ -169,10 +170,6 @@ protected:
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
         m_stickers.Context.Windows = {};
-        pv::SetRandomSource({});
-        DocumentsDataFolder = m_savedDocuments;
-        IniPath = m_savedIni;
-        pv::CurrentAttachPrompts() = m_savedPrompts;
     }
 
     pv::test::StandaloneStickerHost &host() { return m_stickers.Host; }
@@ -221,9 +218,6 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QString m_savedDocuments;
-    QString m_savedIni;
-    pv::AttachPrompts m_savedPrompts;
     std::vector<QPointer<QWidget>> m_windows;
 };
 
