@@ -14,6 +14,29 @@
 
 namespace {
 
+// The program around the stickers: default settings, its own list.
+class BenchHost : public pv::StickerHost
+{
+public:
+    TSettingsRec &StickerSettings() override { return Settings; }
+    QList<TfrmStick *> &StickerList() override { return Stickers; }
+    void StickersChanged() override {}
+    void HideNoteToTray(TfrmStick *sticker) override { sticker->hide(); }
+    bool IsClosing() const override { return false; }
+    void StopSound() override {}
+    void WriteConfigurationBool(const QString &, bool) override {}
+
+    TSettingsRec Settings;
+    QList<TfrmStick *> Stickers;
+};
+
+pv::StickerContext &Context()
+{
+    static BenchHost host;
+    static pv::StickerContext context(host);
+    return context;
+}
+
 // Hue draws for NewSticker: the two place draws, then 0..51 (x 5 = the hue).
 int g_hueDraw = 0;
 int g_drawIndex = 0;
@@ -41,7 +64,7 @@ void BM_WindowObject(benchmark::State &state)
 {
     pv::SetRandomSource({});
     for (auto _ : state) {
-        auto *sticker = new TfrmStick;
+        auto *sticker = new TfrmStick(Context());
         benchmark::DoNotOptimize(sticker);
         delete sticker;
     }
@@ -52,7 +75,7 @@ void NewStickerBench(benchmark::State &state, bool newHues)
 {
     UseHueDraws(newHues);
     for (auto _ : state) {
-        TfrmStick *sticker = NewSticker(QPoint(900, 768));
+        TfrmStick *sticker = NewSticker(Context(), QPoint(900, 768));
         benchmark::DoNotOptimize(sticker);
         state.PauseTiming();
         delete sticker;
@@ -79,7 +102,7 @@ void BM_RestoreSticker_Shown(benchmark::State &state)
     int hue = 0;
     for (auto _ : state) {
         hue = (hue + 37) % 255;
-        TfrmStick *sticker = RestoreSticker({.Note = QStringLiteral("Line one\nLine two\nLine three"), .Left = 100,
+        TfrmStick *sticker = RestoreSticker(Context(), {.Note = QStringLiteral("Line one\nLine two\nLine three"), .Left = 100,
                                              .Top = 100, .Created = QStringLiteral("14/12/2024 17:14:05"),
                                              .ColorIndex = hue, .ID = QStringLiteral("35141224171405")});
         benchmark::DoNotOptimize(sticker);

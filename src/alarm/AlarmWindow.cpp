@@ -6,7 +6,6 @@
 #include "common/WindowDragger.h"
 #include "core/Configuration.h"
 #include "platform/Sound.h"
-#include "sticker/StickerHost.h"
 #include "sticker/StickerPictures.h"
 
 #include <QApplication>
@@ -26,31 +25,17 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
-namespace pv {
-
-AlarmWindowServices &AlarmServices()
-{
-    static AlarmWindowServices services;
-    return services;
-}
-
-} // namespace pv
-
 namespace {
-
-using pv::AlarmServices;
 
 // ---- Services with their defaults ---------------------------------------------------
 
-QString ServiceDefaultWAV()
+QString ServiceDefaultWAV(const pv::AlarmWindowServices &s)
 {
-    const auto &s = AlarmServices();
-    return s.DefaultWAV ? s.DefaultWAV() : pv::Host().StickerSettings().DefaultWAV;
+    return s.DefaultWAV ? s.DefaultWAV() : QString();
 }
 
-void ServicePlaySoundFile(const QString &file)
+void ServicePlaySoundFile(const pv::AlarmWindowServices &s, const QString &file)
 {
-    const auto &s = AlarmServices();
     if (s.PlaySoundFile) {
         s.PlaySoundFile(file);
         return;
@@ -62,35 +47,31 @@ void ServicePlaySoundFile(const QString &file)
     player->Play(file);
 }
 
-QString ServiceChooseFile(QWidget *parent, const QString &title, const QString &filter)
+QString ServiceChooseFile(const pv::AlarmWindowServices &s, QWidget *parent, const QString &title,
+                          const QString &filter)
 {
-    const auto &s = AlarmServices();
-    if (s.ChooseFile)
-        return s.ChooseFile(parent, title, filter);
+    // A copy: the window, and the services it holds, may go while the dialog is open.
+    if (const auto choose = s.ChooseFile)
+        return choose(parent, title, filter);
     return QFileDialog::getOpenFileName(parent, title, QString(), filter);
 }
 
-void ServiceRefreshManager()
+void ServiceRefreshManager(const pv::AlarmWindowServices &s)
 {
-    const auto &s = AlarmServices();
     if (s.RefreshManager)
         s.RefreshManager();
-    else
-        pv::Host().RefreshManager();
 }
 
-void ServiceBeep()
+void ServiceBeep(const pv::AlarmWindowServices &s)
 {
-    const auto &s = AlarmServices();
     if (s.Beep)
         s.Beep();
     else
         QApplication::beep();
 }
 
-TDateTime ServiceNow()
+TDateTime ServiceNow(const pv::AlarmWindowServices &s)
 {
-    const auto &s = AlarmServices();
     return s.CurrentTime ? s.CurrentTime() : Now();
 }
 
@@ -232,8 +213,8 @@ void SetStickerStayOnTop(const pv::AlarmStickerLink &sticker, bool onTop)
 
 // ---- Creation ---------------------------------------------------------------------------
 
-TfrmAlarm::TfrmAlarm(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+TfrmAlarm::TfrmAlarm(pv::AlarmWindowServices services, QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("frmAlarm"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -301,7 +282,7 @@ void TfrmAlarm::FormCreate()
     dtp2->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     dtp2->setGeometry(153, 50, 56, 22);
 
-    const QDateTime start = DateTimeToQDateTime(ServiceNow());
+    const QDateTime start = DateTimeToQDateTime(ServiceNow(m_services));
     dtp1->setDate(start.date());
     dtp2->setDateTime(start);
 
@@ -385,9 +366,9 @@ void TfrmAlarm::FormCreate()
 
 // ---- Opening for a sticker -------------------------------------------------------------
 
-TfrmAlarm *ShowAlarmSettings(pv::AlarmStickerLink link)
+TfrmAlarm *ShowAlarmSettings(pv::AlarmStickerLink link, pv::AlarmWindowServices services)
 {
-    auto *window = new TfrmAlarm();
+    auto *window = new TfrmAlarm(std::move(services));
     window->OpenFor(std::move(link));
     return window;
 }
@@ -411,8 +392,8 @@ void TfrmAlarm::OpenFor(pv::AlarmStickerLink link)
     }
 
     const pv::AlarmFields fields = m_link.ReadAlarm ? m_link.ReadAlarm() : pv::AlarmFields{};
-    const TDateTime now = ServiceNow();
-    const QString soundText = pv::InitialSoundFileText(fields.SoundFile, ServiceDefaultWAV());
+    const TDateTime now = ServiceNow(m_services);
+    const QString soundText = pv::InitialSoundFileText(fields.SoundFile, ServiceDefaultWAV(m_services));
     {
         const QSignalBlocker b1(cbAlarmEnabled), b2(dtp1), b3(dtp2), b4(cbSound), b5(edSoundFile),
             b6(cbScreenCenter), b7(cbBlink), b8(cbExpList);
@@ -555,7 +536,7 @@ void TfrmAlarm::btnSelectSoundClick()
         SwitchStayOnTop(this, false);
     }
 
-    const QString chosen = ServiceChooseFile(this, pv::SoundDialogTitle, pv::SoundDialogFilter);
+    const QString chosen = ServiceChooseFile(m_services, this, pv::SoundDialogTitle, pv::SoundDialogFilter);
     if (self && !chosen.isEmpty())
         edSoundFile->setText(chosen);
 }
@@ -564,7 +545,7 @@ void TfrmAlarm::btnTestClick()
 {
     const QString file = edSoundFile->text();
     if (pv::CanTestSound(file))
-        ServicePlaySoundFile(file);
+        ServicePlaySoundFile(m_services, file);
 }
 
 pv::AlarmWindowValues TfrmAlarm::Values() const
@@ -576,7 +557,7 @@ pv::AlarmWindowValues TfrmAlarm::Values() const
 void TfrmAlarm::btnOkClick()
 {
     const pv::AlarmWindowValues values = Values();
-    const pv::AlarmOkVerdict verdict = pv::CheckAlarmOk(values, ServiceNow());
+    const pv::AlarmOkVerdict verdict = pv::CheckAlarmOk(values, ServiceNow(m_services));
     if (!verdict.Save) {
         // The window stays open and the sticker is left as it was.
         if (verdict.Focus == pv::AlarmOkFocus::TimePicker)
@@ -584,7 +565,7 @@ void TfrmAlarm::btnOkClick()
         else if (verdict.Focus == pv::AlarmOkFocus::SoundFile)
             edSoundFile->setFocus(Qt::OtherFocusReason);
         if (verdict.Beep)
-            ServiceBeep();
+            ServiceBeep(m_services);
         return;
     }
 
@@ -599,7 +580,7 @@ void TfrmAlarm::btnOkClick()
             m_link.SetSoundFile(fields.SoundFile);
         if (m_link.StoreAlarmFields)
             m_link.StoreAlarmFields(fields);
-        ServiceRefreshManager();
+        ServiceRefreshManager(m_services);
     }
     close();
 }

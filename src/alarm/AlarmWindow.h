@@ -5,29 +5,9 @@
 // expiry) is in alarm/AlarmSettings.h; this file only wires controls to it.
 //
 // The window knows its sticker only through pv::AlarmStickerLink, so it does
-// not depend on the sticker window's class. Wiring "Alarm..." (and the bell)
-// of a sticker takes a few lines where TfrmStick is known:
-//
-//     void TfrmStick::OpenAlarmWindow()
-//     {
-//         if (AlarmWindow) { AlarmWindow->raise(); return; }
-//         QPointer<TfrmStick> self(this);
-//         pv::AlarmStickerLink link;
-//         link.Window = this;
-//         link.RolledUp = [self] { return self && self->FormStatus == 2; };
-//         link.Scheme = MC;
-//         link.ButtonHue = ButtonHue;
-//         link.ReadAlarm = [self] { pv::AlarmFields f; /* copy the fields of *self */ return f; };
-//         link.SetAlarmEnabled = [self](bool on) { self->SetAlarmEnabled(on); };
-//         link.SetAlarmTime = [self](TDateTime t) { self->SetAlarmTime(t); };
-//         link.SetSoundFile = [self](const QString &f) { self->SetSoundFile(f); };
-//         link.StoreAlarmFields = [self](const pv::AlarmFields &f) { /* PlaySound, ScreenCenter,
-//             BlinkIcon, ExpIndex, NoticeCount, ExpiredTime, NoticesShown := f's */ };
-//         link.Closed = [self] { if (self) self->AlarmWindow = nullptr; };
-//         // Optional: the sticker's own form-style switch (default: the window flag).
-//         link.StayOnTop = ...; link.SetStayOnTop = ...;
-//         AlarmWindow = ShowAlarmSettings(std::move(link));
-//     }
+// not depend on the sticker window's class; pv::AlarmLinkFor (alarm/AlarmLink.h)
+// makes the link of a TfrmStick, and the sticker opens the window through
+// the alarm opener of its context.
 //
 // The writing callbacks are only called while `Window` exists; when the
 // sticker window is destroyed first, the alarm window closes without saving.
@@ -36,12 +16,13 @@
 // FollowSticker().
 //
 // Program services (the configured default sound, the sound player, the
-// shared open dialog, the manager refresh, the beep and the clock) come from
-// pv::AlarmServices(); the main form fills in what it owns at start-up, and
-// every member left empty falls back to a working default.
+// shared open dialog, the manager refresh, the beep and the clock) are
+// passed in with pv::AlarmWindowServices; the main form fills in what it
+// owns at start-up (see alarm/AlarmLink.h).
 #include "core/AlarmSettings.h"
 #include "core/Colour.h"
 #include "core/DateTime.h"
+#include "sticker/StickerContext.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -96,7 +77,7 @@ struct AlarmStickerLink
 // What the alarm windows use of the program around them.
 struct AlarmWindowServices
 {
-    // The configured default sound (DefaultWAV). Default: the sticker host's settings.
+    // The configured default sound (DefaultWAV). Default: none.
     std::function<QString()> DefaultWAV;
     // Plays a WAV file asynchronously. Default: a player owned by the application.
     std::function<void(const QString &)> PlaySoundFile;
@@ -104,17 +85,13 @@ struct AlarmWindowServices
     // the user cancels. `filter` is in Qt's form. Default: QFileDialog.
     std::function<QString(QWidget *parent, const QString &title, const QString &filter)> ChooseFile;
     // Refreshes the manager's list when the manager window exists. Default:
-    // the sticker host's refresh.
+    // nothing.
     std::function<void()> RefreshManager;
     // Default: QApplication::beep.
     std::function<void()> Beep;
     // The current date-time. Default: Now().
     std::function<TDateTime()> CurrentTime;
 };
-
-// The services in force; assign members to replace them (an empty member
-// means the default). Tests reset them with `AlarmServices() = {}`.
-AlarmWindowServices &AlarmServices();
 
 // Texts of the sound file dialog.
 inline const QString SoundDialogTitle = QStringLiteral("Open Sound File");
@@ -125,12 +102,12 @@ inline constexpr int AlarmHelpTopic = 70;
 
 } // namespace pv
 
-class TfrmAlarm : public QWidget
+class TfrmAlarm : public QWidget, public pv::StickerFollower
 {
     Q_OBJECT
 public:
     // The design state: the window before it is opened for a sticker.
-    explicit TfrmAlarm(QWidget *parent = nullptr);
+    explicit TfrmAlarm(pv::AlarmWindowServices services = {}, QWidget *parent = nullptr);
     ~TfrmAlarm() override;
 
     // Client size.
@@ -162,7 +139,7 @@ public:
 
     // Puts the window back at its sticker's left side, when it is visible
     // (the sticker's move handler).
-    void FollowSticker();
+    void FollowSticker() override;
 
     // The time picker's date-time: its time of day on the date picker's date.
     TDateTime AlarmPickerTime() const;
@@ -194,6 +171,7 @@ private:
     bool StickerStayOnTop() const;
     pv::AlarmWindowValues Values() const;
 
+    pv::AlarmWindowServices m_services;
     pv::AlarmStickerLink m_link;
     pv::AlarmControlsState m_controls;
     QPixmap m_closeNormal;
@@ -204,4 +182,4 @@ private:
 
 // Opens a new alarm window for the sticker and returns it; the sticker keeps
 // it as its AlarmWindow. The window frees itself when it closes.
-TfrmAlarm *ShowAlarmSettings(pv::AlarmStickerLink link);
+TfrmAlarm *ShowAlarmSettings(pv::AlarmStickerLink link, pv::AlarmWindowServices services = {});

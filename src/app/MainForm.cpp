@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "alarm/AlarmLink.h"
 #include "alarm/AlarmWindow.h"
 #include "app/AlarmWiring.h"
 #include "attach/AttachWiring.h"
@@ -118,11 +119,6 @@ TfrmStickerMain::TfrmStickerMain(QWidget *parent)
 TfrmStickerMain::~TfrmStickerMain()
 {
     FormDestroy();
-    // The alarm windows must not reach a main form that is gone.
-    pv::AlarmServices().PlaySoundFile = nullptr;
-    pv::AlarmServices().DefaultWAV = nullptr;
-    pv::UninstallAttachmentsWindow();
-    pv::StickerWindows().RunSendDialog = nullptr;
 }
 
 QIcon TfrmStickerMain::NoteIcon()
@@ -146,7 +142,6 @@ void TfrmStickerMain::FormCreate()
     // The form itself is never shown, so it needs no tool-window or topmost style.
 
     Stickers.clear();
-    pv::SetStickerHost(this);
     Player = new pv::SoundPlayer(this);
     VersionInfo1 = new TVersionInfo(this);
     VersionInfo1->setObjectName(QStringLiteral("VersionInfo1"));
@@ -176,12 +171,28 @@ void TfrmStickerMain::FormCreate()
     m_alarmHost->PlaySound = [this](const QString &file) { PlaySoundFile(file); };
     m_alarmHost->Refresh = [this] { RefreshManager(); };
     m_alarmHost->Blink = [this](bool blink) { TrayBlinker->SetAnimate(blink); };
-    pv::AlarmServices().PlaySoundFile = [this](const QString &file) { PlaySoundFile(file); };
-    pv::AlarmServices().DefaultWAV = [this] { return Settings.DefaultWAV; };
+    // "Alarm..." and the bell of every sticker. An alarm window left open
+    // past this form plays its sound test without it.
+    pv::AlarmWindowServices alarmServices;
+    const QPointer<TfrmStickerMain> form(this);
+    alarmServices.PlaySoundFile = [form](const QString &file) {
+        if (form)
+            form->PlaySoundFile(file);
+    };
+    alarmServices.DefaultWAV = [form] { return form ? form->Settings.DefaultWAV : QString(); };
+    alarmServices.RefreshManager = [form] {
+        if (form)
+            form->RefreshManager();
+    };
+    pv::InstallAlarmWindow(m_stickerContext.Windows, alarmServices);
     // "Show Attachments" and the attachment icon of every sticker.
-    pv::InstallAttachmentsWindow();
+    pv::AttachWindowServices attachServices;
+    attachServices.ChooseFiles = [form](QWidget *parent) {
+        return form ? form->ChooseAttachFiles(parent) : QStringList();
+    };
+    pv::InstallAttachmentsWindow(m_stickerContext.Windows, attachServices);
     // "Send..." of every sticker, F9 in the attachments window and the manager's "Send".
-    pv::StickerWindows().RunSendDialog = [this](TfrmStick *sticker) { RunSendDialog(sticker); };
+    m_stickerContext.Windows.RunSendDialog = [this](TfrmStick *sticker) { RunSendDialog(sticker); };
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(10000);
@@ -197,6 +208,8 @@ void TfrmStickerMain::FormCreate()
     FirstRun = !QFileInfo::exists(IniPath);
 
     ReadConfigurationSection();
+    // The shadow setting read at start counts for the whole run.
+    m_stickerContext.Shadow = OsShadowCapable && Settings.Shadow;
 
     RemoveLeftoverReceivedFiles();
 
@@ -300,7 +313,7 @@ void TfrmStickerMain::CreateWelcomeNotes()
         record.Created = created;
         record.ColorIndex = note.colorIndex;
         record.AlphaBlend = note.alphaBlend;
-        RestoreSticker(record);
+        RestoreSticker(m_stickerContext, record);
     }
     RefreshTrayHint();
 }
@@ -319,7 +332,7 @@ void TfrmStickerMain::FormDestroy()
     // The stickers still open go with the program.
     const QList<TfrmStick *> remaining = Stickers;
     Stickers.clear();
-    pv::SetStickerHost(nullptr);
+    m_stickersReleased = true;
     qDeleteAll(remaining);
     if (frmStickerMain == this)
         frmStickerMain = nullptr;
@@ -524,7 +537,7 @@ void TfrmStickerMain::LoadNotes()
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     for (const pv::StoredNote &n : notes) {
-        RestoreSticker(n);
+        RestoreSticker(m_stickerContext, n);
         if (sinceEvents.hasExpired(LoadEventIntervalMs)) {
             QCoreApplication::processEvents();
             sinceEvents.restart();
@@ -567,6 +580,8 @@ void TfrmStickerMain::RefreshTrayHint()
 
 void TfrmStickerMain::StickersChanged()
 {
+    if (m_stickersReleased)
+        return;
     RefreshTrayHint();
     RefreshManager();
 }
@@ -741,7 +756,7 @@ void TfrmStickerMain::PopupMenu1Popup()
 
 void TfrmStickerMain::RzTrayIcon1LButtonDblClick()
 {
-    NewSticker(pv::TrayPoint(pv::ScreenSize()));
+    NewSticker(m_stickerContext, pv::TrayPoint(pv::ScreenSize()));
 }
 
 void TfrmStickerMain::RzTrayIcon1BalloonHintClick()
@@ -765,7 +780,7 @@ void TfrmStickerMain::miAboutClick()
 
 void TfrmStickerMain::miNewStickerClick()
 {
-    NewSticker(pv::TrayPoint(pv::ScreenSize()));
+    NewSticker(m_stickerContext, pv::TrayPoint(pv::ScreenSize()));
 }
 
 void TfrmStickerMain::miManagerClick()
@@ -792,7 +807,7 @@ void TfrmStickerMain::WMHotKey(int id)
 {
     switch (id) {
     case HotKeyNewNote:
-        NewSticker(pv::TrayPoint(pv::ScreenSize()));
+        NewSticker(m_stickerContext, pv::TrayPoint(pv::ScreenSize()));
         break;
     case HotKeyManager:
         HotKeyManagerPressed();
@@ -815,7 +830,7 @@ void TfrmStickerMain::ShowManager()
 pv::ManagerContext TfrmStickerMain::ManagerContextFor()
 {
     pv::ManagerContext c;
-    c.Host = this;
+    c.Stickers = &m_stickerContext;
     c.RefreshTrayHint = [this] { RefreshTrayHint(); };
     c.SaveAll = [this] { SaveNotes(false); };
     c.ShowHiddenNotes = [this] { ShowHiddenNotes(); };
@@ -827,7 +842,7 @@ pv::ManagerContext TfrmStickerMain::ManagerContextFor()
     c.Exit = [this] { close(); };
     c.SendBugReport = [this] { SendBugReport(); };
     c.Pulse = [](QWidget *window) { pv::AlarmPulse(window); };
-    c.RunSendDialog = pv::StickerWindows().RunSendDialog;
+    c.RunSendDialog = m_stickerContext.Windows.RunSendDialog;
     // Opened from the manager: no zoom from the tray.
     c.OpenSettings = OpenSettingsDialog ? OpenSettingsDialog : [this] {
         ShowSettings(frmManager ? frmManager->geometry().center() : pv::TrayPoint(pv::ScreenSize()), false,
@@ -901,6 +916,8 @@ void TfrmStickerMain::PlaySoundFile(const QString &fileName)
 
 void TfrmStickerMain::StopSound()
 {
+    if (m_stickersReleased)
+        return;
     Player->Stop();
 }
 

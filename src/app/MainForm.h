@@ -10,6 +10,7 @@
 #include "net/AddressBookWindow.h"
 #include "net/SendDialog.h"
 #include "settings/SettingsDialog.h"
+#include "sticker/StickerContext.h"
 #include "sticker/StickerHost.h"
 
 #include <QKeyCombination>
@@ -126,7 +127,7 @@ public:
     // What the manager window is given of this form.
     pv::ManagerContext ManagerContextFor();
     // Windows of other parts that the manager opens; an empty one leaves its
-    // command greyed. (The send dialog comes through pv::StickerWindows().)
+    // command greyed. (The send dialog comes from the sticker context.)
     std::function<void()> OpenSettingsDialog;    // the settings dialog, without its zoom
     std::function<void()> OpenAddressBookEditor; // the address book in its editing mode, modal
 
@@ -279,6 +280,10 @@ public:
     // The generated tray picture.
     static QIcon NoteIcon();
 
+    // The context every sticker of this form is made with: this form as the
+    // host, the windows a sticker opens, the shadow decided at start.
+    pv::StickerContext &StickerContext() { return m_stickerContext; }
+
     // What the stickers need of the shell.
     TSettingsRec &StickerSettings() override { return Settings; }
     QList<TfrmStick *> &StickerList() override { return Stickers; }
@@ -353,6 +358,10 @@ private:
     // Shows that a new hot key could not be taken.
     void ShowHotKeyFailure(const QString &message);
 
+    pv::StickerContext m_stickerContext{*this};
+    // Set while the stickers still open at exit are deleted: they no longer
+    // refresh the tray or stop sounds on their way out.
+    bool m_stickersReleased = false;
     std::unique_ptr<pv::AlarmScheduler> m_alarms;
     std::unique_ptr<pv::StickerListAlarmHost> m_alarmHost;
 

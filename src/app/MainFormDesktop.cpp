@@ -26,7 +26,7 @@ void TfrmStickerMain::RunStartRequest(const pv::StartRequest &request)
         ComeForward();
         break;
     case pv::StartAction::NewNote: {
-        TfrmStick *sticker = NewSticker(pv::TrayPoint(pv::ScreenSize()));
+        TfrmStick *sticker = NewSticker(m_stickerContext, pv::TrayPoint(pv::ScreenSize()));
         if (sticker && !request.text.isEmpty()) {
             sticker->SetNote(request.text);
             // A note that arrives with its text is kept at once, as a received one is.

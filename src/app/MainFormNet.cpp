@@ -152,7 +152,7 @@ bool TfrmStickerMain::ShowReceivedNote(const pv::net::ReceivedNote &note)
 {
     // The text comes finished (line breaks made, the exact form applied) from
     // the connection's thread.
-    TfrmStick *sticker = RestoreSticker(NoteRecordOf(note));
+    TfrmStick *sticker = RestoreSticker(m_stickerContext, NoteRecordOf(note));
     if (!sticker)
         return false;
     RefreshManager();
@@ -267,6 +267,7 @@ pv::SendContext TfrmStickerMain::SendServices()
     context.IniPath = IniPath;
     context.PickHost = [this](QWidget *parent) { return ShowAddressBook(true, parent); };
     context.ShowError = [this](const QString &message) { ShowError(message); };
+    context.ChooseFiles = [this](QWidget *parent) { return ChooseAttachFiles(parent); };
     return pv::WithDefaults(context);
 }
 

@@ -37,6 +37,7 @@ pv::SettingsContext TfrmStickerMain::SettingsDialogContext()
 {
     pv::SettingsContext c;
     c.Settings = [this]() -> const TSettingsRec & { return Settings; };
+    c.Stickers = &m_stickerContext;
     c.ApplySettings = [this](const TSettingsRec &record) { ApplySettings(record); };
     c.SaveConfiguration = [this] { return SaveConfiguration(); };
     c.PlaySoundFile = [this](const QString &file) { PlaySoundFile(file); };

@@ -58,7 +58,7 @@ QFont WindowFont(bool bold)
 
 QStringList DefaultChooseFiles(QWidget *parent)
 {
-    return pv::Host().ChooseAttachFiles(parent);
+    return pv::ChooseAttachFilesDialog(parent);
 }
 
 QString DefaultChooseSaveFile(QWidget *parent, const QStringList &filters, const QString &fileName)

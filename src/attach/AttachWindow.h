@@ -11,6 +11,8 @@
 #include "common/JobProgress.h"
 #include "core/AttachWindowLogic.h"
 #include "core/Colour.h"
+#include "core/FileJob.h"
+#include "sticker/StickerContext.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -62,8 +64,8 @@ struct AttachStickerLink
 // default (the shared dialogs, QMessageBox).
 struct AttachWindowServices
 {
-    // "Add files": the chosen files, empty on cancel. Default: the sticker
-    // host's shared open dialog.
+    // "Add files": the chosen files, empty on cancel. Default: the shared
+    // open dialog of "Attach...".
     std::function<QStringList(QWidget *parent)> ChooseFiles;
     // "Save As" for one row: the chosen path, empty on cancel.
     std::function<QString(QWidget *parent, const QStringList &filters, const QString &fileName)> ChooseSaveFile;
@@ -87,7 +89,7 @@ inline const QString DeleteQuestion = QStringLiteral("Delete selected item?");
 
 } // namespace pv
 
-class TfrmAttach : public QWidget
+class TfrmAttach : public QWidget, public pv::StickerAttachmentsView
 {
     Q_OBJECT
 public:
@@ -132,9 +134,9 @@ public:
 
     // Rows: a file just attached (its own size and type until the window is
     // opened again); a caption already listed is updated, not listed twice.
-    void AddFileRow(const QString &path);
+    void AddFileRow(const QString &path) override;
     // Drops the row of that caption (letter case ignored); false when none.
-    bool DeleteRowByCaption(const QString &caption);
+    bool DeleteRowByCaption(const QString &caption) override;
     // Captions top to bottom, and those of the selected rows.
     QStringList Captions() const;
     QStringList SelectedCaptions() const;

@@ -50,9 +50,8 @@ AttachStickerLink AttachLinkFor(TfrmStick *sticker)
     return link;
 }
 
-void InstallAttachmentsWindow(AttachWindowServices services)
+void InstallAttachmentsWindow(StickerWindowOpeners &openers, AttachWindowServices services)
 {
-    StickerWindowOpeners &openers = StickerWindows();
     openers.OpenAttachments = [services](TfrmStick *sticker) -> QWidget * {
         return OpenAttachWindow(AttachLinkFor(sticker), services);
     };
@@ -60,13 +59,6 @@ void InstallAttachmentsWindow(AttachWindowServices services)
         if (auto *attach = qobject_cast<TfrmAttach *>(window))
             attach->AddFileRow(file);
     };
-}
-
-void UninstallAttachmentsWindow()
-{
-    StickerWindowOpeners &openers = StickerWindows();
-    openers.OpenAttachments = nullptr;
-    openers.AttachmentAdded = nullptr;
 }
 
 } // namespace pv

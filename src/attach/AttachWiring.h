@@ -3,6 +3,7 @@
 // and the attachment icon open it, "Attach..." adds its rows. The main form
 // installs it at start-up; tests install it with their own dialogs.
 #include "attach/AttachWindow.h"
+#include "sticker/StickerContext.h"
 
 class TfrmStick;
 
@@ -11,8 +12,6 @@ namespace pv {
 // The window's view of a sticker.
 AttachStickerLink AttachLinkFor(TfrmStick *sticker);
 // Fills the sticker window openers with the attachments window.
-void InstallAttachmentsWindow(AttachWindowServices services = {});
-// Empties them again (the sticker's items turn grey).
-void UninstallAttachmentsWindow();
+void InstallAttachmentsWindow(StickerWindowOpeners &openers, AttachWindowServices services = {});
 
 } // namespace pv

@@ -143,7 +143,7 @@ TfrmManager::~TfrmManager()
 
 pv::StickerHost &TfrmManager::Host() const
 {
-    return m_context.Host ? *m_context.Host : pv::Host();
+    return m_context.Stickers->Host;
 }
 
 QList<TfrmStick *> TfrmManager::Stickers() const
@@ -508,7 +508,7 @@ void TfrmManager::RefreshList()
     m_rowStickers.clear();
     m_rowImages.clear();
     for (const TfrmStick *s : stickers)
-        m_rowImages.append(s->btnSys->Picture());
+        m_rowImages.append(s->SystemButtonPicture());
 
     QList<pv::ManagerNote> notes;
     notes.reserve(stickers.size());
@@ -753,7 +753,7 @@ void TfrmManager::AlarmForSelected()
 
 void TfrmManager::btnNewClick()
 {
-    NewSticker(mapToGlobal(QPoint(0, 0)));
+    NewSticker(*m_context.Stickers, mapToGlobal(QPoint(0, 0)));
 }
 
 void TfrmManager::Settings1Click()

@@ -26,14 +26,16 @@ class TfrmStick;
 namespace pv {
 
 class StickerHost;
+struct StickerContext;
 
 // What the manager needs of the program around it. The main form fills it
 // in; tests pass their own. A window opener left empty means that window is
 // not part of the program: its commands stay greyed and do nothing.
 struct ManagerContext
 {
-    // Settings in force and the list of open stickers; null = pv::Host().
-    StickerHost *Host = nullptr;
+    // The stickers' context: its host has the settings in force and the list
+    // of open stickers; new notes are made in it. Required.
+    StickerContext *Stickers = nullptr;
     // Puts the current hint on the tray icon.
     std::function<void()> RefreshTrayHint;
     // "Save All": writes the note store without closing anything.

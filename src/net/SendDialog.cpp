@@ -1,6 +1,5 @@
 #include "net/SendDialog.h"
 
-#include "attach/AttachWindow.h"
 #include "common/AttachmentPrompts.h"
 #include "common/GradientLabel.h"
 #include "common/Help.h"
@@ -40,7 +39,7 @@ SendContext WithDefaults(SendContext c)
     if (c.IniPath.isEmpty())
         c.IniPath = ::IniPath;
     if (!c.ChooseFiles)
-        c.ChooseFiles = [](QWidget *parent) { return Host().ChooseAttachFiles(parent); };
+        c.ChooseFiles = [](QWidget *parent) { return ChooseAttachFilesDialog(parent); };
     if (!c.Ask)
         c.Ask = [](QWidget *parent, const QString &question) {
             return QMessageBox::question(parent, ProductTitle(), question, QMessageBox::Yes | QMessageBox::No)
@@ -447,7 +446,7 @@ void TfrmSend::btnAddClick()
             return;
         if (!self || !sticker || result != pv::AddResult::Stored)
             continue;
-        if (auto *window = qobject_cast<TfrmAttach *>(sticker->AttachWindow.data()))
+        if (auto *window = dynamic_cast<pv::StickerAttachmentsView *>(sticker->AttachWindow.data()))
             window->AddFileRow(file);
         PutRow(file);
     }
@@ -475,7 +474,7 @@ void TfrmSend::btnRemoveClick()
     const int row = RowOf(caption, Qt::CaseSensitive);
     if (row >= 0)
         delete ListView->takeTopLevelItem(row);
-    if (auto *window = qobject_cast<TfrmAttach *>(sticker->AttachWindow.data()))
+    if (auto *window = dynamic_cast<pv::StickerAttachmentsView *>(sticker->AttachWindow.data()))
         window->DeleteRowByCaption(caption);
 }
 

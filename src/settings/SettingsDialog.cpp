@@ -704,29 +704,15 @@ void TfrmSettings::ApplyScreenRule()
 void TfrmSettings::PreparePreview()
 {
     if (!m_preview) {
-        auto *preview = new TfrmStick(nullptr);
-        // The caption marks it as the example: it never joins the list of notes.
-        preview->setWindowTitle(pv::PreviewCaption);
+        auto *preview = new TfrmStick(*m_context.Stickers, pv::StickerMode::Preview);
+        // It closes through the dialog.
         preview->installEventFilter(this);
-        // Double clicks would start editing a note that goes nowhere.
-        for (QLabel *label : preview->findChildren<QLabel *>())
-            label->installEventFilter(this);
         m_preview = preview;
         frmSettingsPreview = preview;
     }
     TfrmStick *p = m_preview;
-    p->setWindowTitle(pv::PreviewCaption);
     p->SetNote(ProductTitle() + QStringLiteral("\r") + QStringLiteral("example window"));
-    p->btnSys->setEnabled(false);
-    p->btnSys->move(4, p->btnSys->y());
-    for (QWidget *button : std::initializer_list<QWidget *>{p->btnRoll, p->btnTop, p->btnSlide})
-        button->hide();
     p->SetFormStatus(1);
-    pv::StickerPictures &pictures = pv::StickerPictures::instance();
-    p->btnClose->SetPictures(pictures.transparentPixmap(pv::StickerPicture::BtnClose, 35),
-                             pictures.opaquePixmap(pv::StickerPicture::BtnClose, 35));
-    // Its keys do nothing: no sticker commands for the example.
-    p->MakeMemo()->KeyDown = nullptr;
     p->SetStayOnTop(false);
     const TSettingsRec &settings = Settings();
     p->SetAlphaBlend(settings.Transparent);
@@ -790,27 +776,13 @@ bool TfrmSettings::eventFilter(QObject *watched, QEvent *event)
             return true; // dropped silently
         return false;
     }
-    if (m_preview && (watched == m_preview || watched->parent() == m_preview)) {
-        switch (event->type()) {
-        case QEvent::Close:
-            if (watched != m_preview)
-                break;
-            // The dialog's close handler instead of the sticker's own: no
-            // questions, no folders; the window frees itself.
-            event->accept();
-            m_preview = nullptr;
-            frmSettingsPreview = nullptr;
-            return true;
-        case QEvent::KeyPress:
-        case QEvent::ShortcutOverride:
-            if (watched == m_preview)
-                return true;
-            break;
-        case QEvent::MouseButtonDblClick:
-            return true;
-        default:
-            break;
-        }
+    if (m_preview && watched == m_preview && event->type() == QEvent::Close) {
+        // The dialog's close handler instead of the sticker's own: no
+        // questions, no folders; the window frees itself.
+        event->accept();
+        m_preview = nullptr;
+        frmSettingsPreview = nullptr;
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

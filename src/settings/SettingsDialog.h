@@ -34,6 +34,8 @@ struct SettingsContext
 {
     // The settings in force. Required.
     std::function<const TSettingsRec &()> Settings;
+    // The context the example sticker is made in. Required.
+    StickerContext *Stickers = nullptr;
     // The program takes the confirmed record, then writes the configuration
     // (false when the write failed; the program has said so). Required.
     std::function<void(const TSettingsRec &)> ApplySettings;

@@ -1,6 +1,5 @@
 #include "sticker/StickForm.h"
 
-#include "alarm/AlarmWindow.h"
 #include "common/AttachmentPrompts.h"
 #include "common/ConfirmDialog.h"
 #include "common/Help.h"
@@ -234,8 +233,8 @@ QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, con
 
 // ---- TfrmStick: making the window object ---------------------------------------
 
-TfrmStick::TfrmStick(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+TfrmStick::TfrmStick(pv::StickerContext &context, pv::StickerMode mode)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_context(context), m_mode(mode)
 {
     setObjectName(QStringLiteral("frmStick"));
     // A closed sticker frees itself.
@@ -245,6 +244,8 @@ TfrmStick::TfrmStick(QWidget *parent)
     // each of hundreds of notes was a tenth of their start-up.
     setWindowIcon(pv::StickerWindowIcon());
     FormCreate();
+    if (IsPreview())
+        SetUpPreview();
 }
 
 TfrmStick::~TfrmStick()
@@ -364,7 +365,7 @@ void TfrmStick::FormCreate()
     lblCaption->move(btnSys->x() - 1, lblCaption->y());
     lblCaption->resize(btnRoll->x() - 2, lblCaption->height());
     // 20. The configured note font.
-    const TSettingsRec &settings = pv::Host().StickerSettings();
+    const TSettingsRec &settings = m_context.Host.StickerSettings();
     SetNoteFont(settings.Font, settings.FontColor);
     // 21.
     VerticalFont = FixedFont({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
@@ -395,6 +396,10 @@ pv::StickMemo *TfrmStick::MakeMemo()
     Memo1->setPalette(memo);
     SetEditorText(m_memoText);
     m_memoText.clear();
+    connect(Memo1, &QPlainTextEdit::textChanged, this, &TfrmStick::Memo1Change);
+    // The example's keys do nothing: no sticker commands for it.
+    if (IsPreview())
+        return Memo1;
     // The window sees every key before the editor does, except the editor's
     // standard editing keys: Ctrl+A selects the text, Ctrl+Del deletes a word.
     Memo1->KeyDown = [this](QKeyEvent *event) {
@@ -402,7 +407,6 @@ pv::StickMemo *TfrmStick::MakeMemo()
         Memo1KeyDown(event, handled);
         return handled;
     };
-    connect(Memo1, &QPlainTextEdit::textChanged, this, &TfrmStick::Memo1Change);
     return Memo1;
 }
 
@@ -600,7 +604,7 @@ void TfrmStick::CreatePopupMenu()
     connect(miSend, &QAction::triggered, this, &TfrmStick::SendSticker);
     connect(Attach1, &QAction::triggered, this, &TfrmStick::Attach1Click);
     connect(ShowAttachments1, &QAction::triggered, this, &TfrmStick::ShowAttachments);
-    connect(miNext, &QAction::triggered, this, [this] { pv::Host().ShowNextNote(this); });
+    connect(miNext, &QAction::triggered, this, [this] { m_context.Host.ShowNextNote(this); });
     connect(miEdit, &QAction::triggered, this, [this] {
         SetFormStatus(1);
         SetEditState(1);
@@ -638,8 +642,8 @@ void TfrmStick::PopupMenu1Popup()
 {
     MakeMenu();
     StyleMenu();
-    pv::StickerHost &host = pv::Host();
-    const pv::StickerWindowOpeners &windows = pv::StickerWindows();
+    pv::StickerHost &host = m_context.Host;
+    const pv::StickerWindowOpeners &windows = m_context.Windows;
     pv::StickerMenuInputs in;
     in.slid = PosStatus == 2;
     in.editing = EditState == 1;
@@ -668,9 +672,57 @@ void TfrmStick::PopupMenuAtButton()
     MakeMenu()->popup(mapToGlobal(QPoint(btnSys->x() - 3, btnSys->geometry().bottom() + 1)));
 }
 
+namespace {
+
+// The example takes no keys, and a double click on it or its labels would
+// start editing a note that goes nowhere.
+class PreviewDeafness : public QObject
+{
+public:
+    explicit PreviewDeafness(QWidget *sticker) : QObject(sticker), m_sticker(sticker) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+            return watched == m_sticker;
+        case QEvent::MouseButtonDblClick:
+            return watched == m_sticker || watched->parent() == m_sticker;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget *m_sticker;
+};
+
+} // namespace
+
+void TfrmStick::SetUpPreview()
+{
+    // The caption marks it as the example: it never joins the list of notes.
+    setWindowTitle(pv::PreviewCaption);
+    auto *deafness = new PreviewDeafness(this);
+    installEventFilter(deafness);
+    for (QLabel *label : findChildren<QLabel *>())
+        label->installEventFilter(deafness);
+    // Only the close button works; the system button shows greyed.
+    btnSys->setEnabled(false);
+    btnSys->move(4, btnSys->y());
+    for (QWidget *button : std::initializer_list<QWidget *>{btnRoll, btnTop, btnSlide})
+        button->hide();
+    StickerPictures &pictures = StickerPictures::instance();
+    btnClose->SetPictures(pictures.transparentPixmap(StickerPicture::BtnClose, 35),
+                          pictures.opaquePixmap(StickerPicture::BtnClose, 35));
+    MakeMemo();
+}
+
 void TfrmStick::FormDestroy()
 {
-    pv::StickerHost &host = pv::Host();
+    pv::StickerHost &host = m_context.Host;
     if (!IsPreview())
         host.StickerList().removeAll(this);
     // The hand cursor marks slid stickers: it goes with the last of them,
@@ -807,10 +859,6 @@ void TfrmStick::SetSoundFile(const QString &path)
     SoundFile = path;
 }
 
-bool TfrmStick::IsPreview() const
-{
-    return windowTitle() == pv::PreviewCaption;
-}
 
 // ---- Pictures and colours ------------------------------------------------------------
 
@@ -889,9 +937,7 @@ void TfrmStick::SetNoteFont(const QFont &font, const QColor &colour)
 
 void TfrmStick::ApplyShadow()
 {
-    // The shadow setting of the first sticker window counts for the whole run.
-    static const bool shadow = OsShadowCapable && pv::Host().StickerSettings().Shadow;
-    if (shadow)
+    if (m_context.Shadow)
         pv::RequestDropShadow(this, true);
 }
 
@@ -947,7 +993,7 @@ void TfrmStick::FormShow()
     if (FormStatus == 0)
         SetEditState(1);
     if (!OsLayerByHand) {
-        const TSettingsRec &settings = pv::Host().StickerSettings();
+        const TSettingsRec &settings = m_context.Host.StickerSettings();
         SetAlphaBlend(settings.Transparent && AlphaBlend());
         SetAlphaBlendValue(settings.TransparentValue);
     }
@@ -992,7 +1038,7 @@ void TfrmStick::CloseChildWindows(bool alarm, bool attach)
 bool TfrmStick::FormClose()
 {
     CloseChildWindows(true, true);
-    pv::StickerHost &host = pv::Host();
+    pv::StickerHost &host = m_context.Host;
     if (!host.IsClosing()) {
         TSettingsRec &settings = host.StickerSettings();
         if (settings.CloseNoteWithAlarm && AlarmEnabled && Now() < AlarmTime) {
@@ -1129,7 +1175,7 @@ void TfrmStick::moveEvent(QMoveEvent *event)
 
 void TfrmStick::MoveMessageHandler()
 {
-    if (auto *alarm = qobject_cast<TfrmAlarm *>(AlarmWindow.data()))
+    if (auto *alarm = dynamic_cast<pv::StickerFollower *>(AlarmWindow.data()))
         alarm->FollowSticker();
     else if (AlarmWindow && AlarmWindow->isVisible())
         AlarmWindow->move(x() - AlarmWindow->width() + (FormStatus == 2 ? pv::RollShiftPixels : 0), y());
@@ -1191,7 +1237,7 @@ bool TfrmStick::FormKeyDown(QKeyEvent *event)
         PopupMenuAtButton();
         return true;
     case Command::NextNote:
-        pv::Host().ShowNextNote(this);
+        m_context.Host.ShowNextNote(this);
         return true;
     case Command::Send:
         SendSticker();
@@ -1218,7 +1264,7 @@ void TfrmStick::Memo1KeyDown(QKeyEvent *event, bool &handled)
         SetEditState(0);
         SetFormStatus(1);
         SetEditState(0);
-        pv::Host().RefreshManager();
+        m_context.Host.RefreshManager();
         return;
     }
     if (key == Qt::Key_Escape) {
@@ -1341,7 +1387,7 @@ void TfrmStick::RollUp()
 {
     if (FormStatus == 2)
         return;
-    const TSettingsRec &settings = pv::Host().StickerSettings();
+    const TSettingsRec &settings = m_context.Host.StickerSettings();
     StickerPictures &pictures = StickerPictures::instance();
     const QImage rolled = settings.MultiColor ? pictures.recoloured(StickerPicture::RollBody, ColorIndex)
                                               : pictures.original(StickerPicture::RollBody);
@@ -1361,7 +1407,7 @@ void TfrmStick::RollUp()
 void TfrmStick::RollDown()
 {
     if (FormStatus == 2) {
-        const TSettingsRec &settings = pv::Host().StickerSettings();
+        const TSettingsRec &settings = m_context.Host.StickerSettings();
         StickerPictures &pictures = StickerPictures::instance();
         BodyBitmap = settings.MultiColor ? pictures.recoloured(StickerPicture::FullBody, ColorIndex)
                                          : pictures.original(StickerPicture::FullBody);
@@ -1488,14 +1534,14 @@ void TfrmStick::SetVisibleStatus(int state)
     } else if (state == 1) {
         CloseChildWindows(true, true);
         told = isVisible();
-        pv::Host().HideNoteToTray(this);
+        m_context.Host.HideNoteToTray(this);
     }
     const bool changed = VisibleStatus != quint8(state);
     VisibleStatus = quint8(state);
     // Whoever shows or hides a note (an alarm, the balloon, the tray), the
     // tray hint must count it right.
-    if (changed && !told && !IsPreview() && pv::Host().StickerList().contains(this))
-        pv::Host().StickerVisibilityChanged(this);
+    if (changed && !told && !IsPreview() && m_context.Host.StickerList().contains(this))
+        m_context.Host.StickerVisibilityChanged(this);
 }
 
 void TfrmStick::LiftUp()
@@ -1544,45 +1590,10 @@ void TfrmStick::ToggleTransparent()
     if (OsLayerByHand)
         return;
     SetAlphaBlend(!AlphaBlend());
-    SetAlphaBlendValue(pv::Host().StickerSettings().TransparentValue);
+    SetAlphaBlendValue(m_context.Host.StickerSettings().TransparentValue);
 }
 
 // ---- Commands -----------------------------------------------------------------------------
-
-namespace {
-
-// The alarm window's view of a note's alarm, and back.
-pv::AlarmFields AlarmFieldsOf(const pv::NoteRecord &note, quint16 noticesShown)
-{
-    pv::AlarmFields f;
-    f.AlarmEnabled = note.Alarm.AlarmEnabled;
-    f.AlarmTime = note.Alarm.AlarmTime;
-    f.PlaySound = note.Alarm.PlaySound;
-    f.SoundFile = note.Alarm.SoundFile;
-    f.ScreenCenter = note.Alarm.ScreenCenter;
-    f.BlinkIcon = note.Alarm.BlinkIcon;
-    f.ExpIndex = note.ExpIndex;
-    f.End.NoticeCount = note.Alarm.NoticeCount;
-    f.End.ExpiredTime = note.Alarm.ExpiredTime;
-    f.End.NoticesShown = noticesShown;
-    return f;
-}
-
-TAlarmRecord AlarmRecordOf(const pv::AlarmFields &f)
-{
-    TAlarmRecord a;
-    a.AlarmEnabled = f.AlarmEnabled;
-    a.AlarmTime = f.AlarmTime;
-    a.PlaySound = f.PlaySound;
-    a.SoundFile = f.SoundFile;
-    a.NoticeCount = f.End.NoticeCount;
-    a.ExpiredTime = f.End.ExpiredTime;
-    a.ScreenCenter = f.ScreenCenter;
-    a.BlinkIcon = f.BlinkIcon;
-    return a;
-}
-
-} // namespace
 
 void TfrmStick::OpenAlarmWindow()
 {
@@ -1591,48 +1602,13 @@ void TfrmStick::OpenAlarmWindow()
         AlarmWindow->activateWindow();
         return;
     }
-    // The alarm window reads and writes the sticker's fields through these;
-    // it calls them only while the sticker exists.
-    QPointer<TfrmStick> self(this);
-    pv::AlarmStickerLink link;
-    link.Window = this;
-    link.RolledUp = [self] { return self && self->FormStatus == 2; };
-    link.Scheme = MC;
-    link.ButtonHue = ButtonHue;
-    link.ReadAlarm = [self] { return self ? AlarmFieldsOf(self->Record(), self->NoticesShown) : pv::AlarmFields(); };
-    link.SetAlarmEnabled = [self](bool on) {
-        if (self)
-            self->SetAlarmEnabled(on);
-    };
-    link.SetAlarmTime = [self](TDateTime t) {
-        if (self)
-            self->SetAlarmTime(t);
-    };
-    link.SetSoundFile = [self](const QString &file) {
-        if (self)
-            self->SetSoundFile(file);
-    };
-    link.StoreAlarmFields = [self](const pv::AlarmFields &f) {
-        if (!self)
-            return;
-        self->SetAlarm(AlarmRecordOf(f), f.ExpIndex);
-        self->NoticesShown = f.End.NoticesShown;
-    };
-    link.Closed = [self] {
-        if (self)
-            self->AlarmWindow = nullptr;
-    };
-    link.StayOnTop = [self] { return self && self->StayOnTop(); };
-    link.SetStayOnTop = [self](bool on) {
-        if (self)
-            self->SetStayOnTop(on);
-    };
-    AlarmWindow = ShowAlarmSettings(std::move(link));
+    if (m_context.Windows.OpenAlarm)
+        AlarmWindow = m_context.Windows.OpenAlarm(this);
 }
 
 void TfrmStick::ShowAttachments()
 {
-    const pv::StickerWindowOpeners &windows = pv::StickerWindows();
+    const pv::StickerWindowOpeners &windows = m_context.Windows;
     if (!windows.OpenAttachments)
         return; // no attachments window in this program yet
     if (FormStatus == 2)
@@ -1651,9 +1627,9 @@ void TfrmStick::ShowAttachments()
 
 void TfrmStick::SendSticker()
 {
-    if (!pv::Host().StickerSettings().NetworkEnabled)
+    if (!m_context.Host.StickerSettings().NetworkEnabled)
         return;
-    if (const auto &run = pv::StickerWindows().RunSendDialog)
+    if (const auto &run = m_context.Windows.RunSendDialog)
         run(this);
 }
 
@@ -1663,7 +1639,7 @@ void TfrmStick::Attach1Click()
     const QString folder = pv::AttachmentFolder(ID);
     if (folder.isEmpty())
         return;
-    const QStringList files = pv::Host().ChooseAttachFiles(this);
+    const QStringList files = m_context.Host.ChooseAttachFiles(this);
     if (files.isEmpty())
         return;
     if (!AttachmentNames)
@@ -1677,7 +1653,7 @@ void TfrmStick::Attach1Click()
         if (!self || result == pv::AddResult::Cancelled)
             return;
         const bool stored = result == pv::AddResult::Stored;
-        const pv::StickerWindowOpeners &windows = pv::StickerWindows();
+        const pv::StickerWindowOpeners &windows = m_context.Windows;
         if (stored && AttachWindow && windows.AttachmentAdded)
             windows.AttachmentAdded(AttachWindow, file);
     }
@@ -1735,18 +1711,18 @@ int ApplyHue(TfrmStick *sticker, int colorIndex, bool multiColor)
 
 // Taken: an open sticker has it, or a folder of that name exists (it may
 // hold the attachments of a note that is not open).
-bool StickerIDTaken(const QString &id)
+bool StickerIDTaken(const QList<TfrmStick *> &stickers, const QString &id)
 {
-    for (const TfrmStick *other : pv::Host().StickerList())
+    for (const TfrmStick *other : stickers)
         if (other->ID == id)
             return true;
     const QString folder = pv::AttachmentFolder(id);
     return !folder.isEmpty() && QFileInfo::exists(folder);
 }
 
-bool OpenStickerHasID(const QString &id)
+bool OpenStickerHasID(const QList<TfrmStick *> &stickers, const QString &id)
 {
-    for (const TfrmStick *other : pv::Host().StickerList())
+    for (const TfrmStick *other : stickers)
         if (other->ID == id)
             return true;
     return false;
@@ -1755,9 +1731,11 @@ bool OpenStickerHasID(const QString &id)
 // A note whose stored ID another open note already has gets the next free
 // ID and its own copy of the shared folder's files, so closing either one
 // never removes the other's attachments.
-QString SplitSharedID(const QString &id)
+QString SplitSharedID(const QList<TfrmStick *> &stickers, const QString &id)
 {
-    const QString fresh = pv::FirstFreeStickerID(id, StickerIDTaken);
+    const QString fresh = pv::FirstFreeStickerID(id, [&stickers](const QString &taken) {
+        return StickerIDTaken(stickers, taken);
+    });
     const QString from = pv::AttachmentFolder(id);
     const QString to = pv::AttachmentFolder(fresh);
     if (!from.isEmpty() && !to.isEmpty() && QFileInfo(from).isDir()) {
@@ -1771,17 +1749,19 @@ QString SplitSharedID(const QString &id)
 
 } // namespace
 
-TfrmStick *NewSticker(QPoint origin)
+TfrmStick *NewSticker(pv::StickerContext &context, QPoint origin)
 {
-    pv::StickerHost &host = pv::Host();
+    pv::StickerHost &host = context.Host;
     const TSettingsRec &settings = host.StickerSettings();
-    auto *sticker = new TfrmStick;
+    auto *sticker = new TfrmStick(context);
     const QPoint place = sticker->pos();
     sticker->SetNote(QString());
     pv::DrawAnimatedRects(QRect(origin, QSize(0, 0)), sticker->geometry());
     ApplyHue(sticker, settings.MultiColor ? 5 * pv::Random(52) : 0, settings.MultiColor);
     if (sticker->ID.isEmpty())
-        sticker->ID = pv::FirstFreeStickerID(pv::MakeStickerID(sticker->ColorIndex, Now()), StickerIDTaken);
+        sticker->ID = pv::FirstFreeStickerID(pv::MakeStickerID(sticker->ColorIndex, Now()), [&host](const QString &id) {
+            return StickerIDTaken(host.StickerList(), id);
+        });
     sticker->move(place);
     sticker->SetVisibleStatus(0);
     sticker->activateWindow();
@@ -1790,11 +1770,11 @@ TfrmStick *NewSticker(QPoint origin)
     return sticker;
 }
 
-TfrmStick *RestoreSticker(const pv::NoteRecord &note)
+TfrmStick *RestoreSticker(pv::StickerContext &context, const pv::NoteRecord &note)
 {
-    pv::StickerHost &host = pv::Host();
+    pv::StickerHost &host = context.Host;
     const TSettingsRec &settings = host.StickerSettings();
-    auto *sticker = new TfrmStick;
+    auto *sticker = new TfrmStick(context);
 
     int hue = note.ColorIndex;
     if (settings.MultiColor && hue == -1)
@@ -1802,9 +1782,11 @@ TfrmStick *RestoreSticker(const pv::NoteRecord &note)
     ApplyHue(sticker, hue, settings.MultiColor);
 
     if (note.ID.isEmpty())
-        sticker->ID = pv::FirstFreeStickerID(pv::MakeStickerID(sticker->ColorIndex, Now()), StickerIDTaken);
+        sticker->ID = pv::FirstFreeStickerID(pv::MakeStickerID(sticker->ColorIndex, Now()), [&host](const QString &id) {
+            return StickerIDTaken(host.StickerList(), id);
+        });
     else
-        sticker->ID = OpenStickerHasID(note.ID) ? SplitSharedID(note.ID) : note.ID;
+        sticker->ID = OpenStickerHasID(host.StickerList(), note.ID) ? SplitSharedID(host.StickerList(), note.ID) : note.ID;
     if (!note.RemoteIP.isEmpty())
         sticker->SetRemote(note.RemoteIP, note.FromUser);
 
@@ -1844,12 +1826,6 @@ TfrmStick *RestoreSticker(const pv::NoteRecord &note)
 }
 
 namespace pv {
-
-StickerWindowOpeners &StickerWindows()
-{
-    static StickerWindowOpeners openers;
-    return openers;
-}
 
 QString StripText(const QString &text)
 {

@@ -7,6 +7,7 @@
 #include "core/DateTime.h"
 #include "core/NoteRecord.h"
 #include "core/StickerCommands.h"
+#include "sticker/StickerContext.h"
 #include "sticker/StickerPictures.h"
 
 #include <QFont>
@@ -99,12 +100,20 @@ protected:
 
 class QMessageBox;
 
+namespace pv {
+// A note on the desktop, or the settings dialog's example of one: captioned
+// "Example", never listed, no menu, no caption buttons but a greyed system
+// button and the close button, deaf to keys and double clicks.
+enum class StickerMode { Note, Preview };
+} // namespace pv
+
 class TfrmStick : public QWidget
 {
     Q_OBJECT
 public:
-    // Makes the window object (every sticker, the settings preview included).
-    explicit TfrmStick(QWidget *parent = nullptr);
+    // Makes the window object (every sticker, the settings preview included)
+    // in the program's sticker context, which outlives it.
+    explicit TfrmStick(pv::StickerContext &context, pv::StickerMode mode = pv::StickerMode::Note);
     ~TfrmStick() override;
 
     // ---- The note's record --------------------------------------------------
@@ -261,7 +270,11 @@ public:
     void SetNoteFont(const QFont &font, const QColor &colour);
 
     // The settings dialog's preview sticker (caption "Example").
-    bool IsPreview() const;
+    bool IsPreview() const { return m_mode == pv::StickerMode::Preview; }
+    // The host services and window openers it was made with.
+    pv::StickerContext &Context() const { return m_context; }
+    // The system button's picture in the note's hue (the manager's row image).
+    QPixmap SystemButtonPicture() const { return btnSys->Picture(); }
     // Whether the window has been shown once (the first showing ran).
     bool WasShown() const { return m_firstShowDone; }
 
@@ -298,6 +311,8 @@ protected:
 
 private:
     void FormCreate();
+    // The example's own look and deafness (preview mode only).
+    void SetUpPreview();
     void FormDestroy();
     void CreatePopupMenu();
     void PopupMenuAtButton();
@@ -326,6 +341,8 @@ private:
     void KeepStackingOrder(QWidget *made);
     bool AttachIconWanted() const;
 
+    pv::StickerContext &m_context;
+    const pv::StickerMode m_mode;
     QString m_note;
     QString m_remoteIP;
     QString m_fromUser = QStringLiteral("From");
@@ -360,31 +377,12 @@ private:
 
 // Makes and shows an empty sticker zooming from `origin`, adds it to the list
 // and refreshes the tray hint and the manager.
-TfrmStick *NewSticker(QPoint origin);
-
-namespace pv {
-// Windows of other parts of the program that a sticker opens. A member left
-// empty means that window is not part of the program yet: its menu item
-// stays greyed, and its key, icon and command do nothing.
-struct StickerWindowOpeners
-{
-    // Makes and shows the attachments window of the sticker (the sticker
-    // keeps it as AttachWindow).
-    std::function<QWidget *(TfrmStick *sticker)> OpenAttachments;
-    // A file was stored while the sticker's attachments window is open: the
-    // window lists it.
-    std::function<void(QWidget *attachWindow, const QString &file)> AttachmentAdded;
-    // Runs the send dialog for the sticker, modally.
-    std::function<void(TfrmStick *sticker)> RunSendDialog;
-};
-// The openers in force; the parts that own those windows fill them in.
-StickerWindowOpeners &StickerWindows();
-} // namespace pv
+TfrmStick *NewSticker(pv::StickerContext &context, QPoint origin);
 
 // Makes a sticker showing `note` (its exact text; a note with the same ID
 // open already gets a fresh one) and adds it to the list; the caller
 // refreshes the tray hint and the manager once all its notes are restored.
-TfrmStick *RestoreSticker(const pv::NoteRecord &note);
+TfrmStick *RestoreSticker(pv::StickerContext &context, const pv::NoteRecord &note);
 
 namespace pv {
 // The files in a folder (names only, sorted), or nothing when the folder

@@ -2,15 +2,13 @@
 // What a sticker needs from the program around it: the settings in force,
 // the list of open stickers, the tray and manager refresh, hiding towards the
 // tray, the shutdown flag, the sound player and the one-key configuration
-// writes of "Don't ask again". The main form provides it; without one (the
-// library's own tests, tools) a standalone host with default settings serves.
+// writes of "Don't ask again". The main form provides it and hands it to each
+// sticker in its pv::StickerContext; tests use a fake of their own.
 #include "core/Configuration.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 class QWidget;
 class TfrmStick;
@@ -56,38 +54,7 @@ public:
     virtual QStringList ChooseAttachFiles(QWidget *parent);
 };
 
-// A host that is nobody's main form: default settings (changeable), its own
-// list, hiding without animation, configuration writes to IniPath.
-class StandaloneStickerHost : public StickerHost
-{
-public:
-    TSettingsRec &StickerSettings() override { return Settings; }
-    QList<TfrmStick *> &StickerList() override { return Stickers; }
-    void StickersChanged() override { ++ChangeCount; }
-    void RefreshManager() override { ++ManagerRefreshCount; }
-    void HideNoteToTray(TfrmStick *sticker) override;
-    bool IsClosing() const override { return Closing; }
-    void StopSound() override { ++StopSoundCount; }
-    void WriteConfigurationBool(const QString &key, bool value) override;
-    void ShowNextNote(TfrmStick *sticker) override { NextNoteCalls.append(sticker); }
-    // The scripted dialog when set, otherwise the real one.
-    QStringList ChooseAttachFiles(QWidget *parent) override;
-
-    TSettingsRec Settings;
-    QList<TfrmStick *> Stickers;
-    bool Closing = false;
-    int ChangeCount = 0;
-    int ManagerRefreshCount = 0;
-    int StopSoundCount = 0;
-    QList<TfrmStick *> NextNoteCalls;
-    std::function<QStringList()> AttachFiles;
-};
-
-// The host in force: the one set last, or a standalone one.
-StickerHost &Host();
-// Sets the host (the main form at its creation); null goes back to the standalone one.
-void SetStickerHost(StickerHost *host);
-// The standalone host, for tests that set up its settings.
-StandaloneStickerHost &StandaloneHost();
+// The shared open dialog of "Attach..." itself (what a host shows by default).
+QStringList ChooseAttachFilesDialog(QWidget *parent);
 
 } // namespace pv

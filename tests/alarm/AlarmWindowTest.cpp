@@ -100,9 +100,9 @@ struct FakeSticker
         return link;
     }
 
-    TfrmAlarm *Open()
+    TfrmAlarm *Open(const AlarmWindowServices &services)
     {
-        alarm = ShowAlarmSettings(Link());
+        alarm = ShowAlarmSettings(Link(), services);
         return alarm;
     }
 
@@ -121,7 +121,7 @@ class AlarmWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        AlarmWindowServices &s = AlarmServices();
+        AlarmWindowServices &s = services;
         s.DefaultWAV = [] { return kDefaultWav; };
         s.PlaySoundFile = [this](const QString &file) { played.push_back(file); };
         s.ChooseFile = [this](QWidget *parent, const QString &title, const QString &filter) {
@@ -141,8 +141,10 @@ protected:
             if (auto *alarm = qobject_cast<TfrmAlarm *>(w))
                 alarm->close();
         FlushDeletes();
-        AlarmServices() = {};
     }
+
+    // The alarm window of the fake sticker, with this test's services.
+    TfrmAlarm *Open(FakeSticker &sticker) { return sticker.Open(services); }
 
     struct DialogCall
     {
@@ -152,6 +154,7 @@ protected:
         bool parentOnTop;
     };
 
+    AlarmWindowServices services;
     TDateTime now = kNow;
     int beeps = 0;
     int managerRefreshes = 0;
@@ -271,7 +274,7 @@ TEST_F(AlarmWindowTest, TabOrderRunsTopToBottom)
 {
     FakeSticker sticker;
     sticker.fields = {true, At(2030, 7, 1, 8, 0), true, "/s/a.wav", true, true, 1, {}};
-    TfrmAlarm *w = sticker.Open();
+    TfrmAlarm *w = Open(sticker);
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     w->cbAlarmEnabled->setFocus();
     std::vector<std::string> order{"cbAlarmEnabled"};
@@ -315,7 +318,7 @@ TEST_P(AlarmWindowOpening, ShowsTheStickersAlarm)
     const OpeningCase &c = GetParam();
     FakeSticker sticker;
     sticker.fields = c.fields;
-    TfrmAlarm *w = sticker.Open();
+    TfrmAlarm *w = Open(sticker);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->StickerWindow(), sticker.window.get());
@@ -378,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AlarmWindowTest, TakesTheStickersColoursAndCloseButton)
 {
     FakeSticker sticker;
-    TfrmAlarm *w = sticker.Open();
+    TfrmAlarm *w = Open(sticker);
     const StickerScheme &scheme = sticker.scheme;
     EXPECT_EQ(w->palette().color(QPalette::Window), scheme.menuColor);
     EXPECT_EQ(w->GradientLabel1->BeginColor(), scheme.selectionFrameColor);
@@ -421,7 +424,7 @@ TEST_P(AlarmWindowClicks, ControlsFollowTheBoxes)
     const ClickCase &c = GetParam();
     FakeSticker sticker;
     sticker.fields = c.start;
-    TfrmAlarm *w = sticker.Open();
+    TfrmAlarm *w = Open(sticker);
     for (const char *click : c.clicks) {
         if (std::string(click) == "clear") {
             w->edSoundFile->clear();
@@ -475,7 +478,7 @@ TEST_F(AlarmWindowTest, TimePickerDateFollowsTheDatePicker)
 {
     FakeSticker sticker;
     sticker.fields = kArmedNoSound; // 2030-07-01 08:00
-    TfrmAlarm *w = sticker.Open();
+    TfrmAlarm *w = Open(sticker);
     w->dtp1->setDate(QDate(2031, 2, 28));
     EXPECT_EQ(w->dtp2->dateTime(), QDateTime(QDate(2031, 2, 28), QTime(8, 0)));
     w->dtp2->setTime(QTime(21, 45));
@@ -514,7 +517,7 @@ TEST_P(AlarmWindowOkRefused, BeepsFocusesAndStaysOpen)
     FakeSticker sticker;
     sticker.fields = c.start;
     const AlarmFields before = sticker.fields;
-    TfrmAlarm *w = sticker.Open();
+    TfrmAlarm *w = Open(sticker);
     if (c.picked.isValid()) {
         w->dtp1->setDate(c.picked.date());
         w->dtp2->setTime(c.picked.time());
@@ -553,7 +556,7 @@ TEST_F(AlarmWindowTest, OkRefusedForNewStickerNeedsEnabledTicked)
 {
     // A new sticker opens at the current minute; ticking "Enabled" and OK is refused.
     FakeSticker sticker;
-    TfrmAlarm *w = sticker.Open();
+    TfrmAlarm *w = Open(sticker);
     ClickCheckBox(w->cbAlarmEnabled);
     w->btnOk->click();
     EXPECT_EQ(beeps, 1);
@@ -586,7 +589,7 @@ TEST_P(AlarmWindowOkSaved, WritesEveryFieldAndCloses)
     const SavedCase &c = GetParam();
     FakeSticker sticker;
     sticker.fields = c.start;
-    TfrmAlarm *w = sticker.Open();
+    TfrmAlarm *w = Open(sticker);
 
     w->cbAlarmEnabled->setChecked(c.typed.Enabled);
     const QDateTime picked = DateTimeToQDateTime(c.typed.Time);
@@ -683,7 +686,7 @@ TEST_F(AlarmWindowTest, CancelEscAndCloseImageSaveNothing)
         sticker.fields = kArmedSound;
         sticker.fields.End = kUsed;
         const AlarmFields before = sticker.fields;
-        TfrmAlarm *w = sticker.Open();
+        TfrmAlarm *w = Open(sticker);
         // Change everything first.
         ClickCheckBox(w->cbAlarmEnabled);
         w->cbSound->setChecked(false);
@@ -705,7 +708,7 @@ TEST_F(AlarmWindowTest, EnterPressesTheFocusedButton)
 {
     FakeSticker sticker;
     sticker.fields = kArmedNoSound;
-    TfrmAlarm *w = sticker.Open();
+    TfrmAlarm *w = Open(sticker);
     QTest::keyClick(w->btnOk, Qt::Key_Return);
     FlushDeletes();
     EXPECT_TRUE(sticker.alarm.isNull());
@@ -715,7 +718,7 @@ TEST_F(AlarmWindowTest, EnterPressesTheFocusedButton)
 TEST_F(AlarmWindowTest, CloseImageShowsThePressedLook)
 {
     FakeSticker sticker;
-    TfrmAlarm *w = sticker.Open();
+    TfrmAlarm *w = Open(sticker);
     const QImage normal = StickerPictures::instance().transparentPixmap(StickerPicture::BtnClose, 85).toImage();
     const QImage pressed = StickerPictures::instance().opaquePixmap(StickerPicture::BtnClose, 85).toImage();
     QTest::mousePress(w->btnClose, Qt::LeftButton, {}, QPoint(8, 8));
@@ -731,7 +734,7 @@ TEST_F(AlarmWindowTest, CloseImageShowsThePressedLook)
 TEST_F(AlarmWindowTest, StickerDestroyedClosesTheWindowUnsaved)
 {
     FakeSticker sticker;
-    sticker.Open();
+    Open(sticker);
     sticker.window.reset();
     FlushDeletes();
     EXPECT_TRUE(sticker.alarm.isNull());
@@ -757,7 +760,7 @@ TEST_F(AlarmWindowTest, OpensAtTheStickersLeftSide)
         SCOPED_TRACE(testing::Message() << c.sticker.x() << "," << c.sticker.y() << " rolled " << c.rolled);
         FakeSticker sticker(c.sticker);
         sticker.rolled = c.rolled;
-        TfrmAlarm *w = sticker.Open();
+        TfrmAlarm *w = Open(sticker);
         EXPECT_EQ(w->pos(), c.expected);
         w->close();
         FlushDeletes();
@@ -767,7 +770,7 @@ TEST_F(AlarmWindowTest, OpensAtTheStickersLeftSide)
 TEST_F(AlarmWindowTest, FollowsItsStickerButDragsAlone)
 {
     FakeSticker sticker({400, 300});
-    TfrmAlarm *w = sticker.Open();
+    TfrmAlarm *w = Open(sticker);
     ASSERT_EQ(w->pos(), QPoint(181, 300));
 
     // Moving the sticker moves the window along, unclamped.
@@ -811,7 +814,7 @@ TEST_F(AlarmWindowTest, FollowsItsStickerButDragsAlone)
 TEST_F(AlarmWindowTest, FollowingUsesTheMoveHandlersArithmetic)
 {
     FakeSticker sticker({400, 300});
-    TfrmAlarm *w = sticker.Open();
+    TfrmAlarm *w = Open(sticker);
     for (const bool rolled : {false, true}) {
         sticker.rolled = rolled;
         for (const QPoint p : {QPoint(0, 0), QPoint(219, 5), QPoint(1000, 700), QPoint(-50, -10)}) {
@@ -830,8 +833,8 @@ TEST_F(AlarmWindowTest, ChosenSoundGoesIntoTheWindowWhoseButtonWasPressed)
     FakeSticker second({800, 400});
     first.fields = kArmedSound;
     second.fields = kArmedSound;
-    TfrmAlarm *w1 = first.Open();
-    TfrmAlarm *w2 = second.Open();
+    TfrmAlarm *w1 = Open(first);
+    TfrmAlarm *w2 = Open(second);
 
     bool stickerOnTopDuringDialog = true;
     onDialog = [&] { stickerOnTopDuringDialog = second.window->windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
@@ -875,7 +878,7 @@ TEST_F(AlarmWindowTest, ChooserUsesTheStickersOwnStyleSwitch)
         switches.push_back(on);
         onTop = on;
     };
-    TfrmAlarm *w = ShowAlarmSettings(std::move(link));
+    TfrmAlarm *w = ShowAlarmSettings(std::move(link), services);
     chosenFile = "/s/b.wav";
     w->btnSelectSound->click();
     EXPECT_EQ(switches, (std::vector<bool>{false, true}));
@@ -892,7 +895,7 @@ TEST_F(AlarmWindowTest, StickerStyleComesBackWhenTheWindowClosesDuringTheDialog)
 {
     FakeSticker sticker;
     sticker.fields = kArmedSound;
-    TfrmAlarm *w = sticker.Open();
+    TfrmAlarm *w = Open(sticker);
     // The sticker closes its alarm window while the dialog is open (a roll
     // down by the alarm scheduler, for one), and the window is freed.
     onDialog = [&] {
@@ -920,7 +923,7 @@ TEST_F(AlarmWindowTest, TestButtonPlaysOnlyAnExistingFile)
     }
     FakeSticker sticker;
     sticker.fields = kArmedSound;
-    TfrmAlarm *w = sticker.Open();
+    TfrmAlarm *w = Open(sticker);
 
     w->edSoundFile->setText(wav);
     ASSERT_TRUE(w->btnTest->isEnabled());
@@ -949,7 +952,7 @@ TEST_F(AlarmWindowTest, F1OpensItsHelpTopic)
     }
     SetHelpFilePath(dir.path());
     FakeSticker sticker;
-    TfrmAlarm *w = sticker.Open();
+    TfrmAlarm *w = Open(sticker);
     QTest::keyClick(w->cbAlarmEnabled, Qt::Key_F1);
     ASSERT_NE(pv::HelpViewer(), nullptr);
     EXPECT_TRUE(pv::HelpViewer()->CurrentPage().toString().endsWith("topic-70.html"));

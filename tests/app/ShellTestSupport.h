@@ -4,6 +4,7 @@
 // to make a save fail that also work for root.
 #include "app/MainForm.h"
 #include "support/ConfirmAnswer.h"
+#include "support/ProgramStateGuard.h"
 
 #include "common/ConfirmDialog.h"
 #include "core/Globals.h"
@@ -168,6 +169,9 @@ inline void DeleteLaterNow()
 class ShellTest : public ::testing::Test
 {
 protected:
+    // Every program-wide value the test changes comes back when it ends.
+    pv::test::ProgramStateGuard m_state;
+
     void SetUp() override
     {
         pv::SetAnimationsEnabled(false);
@@ -190,12 +194,15 @@ protected:
             QFile::remove(IniPath);
     }
 
+    // The sticker context of the main form the test made last.
+    static pv::StickerContext &Stickers() { return frmStickerMain->StickerContext(); }
+
     // A sticker made as the store makes them, shown unless hidden.
     static TfrmStick *Restore(const QString &note, int left = 10, int top = 10, int visibleStatus = 0,
                               int formStatus = 1, int posStatus = 1, const TAlarmRecord &alarm = TAlarmRecord(),
                               const QString &remoteIP = QString(), const QString &fromUser = QString())
     {
-        return RestoreSticker({.Note = note, .FormStatus = formStatus, .PosStatus = posStatus,
+        return RestoreSticker(Stickers(), {.Note = note, .FormStatus = formStatus, .PosStatus = posStatus,
                                .VisibleStatus = visibleStatus, .Left = left, .Top = top,
                                .Created = QStringLiteral("1.2.2024 (10:00)"), .ColorIndex = 35, .Alarm = alarm,
                                .RemoteIP = remoteIP, .FromUser = fromUser});

@@ -13,6 +13,8 @@
 #include "sticker/StickerHost.h"
 #include "sticker/StickerPictures.h"
 #include "sticker/WindowEffects.h"
+#include "support/FakeStickerContext.h"
+#include "support/ProgramStateGuard.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -30,9 +32,11 @@ const TDateTime kMinute = 1.0 / (24 * 60);
 class AlarmWiringTest : public ::testing::Test
 {
 protected:
+    // Every program-wide value the test changes comes back when it ends.
+    pv::test::ProgramStateGuard m_state;
+
     void SetUp() override
     {
-        pv::SetStickerHost(nullptr);
         host().Settings = TSettingsRec();
         host().Stickers.clear();
         host().Closing = false;
@@ -49,15 +53,15 @@ protected:
         for (TfrmStick *s : left)
             delete s;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        pv::AlarmServices() = {};
     }
 
-    static pv::StandaloneStickerHost &host() { return pv::StandaloneHost(); }
+    pv::test::StandaloneStickerHost &host() { return m_stickers.Host; }
+    pv::test::FakeStickerContext m_stickers;
 
     // A sticker from the store with the given states and alarm.
-    static TfrmStick *Restore(int form, int pos, int visible, int left, int top, const TAlarmRecord &alarm)
+    TfrmStick *Restore(int form, int pos, int visible, int left, int top, const TAlarmRecord &alarm)
     {
-        return RestoreSticker({.Note = QStringLiteral("note"), .FormStatus = form, .PosStatus = pos,
+        return RestoreSticker(m_stickers, {.Note = QStringLiteral("note"), .FormStatus = form, .PosStatus = pos,
                                .VisibleStatus = visible, .Left = left, .Top = top,
                                .Created = QStringLiteral("1/2/2024 10:00"), .ColorIndex = 85,
                                .ID = QStringLiteral("8501022410%1").arg(left, 4, 10, QLatin1Char('0')), .Alarm = alarm,
@@ -259,9 +263,14 @@ TEST_F(MainFormAlarms, Timer1TicksOverTheStickerListAndTheTrayBlinks)
 
     // The alarm windows' default sound is the one in force.
     form->Settings.DefaultWAV = QStringLiteral("/sounds/ring.wav");
-    ASSERT_TRUE(pv::AlarmServices().DefaultWAV);
-    EXPECT_EQ(pv::AlarmServices().DefaultWAV(), QStringLiteral("/sounds/ring.wav"));
-    ASSERT_TRUE(pv::AlarmServices().PlaySoundFile);
+    {
+        TfrmStick *quiet = Restore(QStringLiteral("no sound of its own"), 500, 100);
+        quiet->OpenAlarmWindow();
+        auto *alarm = qobject_cast<TfrmAlarm *>(quiet->AlarmWindow.data());
+        ASSERT_NE(alarm, nullptr);
+        EXPECT_EQ(alarm->edSoundFile->text(), QStringLiteral("/sounds/ring.wav"));
+        delete quiet;
+    }
 
     TAlarmRecord blinking;
     blinking.AlarmEnabled = true;
@@ -284,9 +293,6 @@ TEST_F(MainFormAlarms, Timer1TicksOverTheStickerListAndTheTrayBlinks)
     EXPECT_EQ(form->TrayBlinker->IconIndex(), 0);
 
     form.reset();
-    // Nothing left pointing at the form that is gone.
-    EXPECT_FALSE(pv::AlarmServices().DefaultWAV);
-    EXPECT_FALSE(pv::AlarmServices().PlaySoundFile);
 }
 
 } // namespace

@@ -76,7 +76,7 @@ protected:
 
 TEST_F(SendWiring, SendOpensTheDialogOnlyWithNetworkingOn)
 {
-    ASSERT_TRUE(pv::StickerWindows().RunSendDialog);
+    ASSERT_TRUE(form->StickerContext().Windows.RunSendDialog);
     TfrmStick *s = Restore(QStringLiteral("note"));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(s));
 
@@ -219,7 +219,7 @@ TEST_F(ReceivingServerTest, FilesTheRecipientRefusesAreNamedInTheOutcome)
         form->Settings.FilesCount = c.filesCount;
         form->Settings.MaxFileSize = c.maxFileSizeKB;
         const QString id = QStringLiteral("3501022410%1").arg(++number, 4, 10, QLatin1Char('0'));
-        TfrmStick *s = RestoreSticker({.Note = QStringLiteral("with files"), .Left = 10, .Top = 10,
+        TfrmStick *s = RestoreSticker(Stickers(), {.Note = QStringLiteral("with files"), .Left = 10, .Top = 10,
                                        .Created = QStringLiteral("x"), .ColorIndex = 35, .ID = id,
                                        .AlphaBlend = false});
         ASSERT_TRUE(s);

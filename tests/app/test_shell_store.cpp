@@ -50,7 +50,7 @@ TEST_F(ShellStore, EveryStickerComesBackAsItWasSaved)
         Restore(QStringLiteral("rolled, hidden, alarm"), 50, 60, /*visible*/ 1, /*form*/ 2, 1, PendingAlarm());
         Restore(QStringLiteral("from afar"), 70, 80, 0, 1, 1, TAlarmRecord(), QStringLiteral("10.0.0.7"),
                 QStringLiteral("anna on desk7"));
-        TfrmStick *fresh = NewSticker(QPoint(0, 0)); // still new: FormStatus 0
+        TfrmStick *fresh = NewSticker(Stickers(), QPoint(0, 0)); // still new: FormStatus 0
         ASSERT_EQ(fresh->FormStatus, 0);
         fresh->SetNote(QStringLiteral("typed x^^y"));
         ASSERT_EQ(form.Stickers.size(), 5);
@@ -599,7 +599,7 @@ TEST_F(ShellStore, AStoreWithASharedIdSplitsItAndClosingOneKeepsTheOthersFiles)
     {
         TfrmStickerMain form;
         for (const char *text : {"first", "second"})
-            RestoreSticker({.Note = QString::fromLatin1(text), .Left = 10, .Top = 10,
+            RestoreSticker(Stickers(), {.Note = QString::fromLatin1(text), .Left = 10, .Top = 10,
                             .Created = QStringLiteral("1.2.2024 (10:00)"), .ColorIndex = 35, .ID = id,
                             .AlphaBlend = false});
         ASSERT_TRUE(form.SaveNotes(false));
@@ -636,8 +636,8 @@ TEST_F(ShellStore, NotesMadeInTheSameSecondGetTheirOwnIds)
     TfrmStickerMain form;
     QStringList ids;
     for (int i = 0; i < 3; ++i)
-        ids << NewSticker(QPoint(0, 0))->ID;
-    ids << RestoreSticker({.Note = QStringLiteral("restored without ID"), .Left = 10, .Top = 10, .AlphaBlend = false})
+        ids << NewSticker(Stickers(), QPoint(0, 0))->ID;
+    ids << RestoreSticker(Stickers(), {.Note = QStringLiteral("restored without ID"), .Left = 10, .Top = 10, .AlphaBlend = false})
                ->ID;
     pv::SetRandomSource({});
     EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size()) << ids.join(' ').toStdString();

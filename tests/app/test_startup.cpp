@@ -10,6 +10,7 @@
 #include "platform/DataFolders.h"
 #include "sticker/StickForm.h"
 #include "sticker/WindowEffects.h"
+#include "support/ProgramStateGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +26,9 @@ namespace {
 class StartUp : public ::testing::Test
 {
 protected:
+    // Every program-wide value the test changes comes back when it ends.
+    pv::test::ProgramStateGuard m_state;
+
     void SetUp() override
     {
         pv::SetAnimationsEnabled(false);

@@ -15,7 +15,9 @@
 #include "sticker/StickForm.h"
 #include "sticker/StickerHost.h"
 #include "sticker/WindowEffects.h"
+#include "support/FakeStickerContext.h"
 #include "support/FileSizeLimit.h"
+#include "support/ProgramStateGuard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -231,25 +233,24 @@ struct Dialogs
 class AttachWindowTest : public ::testing::Test
 {
 protected:
+    // Every program-wide value the test changes comes back when it ends.
+    pv::test::ProgramStateGuard m_state;
+
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        pv::SetStickerHost(nullptr);
         host().Settings = TSettingsRec();
         host().Stickers.clear();
         host().Closing = false;
         host().AttachFiles = nullptr;
-        pv::StickerWindows() = {};
+        m_stickers.Context.Windows = {};
         pv::SetAnimationsEnabled(false);
-        m_savedDocuments = DocumentsDataFolder;
         DocumentsDataFolder = m_dir.path() + QStringLiteral("/docs/");
         QDir().mkpath(DocumentsDataFolder);
-        m_savedIni = IniPath;
         IniPath = m_dir.path() + QStringLiteral("/sticker.ini");
-        m_savedPrompts = pv::CurrentAttachPrompts();
         pv::CurrentAttachPrompts().AskReplace = [](const QString &) { return true; };
         pv::CurrentAttachPrompts().ShowError = [this](const QString &m) { m_storeErrors.append(m); };
-        pv::InstallAttachmentsWindow(m_dialogs.Services());
+        pv::InstallAttachmentsWindow(m_stickers.Context.Windows, m_dialogs.Services());
         QDir(m_dir.path()).mkpath(QStringLiteral("src"));
         QDir(m_dir.path()).mkpath(QStringLiteral("out"));
     }
@@ -260,19 +261,17 @@ protected:
         for (TfrmStick *s : left)
             delete s;
         FlushDeletes();
-        pv::StickerWindows() = {};
-        DocumentsDataFolder = m_savedDocuments;
-        IniPath = m_savedIni;
-        pv::CurrentAttachPrompts() = m_savedPrompts;
+        m_stickers.Context.Windows = {};
     }
 
-    static pv::StandaloneStickerHost &host() { return pv::StandaloneHost(); }
+    pv::test::StandaloneStickerHost &host() { return m_stickers.Host; }
+    pv::test::FakeStickerContext m_stickers;
     static void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     // A shown full sticker at (left, top).
     TfrmStick *Sticker(int left = 100, int top = 50, const QString &id = QStringLiteral("85010224100000"))
     {
-        TfrmStick *s = RestoreSticker({.Note = QStringLiteral("note"), .Left = left, .Top = top,
+        TfrmStick *s = RestoreSticker(m_stickers, {.Note = QStringLiteral("note"), .Left = left, .Top = top,
                                        .Created = QStringLiteral("1/2/2024 10:00"), .ColorIndex = 85, .ID = id,
                                        .ExpIndex = 1});
         EXPECT_TRUE(QTest::qWaitForWindowExposed(s));
@@ -329,9 +328,6 @@ protected:
     QStringList m_storeErrors;
 
 private:
-    QString m_savedDocuments;
-    QString m_savedIni;
-    pv::AttachPrompts m_savedPrompts;
 };
 
 TEST_F(AttachWindowTest, OpensDockedUnderTheStickerInItsColoursAndBothFollowEachOther)
@@ -559,7 +555,7 @@ TEST_F(AttachWindowTest, TheMenuEnablesByTheSelectionAndItsKeysWork)
     EXPECT_EQ(m_dialogs.fileDialogs, 1);
 
     QList<TfrmStick *> sent;
-    pv::StickerWindows().RunSendDialog = [&sent](TfrmStick *t) { sent.append(t); };
+    m_stickers.Context.Windows.RunSendDialog = [&sent](TfrmStick *t) { sent.append(t); };
     host().Settings.NetworkEnabled = true;
     QTest::keyClick(w->ListView, Qt::Key_F9);
     QTest::keyClick(w, Qt::Key_F9, Qt::ShiftModifier);
@@ -864,7 +860,7 @@ TEST_F(AttachWindowTest, TheDefaultBoxesAskAndReportInPlainText)
     pv::AttachWindowServices services = m_dialogs.Services();
     services.Ask = nullptr;
     services.ShowError = nullptr;
-    pv::InstallAttachmentsWindow(services);
+    pv::InstallAttachmentsWindow(m_stickers.Context.Windows, services);
     TfrmStick *s = Sticker();
     Attach(s, {Source("<b>x.txt", "markup"), Source("plain.txt", "new")});
     TfrmAttach *w = Open(s);
@@ -1013,7 +1009,7 @@ TEST_F(AttachWindowWaits, CancelWhileExtractingWritesNothingAndEndsTheExtraction
 {
     pv::AttachWindowServices services = m_dialogs.Services();
     services.RunJob = SlowRun;
-    pv::InstallAttachmentsWindow(services);
+    pv::InstallAttachmentsWindow(m_stickers.Context.Windows, services);
     TfrmStick *s = Sticker();
     // Noise: its packed copy is as large, so unpacking takes many buffers.
     const auto noise = [](quint32 x) {

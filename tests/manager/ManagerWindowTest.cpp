@@ -212,7 +212,7 @@ TEST_F(ManagerTest, LineBreaksOfAnEditedAndARestoredNoteBothShowAsASpace)
     TfrmStickerMain form;
     Restore(QStringLiteral("a\nb")); // as the store hands it back
     TfrmManager *m = Open(form);
-    TfrmStick *edited = NewSticker(QPoint());
+    TfrmStick *edited = NewSticker(Stickers(), QPoint());
     ASSERT_EQ(edited->EditState, 1);
     QTest::keyClicks(edited->Memo1, QStringLiteral("a"));
     QTest::keyClick(edited->Memo1, Qt::Key_Return, Qt::ControlModifier);
@@ -275,7 +275,7 @@ TEST_F(ManagerTest, ListFollowsNewAndClosedStickersAndLoadedNotes)
     TfrmStickerMain form;
     TfrmManager *m = Open(form);
     ASSERT_EQ(m->ListView1->topLevelItemCount(), 0);
-    QPointer<TfrmStick> made = NewSticker(QPoint());
+    QPointer<TfrmStick> made = NewSticker(Stickers(), QPoint());
     EXPECT_EQ(m->ListView1->topLevelItemCount(), 1);
     made->close();
     DeleteLaterNow();
@@ -296,7 +296,7 @@ TEST_F(ManagerTest, RowCommandsNeedASelectionAndSendNeedsTheNetworkAndItsDialog)
     TfrmStickerMain form;
     form.Settings.NetworkEnabled = true;
     // A program without its send dialog.
-    pv::StickerWindows().RunSendDialog = nullptr;
+    form.StickerContext().Windows.RunSendDialog = nullptr;
     Restore(QStringLiteral("one"));
     TfrmManager *m = Open(form);
     m->SelectRow(0);
@@ -660,7 +660,7 @@ TEST_F(ManagerTest, HeaderClicksSortTheRowsAndTheSelectedNoteStaysSelected)
     m->ShowSelected();
     EXPECT_TRUE(apple->isVisible());
     clickHeader(TfrmManager::ColNote);
-    NewSticker(QPoint());
+    NewSticker(Stickers(), QPoint());
     EXPECT_EQ(Column(*m, TfrmManager::ColNote), QStringList({"", "Apple", "banana", "cherry"}));
     EXPECT_EQ(m->Sort(), (pv::ManagerSort{TfrmManager::ColNote, Qt::AscendingOrder}));
     CloseManagerNow();
@@ -728,7 +728,7 @@ TEST_F(ManagerTest, SearchBoxNarrowsTheRowsWhileTheCountsKeepCountingAll)
     EXPECT_EQ(m->stHidden->text(), "Hidden:1");
 
     // A refresh from elsewhere keeps the filter.
-    NewSticker(QPoint());
+    NewSticker(Stickers(), QPoint());
     EXPECT_EQ(m->ListView1->topLevelItemCount(), 2);
     EXPECT_EQ(m->stShown->text(), "Shown:3");
 

@@ -15,6 +15,8 @@
 #include "sticker/StickForm.h"
 #include "sticker/StickerHost.h"
 #include "sticker/WindowEffects.h"
+#include "support/FakeStickerContext.h"
+#include "support/ProgramStateGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -128,25 +130,24 @@ pv::SendProgressWindow *WaitWindow()
 class SendDialogTest : public ::testing::Test
 {
 protected:
+    // Every program-wide value the test changes comes back when it ends.
+    pv::test::ProgramStateGuard m_state;
+
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        pv::SetStickerHost(nullptr);
         host().Settings = TSettingsRec();
         host().Settings.NetworkEnabled = true;
         host().Stickers.clear();
-        pv::StickerWindows() = {};
+        m_stickers.Context.Windows = {};
         pv::SetAnimationsEnabled(false);
-        m_savedDocuments = DocumentsDataFolder;
         DocumentsDataFolder = m_dir.path() + QStringLiteral("/docs/");
         QDir().mkpath(DocumentsDataFolder);
-        m_savedIni = IniPath;
         IniPath = m_dir.path() + QStringLiteral("/sticker.ini");
         services.context.IniPath = IniPath;
-        m_savedPrompts = pv::CurrentAttachPrompts();
         pv::CurrentAttachPrompts().AskReplace = [](const QString &) { return true; };
         pv::CurrentAttachPrompts().ShowError = [](const QString &m) { ADD_FAILURE() << m.toStdString(); };
-        pv::InstallAttachmentsWindow();
+        pv::InstallAttachmentsWindow(m_stickers.Context.Windows);
         QDir(m_dir.path()).mkpath(QStringLiteral("src"));
     }
 
@@ -157,17 +158,15 @@ protected:
         for (TfrmStick *s : left)
             delete s;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        pv::StickerWindows() = {};
-        DocumentsDataFolder = m_savedDocuments;
-        IniPath = m_savedIni;
-        pv::CurrentAttachPrompts() = m_savedPrompts;
+        m_stickers.Context.Windows = {};
     }
 
-    static pv::StandaloneStickerHost &host() { return pv::StandaloneHost(); }
+    pv::test::StandaloneStickerHost &host() { return m_stickers.Host; }
+    pv::test::FakeStickerContext m_stickers;
 
     TfrmStick *Sticker(const QString &id = QStringLiteral("85010224100000"))
     {
-        TfrmStick *s = RestoreSticker({.Note = QStringLiteral("note"), .Left = 100, .Top = 50,
+        TfrmStick *s = RestoreSticker(m_stickers, {.Note = QStringLiteral("note"), .Left = 100, .Top = 50,
                                        .Created = QStringLiteral("1/2/2024 10:00"), .ColorIndex = 85, .ID = id,
                                        .ExpIndex = 1});
         EXPECT_TRUE(QTest::qWaitForWindowExposed(s));
@@ -221,9 +220,6 @@ protected:
     std::unique_ptr<TfrmSend> m_dialog;
 
 private:
-    QString m_savedDocuments;
-    QString m_savedIni;
-    pv::AttachPrompts m_savedPrompts;
 };
 
 } // namespace

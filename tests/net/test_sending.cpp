@@ -11,6 +11,8 @@
 #include "sticker/StickForm.h"
 #include "sticker/StickerHost.h"
 #include "sticker/WindowEffects.h"
+#include "support/FakeStickerContext.h"
+#include "support/ProgramStateGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -236,34 +238,31 @@ namespace {
 class StickerOnTheWire : public ::testing::Test
 {
 protected:
+    // Every program-wide value the test changes comes back when it ends.
+    pv::test::ProgramStateGuard m_state;
+
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        pv::SetStickerHost(nullptr);
-        pv::StandaloneHost().Stickers.clear();
         pv::SetAnimationsEnabled(false);
-        savedDocuments = DocumentsDataFolder;
         DocumentsDataFolder = dir.path() + QStringLiteral("/docs/");
         QDir().mkpath(DocumentsDataFolder);
     }
     void TearDown() override
     {
-        const QList<TfrmStick *> left = pv::StandaloneHost().Stickers;
-        for (TfrmStick *s : left)
-            delete s;
+        m_stickers.DeleteStickers();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DocumentsDataFolder = savedDocuments;
     }
 
     TfrmStick *Sticker(int posStatus, const TAlarmRecord &alarm = TAlarmRecord())
     {
-        return RestoreSticker({.Note = QStringLiteral("first\r\nsecond"), .PosStatus = posStatus, .Left = 100,
+        return RestoreSticker(m_stickers, {.Note = QStringLiteral("first\r\nsecond"), .PosStatus = posStatus, .Left = 100,
                                .Top = 50, .Created = QStringLiteral("1/2/2024 10:00"), .ColorIndex = 85,
                                .ID = QStringLiteral("85010224100000"), .Alarm = alarm, .ExpIndex = 2});
     }
 
+    pv::test::FakeStickerContext m_stickers;
     QTemporaryDir dir;
-    QString savedDocuments;
 };
 
 } // namespace

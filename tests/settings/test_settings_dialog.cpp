@@ -50,8 +50,6 @@ protected:
     {
         CloseSettings();
         SetRunAtStartup(false);
-        OsShadowCapable = true;
-        OsLayerByHand = false;
         ShellTest::TearDown();
     }
 

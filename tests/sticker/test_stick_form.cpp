@@ -8,6 +8,8 @@
 #include "sticker/StickForm.h"
 #include "sticker/StickerHost.h"
 #include "sticker/WindowEffects.h"
+#include "support/FakeStickerContext.h"
+#include "support/ProgramStateGuard.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -74,9 +76,11 @@ private:
 class StickerTest : public ::testing::Test
 {
 protected:
+    // Every program-wide value the test changes comes back when it ends.
+    pv::test::ProgramStateGuard m_state;
+
     void SetUp() override
     {
-        pv::SetStickerHost(nullptr);
         host().Settings = TSettingsRec();
         host().Stickers.clear();
         host().Closing = false;
@@ -87,7 +91,6 @@ protected:
         m_random.Set({});
         OsLayerByHand = false;
         OsShadowCapable = true;
-        m_savedDocuments = DocumentsDataFolder;
         DocumentsDataFolder = m_documents.path() + QLatin1Char('/');
     }
 
@@ -99,16 +102,15 @@ protected:
         for (TfrmStick *s : m_loose)
             delete s;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        pv::SetRandomSource({});
-        DocumentsDataFolder = m_savedDocuments;
     }
 
-    static pv::StandaloneStickerHost &host() { return pv::StandaloneHost(); }
+    pv::test::StandaloneStickerHost &host() { return m_stickers.Host; }
+    pv::test::FakeStickerContext m_stickers;
 
     // A window object not made by NewSticker/RestoreSticker, deleted at the end.
-    TfrmStick *Loose()
+    TfrmStick *Loose(pv::StickerMode mode = pv::StickerMode::Note)
     {
-        auto *s = new TfrmStick;
+        auto *s = new TfrmStick(m_stickers, mode);
         m_loose.push_back(s);
         return s;
     }
@@ -121,14 +123,13 @@ protected:
                        const TAlarmRecord &alarm = TAlarmRecord(), const QString &ip = QString(),
                        const QString &from = QString())
     {
-        return RestoreSticker({.Note = note, .FormStatus = form, .PosStatus = pos, .VisibleStatus = visible,
+        return RestoreSticker(m_stickers, {.Note = note, .FormStatus = form, .PosStatus = pos, .VisibleStatus = visible,
                                .Left = left, .Top = top, .Created = created, .ColorIndex = colorIndex, .ID = id,
                                .AlphaBlend = alpha, .Alarm = alarm, .ExpIndex = 3, .RemoteIP = ip, .FromUser = from});
     }
 
     ScriptedRandom m_random;
     QTemporaryDir m_documents;
-    QString m_savedDocuments;
     std::vector<TfrmStick *> m_loose;
 };
 
@@ -287,7 +288,7 @@ TEST_F(StickerTest, NewStickerWithMultiColourTakesAHueInStepsOfFive)
     // Two draws for the place, then the hue draw (7 x 5 = 35).
     m_random.Set({10, 20, 7});
     const TDateTime before = Now();
-    TfrmStick *s = NewSticker(QPoint(700, 600));
+    TfrmStick *s = NewSticker(m_stickers, QPoint(700, 600));
     EXPECT_EQ(m_random.Asked(), (std::vector<int>{100, 100, 52}));
     EXPECT_EQ(s->ColorIndex, 35);
     EXPECT_EQ(s->ButtonHue, 35);
@@ -321,7 +322,7 @@ TEST_F(StickerTest, NewStickerWithoutMultiColourKeepsThePictureAndTintsButtons35
 {
     host().Settings.MultiColor = false;
     m_random.Set({0, 0, 50});
-    TfrmStick *s = NewSticker(QPoint(0, 0));
+    TfrmStick *s = NewSticker(m_stickers, QPoint(0, 0));
     EXPECT_EQ(m_random.Asked().size(), 2u) << "no hue is drawn";
     EXPECT_EQ(s->ColorIndex, 0);
     EXPECT_EQ(s->ButtonHue, pv::PlainButtonHue);
@@ -335,8 +336,8 @@ TEST_F(StickerTest, NewStickerWithoutMultiColourKeepsThePictureAndTintsButtons35
 
 TEST_F(StickerTest, NewStickersAppendInCreationOrder)
 {
-    TfrmStick *a = NewSticker(QPoint());
-    TfrmStick *b = NewSticker(QPoint());
+    TfrmStick *a = NewSticker(m_stickers, QPoint());
+    TfrmStick *b = NewSticker(m_stickers, QPoint());
     EXPECT_EQ(host().Stickers, (QList<TfrmStick *>{a, b}));
     EXPECT_EQ(host().ChangeCount, 2);
 }
@@ -713,7 +714,7 @@ TEST_F(StickerTest, SetColorIndexDerivesEveryColourFromTheBody)
 TEST_F(StickerTest, RecolouredStickerTakesItsColoursFromTheRecolouredBody)
 {
     m_random.Set({0, 0, 17}); // hue 85
-    TfrmStick *s = NewSticker(QPoint());
+    TfrmStick *s = NewSticker(m_stickers, QPoint());
     EXPECT_EQ(s->ColorIndex, 85);
     EXPECT_EQ(s->MC.body, QColor(146, 246, 148));
     EXPECT_EQ(s->Memo1->palette().color(QPalette::Base), QColor(146, 246, 148));
@@ -724,7 +725,7 @@ TEST_F(StickerTest, RecolouredStickerTakesItsColoursFromTheRecolouredBody)
 // only: the full set was a tenth of the start-up of many notes.
 TEST_F(StickerTest, WindowIconIsTheProgramIconInTwoSmallSizes)
 {
-    TfrmStick *s = NewSticker(QPoint());
+    TfrmStick *s = NewSticker(m_stickers, QPoint());
     const QIcon icon = s->windowIcon();
     EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}}));
     for (int size : {16, 32})
@@ -734,7 +735,7 @@ TEST_F(StickerTest, WindowIconIsTheProgramIconInTwoSmallSizes)
 TEST_F(StickerTest, PaintingShowsTheBodyPicture)
 {
     m_random.Set({0, 0, 17});
-    TfrmStick *s = NewSticker(QPoint());
+    TfrmStick *s = NewSticker(m_stickers, QPoint());
     s->SetEditState(0);
     const QImage shot = s->grab().toImage();
     EXPECT_EQ(shot.pixelColor(75, 53), QColor(146, 246, 148));
@@ -743,7 +744,7 @@ TEST_F(StickerTest, PaintingShowsTheBodyPicture)
 
 TEST_F(StickerTest, CaptionButtonsShowTheirPressedLookWhileTheButtonIsDown)
 {
-    TfrmStick *s = NewSticker(QPoint());
+    TfrmStick *s = NewSticker(m_stickers, QPoint());
     for (pv::StickImage *button : {s->btnRoll, s->btnTop, s->btnSlide, s->btnClose}) {
         EXPECT_TRUE(button->Transparent());
         QTest::mousePress(button, Qt::LeftButton, {}, QPoint(8, 8));
@@ -768,7 +769,7 @@ TEST_F(StickerTest, CaptionButtonsShowTheirPressedLookWhileTheButtonIsDown)
 // must still be the pressed look of the button's current hue.
 TEST_F(StickerTest, PressedLookFollowsTheButtonHue)
 {
-    TfrmStick *s = NewSticker(QPoint());
+    TfrmStick *s = NewSticker(m_stickers, QPoint());
     StickerPictures &pictures = StickerPictures::instance();
     auto image = [](const QPixmap &p) { return p.toImage().convertToFormat(QImage::Format_ARGB32); };
 
@@ -795,7 +796,7 @@ class EditorTest : public StickerTest
 protected:
     TfrmStick *NewEditing()
     {
-        TfrmStick *s = NewSticker(QPoint());
+        TfrmStick *s = NewSticker(m_stickers, QPoint());
         EXPECT_EQ(s->EditState, 1);
         return s;
     }
@@ -1010,8 +1011,7 @@ TEST_F(EditorTest, DeactivationCommitsWhatWasTyped)
 
 TEST_F(EditorTest, PreviewStickerIgnoresActivation)
 {
-    TfrmStick *s = Loose();
-    s->setWindowTitle(pv::PreviewCaption);
+    TfrmStick *s = Loose(pv::StickerMode::Preview);
     s->SetEditState(1);
     QTest::keyClicks(s->Memo1, QStringLiteral("p"));
     s->ActivateMessageHandler(false);
@@ -1112,11 +1112,39 @@ TEST_F(StickerTest, DestructionLeavesTheListAndStopsTheSound)
     EXPECT_EQ(host().StopSoundCount, 1);
 }
 
+TEST_F(StickerTest, PreviewModeSetsUpTheExampleItself)
+{
+    TfrmStick *note = Loose();
+    TfrmStick *preview = Loose(pv::StickerMode::Preview);
+    EXPECT_FALSE(note->IsPreview());
+    EXPECT_NE(note->windowTitle(), pv::PreviewCaption);
+    ASSERT_TRUE(preview->IsPreview());
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("Example"));
+    EXPECT_FALSE(preview->btnSys->isEnabled());
+    EXPECT_EQ(preview->btnSys->x(), 4);
+    for (QWidget *button : std::initializer_list<QWidget *>{preview->btnRoll, preview->btnTop, preview->btnSlide})
+        EXPECT_FALSE(button->isVisibleTo(preview)) << button->objectName().toStdString();
+    EXPECT_TRUE(preview->btnClose->isVisibleTo(preview));
+    EXPECT_TRUE(host().Stickers.isEmpty());
+    preview->SetFormStatus(1); // as the dialog has it
+    preview->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+
+    // Keys, its editor's included, and double clicks do nothing.
+    QTest::keyClick(preview, Qt::Key_R, Qt::ControlModifier); // a sticker's Roll up
+    QTest::mouseDClick(preview->Label1, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseDClick(preview, Qt::LeftButton, {}, QPoint(60, 60));
+    EXPECT_NE(preview->FormStatus, 2);
+    EXPECT_EQ(preview->EditState, 0);
+    ASSERT_NE(preview->Memo1, nullptr);
+    EXPECT_FALSE(preview->Memo1->KeyDown);
+    EXPECT_TRUE(preview->isVisible());
+}
+
 TEST_F(StickerTest, DestroyingThePreviewLeavesListAndTrayAlone)
 {
     TfrmStick *listed = Restore(QStringLiteral("a"));
-    auto *preview = new TfrmStick;
-    preview->setWindowTitle(pv::PreviewCaption);
+    auto *preview = new TfrmStick(m_stickers, pv::StickerMode::Preview);
     host().Stickers.append(preview); // even if it were listed, it does not remove itself
     host().ChangeCount = 0;
     delete preview;
@@ -1222,7 +1250,7 @@ class DecorationTest : public StickerTest
 protected:
     void TearDown() override
     {
-        pv::StickerWindows().OpenAttachments = nullptr;
+        m_stickers.Context.Windows.OpenAttachments = nullptr;
         StickerTest::TearDown();
         qDeleteAll(m_windows);
     }
@@ -1455,7 +1483,7 @@ TEST_F(DecorationTest, ADecorationMadeLateLooksAsOneMadeAtOnce)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        pv::StickerWindows().OpenAttachments = [this](TfrmStick *) { return NewWindow(); };
+        m_stickers.Context.Windows.OpenAttachments = [this](TfrmStick *) { return NewWindow(); };
         TfrmStick *atOnce = Loose();
         MakeAll(atOnce);
         c.steps(atOnce);

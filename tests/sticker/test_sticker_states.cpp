@@ -1,6 +1,7 @@
 // The sticker window's states and commands: roll, slide, lift, hide, on top,
 // translucency, dragging, the caption band, the caption buttons, the menu,
 // the keys, attaching files, the alarm window and closing with its questions.
+#include "alarm/AlarmLink.h"
 #include "alarm/AlarmWindow.h"
 #include "common/AttachmentPrompts.h"
 #include "common/ConfirmDialog.h"
@@ -13,6 +14,8 @@
 #include "sticker/StickerHost.h"
 #include "sticker/WindowEffects.h"
 #include "support/ConfirmAnswer.h"
+#include "support/FakeStickerContext.h"
+#include "support/ProgramStateGuard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -135,26 +138,26 @@ void ExpectSameSteps(const std::vector<QRect> &actual, const std::vector<QRect> 
 class StatesTest : public ::testing::Test
 {
 protected:
+    // Every program-wide value the test changes comes back when it ends.
+    pv::test::ProgramStateGuard m_state;
+
     void SetUp() override
     {
-        pv::SetStickerHost(nullptr);
         host().Settings = TSettingsRec();
         host().Stickers.clear();
         host().Closing = false;
         host().ChangeCount = 0;
         host().NextNoteCalls.clear();
         host().AttachFiles = nullptr;
-        pv::StickerWindows() = {};
+        m_stickers.Context.Windows = {};
+        InstallAlarmWindow();
         pv::SetAnimationsEnabled(false);
         pv::SetRandomSource([](int) { return 0; });
         OsLayerByHand = false;
         OsShadowCapable = true;
-        m_savedDocuments = DocumentsDataFolder;
         DocumentsDataFolder = m_dir.path() + QStringLiteral("/docs/");
         QDir().mkpath(DocumentsDataFolder);
-        m_savedIni = IniPath;
         IniPath = m_dir.path() + QStringLiteral("/sticker.ini");
-        m_savedPrompts = pv::CurrentAttachPrompts();
     }
 
     void TearDown() override
@@ -167,22 +170,27 @@ protected:
         FlushDeletes();
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
-        pv::StickerWindows() = {};
-        pv::SetRandomSource({});
-        DocumentsDataFolder = m_savedDocuments;
-        IniPath = m_savedIni;
-        pv::CurrentAttachPrompts() = m_savedPrompts;
-        pv::AlarmServices() = {};
+        m_stickers.Context.Windows = {};
     }
 
-    static pv::StandaloneStickerHost &host() { return pv::StandaloneHost(); }
+    pv::test::StandaloneStickerHost &host() { return m_stickers.Host; }
+    pv::test::FakeStickerContext m_stickers;
+    // The alarm window as the program wires it, with the default sound and
+    // the manager refresh of this test's host.
+    void InstallAlarmWindow()
+    {
+        pv::AlarmWindowServices services;
+        services.DefaultWAV = [this] { return host().Settings.DefaultWAV; };
+        services.RefreshManager = [this] { host().RefreshManager(); };
+        pv::InstallAlarmWindow(m_stickers.Context.Windows, services);
+    }
     static void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     static int ScreenWidth() { return pv::ScreenSize().width(); }
 
     // A shown full sticker at (left, top).
     TfrmStick *Full(int left = 100, int top = 50, const QString &id = QStringLiteral("85010224100000"))
     {
-        TfrmStick *s = RestoreSticker({.Note = QStringLiteral("note"), .Left = left, .Top = top,
+        TfrmStick *s = RestoreSticker(m_stickers, {.Note = QStringLiteral("note"), .Left = left, .Top = top,
                                        .Created = QStringLiteral("1/2/2024 10:00"), .ColorIndex = 85, .ID = id,
                                        .ExpIndex = 1});
         EXPECT_EQ(s->pos(), QPoint(left, top));
@@ -212,9 +220,6 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QString m_savedDocuments;
-    QString m_savedIni;
-    pv::AttachPrompts m_savedPrompts;
     std::vector<QPointer<QWidget>> m_windows;
 };
 
@@ -277,7 +282,7 @@ TEST_F(StatesTest, RollingUpShiftsThirteenLeftAndTakesTheRolledPictureAndOutline
 
 TEST_F(StatesTest, RollingUpANewStickerDoesNotShiftIt)
 {
-    TfrmStick *s = NewSticker(QPoint());
+    TfrmStick *s = NewSticker(m_stickers, QPoint());
     const QPoint place = s->pos();
     ASSERT_EQ(s->FormStatus, 0);
     s->SetFormStatus(2);
@@ -358,7 +363,7 @@ TEST_F(StatesTest, SlidingOutGoesToTheStripAtTheRightEdgeAndBackToSavedLeft)
 
 TEST_F(StatesTest, SlidingOutCommitsAnEditAndEndsTheNewNoteLabel)
 {
-    TfrmStick *s = NewSticker(QPoint());
+    TfrmStick *s = NewSticker(m_stickers, QPoint());
     QTest::keyClicks(s->Memo1, QStringLiteral("abc"));
     s->SetPosStatus(2);
     EXPECT_EQ(s->Note(), "abc");
@@ -673,7 +678,7 @@ TEST_F(StatesTest, CaptionButtonsRollLiftSlideAndClose)
     s->SetPosStatus(1);
 
     // On a new sticker the slide button also ends the "new" state ...
-    TfrmStick *fresh = NewSticker(QPoint());
+    TfrmStick *fresh = NewSticker(m_stickers, QPoint());
     QTest::mouseClick(fresh->btnSlide, Qt::LeftButton);
     EXPECT_EQ(fresh->PosStatus, 2);
     EXPECT_EQ(fresh->FormStatus, 1);
@@ -685,7 +690,7 @@ TEST_F(StatesTest, CaptionButtonsRollLiftSlideAndClose)
     EXPECT_EQ(rolled->PosStatus, 2);
 
     // The menu item and the key do not end the "new" state.
-    TfrmStick *other = NewSticker(QPoint());
+    TfrmStick *other = NewSticker(m_stickers, QPoint());
     other->MakeMenu();
     other->miSlide->trigger();
     EXPECT_EQ(other->PosStatus, 2);
@@ -766,7 +771,7 @@ TEST_F(StatesTest, TheWindowsKeysWorkWhileEditing)
 TEST_F(StatesTest, F9SendsWithAnyModifiersOnlyWithNetworkingOn)
 {
     QList<TfrmStick *> sent;
-    pv::StickerWindows().RunSendDialog = [&sent](TfrmStick *s) { sent.append(s); };
+    m_stickers.Context.Windows.RunSendDialog = [&sent](TfrmStick *s) { sent.append(s); };
     TfrmStick *s = Full();
     Key(s, Qt::Key_F9);
     EXPECT_TRUE(sent.isEmpty()) << "networking is off";
@@ -783,7 +788,7 @@ TEST_F(StatesTest, F9SendsWithAnyModifiersOnlyWithNetworkingOn)
     EXPECT_EQ(sent.size(), 3);
 
     // Without a send dialog in the program the item stays greyed.
-    pv::StickerWindows().RunSendDialog = nullptr;
+    m_stickers.Context.Windows.RunSendDialog = nullptr;
     s->PopupMenu1Popup();
     EXPECT_FALSE(s->miSend->isEnabled());
     Key(s, Qt::Key_F9);
@@ -843,7 +848,7 @@ TEST_F(StatesTest, TheMenuListsItsItemsWithShortcutsAndImagesAndAppliesTheEnabli
     EXPECT_FALSE(s->ShowAttachments1->isEnabled());
 
     TfrmStick *other = Full(400, 50);
-    pv::StickerWindows().OpenAttachments = [](TfrmStick *) { return nullptr; };
+    m_stickers.Context.Windows.OpenAttachments = [](TfrmStick *) { return nullptr; };
     s->SetPosStatus(2);
     s->PopupMenu1Popup();
     EXPECT_TRUE(s->miNext->isEnabled());
@@ -865,9 +870,8 @@ TEST_F(StatesTest, TheMenuButtonAndTheRightButtonPopUpTheMenu)
     s->PopupMenu1->hide();
 
     // Not on the settings preview.
-    TfrmStick *preview = new TfrmStick;
+    TfrmStick *preview = new TfrmStick(m_stickers, pv::StickerMode::Preview);
     m_windows.push_back(preview);
-    preview->setWindowTitle(pv::PreviewCaption);
     QTest::mousePress(preview->Label1, Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_FALSE(preview->MakeMenu()->isVisible());
 }
@@ -894,7 +898,7 @@ TEST_F(StatesTest, AttachStoresTheChosenFilesAndShowsTheAttachmentIcon)
     EXPECT_FALSE(s->AttachmentNames.has_value());
 
     QStringList added;
-    pv::StickerWindows().AttachmentAdded = [&added](QWidget *, const QString &file) { added.append(file); };
+    m_stickers.Context.Windows.AttachmentAdded = [&added](QWidget *, const QString &file) { added.append(file); };
     host().AttachFiles = [&dir] { return QStringList{dir.filePath("a.txt"), dir.filePath("b.bin")}; };
     s->Attach1->trigger();
     ASSERT_TRUE(s->AttachmentNames.has_value());
@@ -938,7 +942,7 @@ TEST_F(StatesTest, ShowAttachmentsAndTheAttachmentIconOpenTheWindowWhenThereIsOn
     EXPECT_TRUE(s->AttachImage->isVisibleTo(s));
 
     int opened = 0;
-    pv::StickerWindows().OpenAttachments = [this, &opened](TfrmStick *) -> QWidget * {
+    m_stickers.Context.Windows.OpenAttachments = [this, &opened](TfrmStick *) -> QWidget * {
         ++opened;
         return Child();
     };
@@ -1052,7 +1056,7 @@ protected:
         TAlarmRecord alarm;
         alarm.AlarmEnabled = true;
         alarm.AlarmTime = Now() + (alarmAhead ? 1 : -1);
-        TfrmStick *s = RestoreSticker({.Note = QStringLiteral("x"), .Left = 100, .Top = 50,
+        TfrmStick *s = RestoreSticker(m_stickers, {.Note = QStringLiteral("x"), .Left = 100, .Top = 50,
                                        .Created = QStringLiteral("c"), .ColorIndex = 35, .ID = id, .Alarm = alarm,
                                        .ExpIndex = 1});
         m_folder = DocumentsDataFolder + id;
