@@ -1,12 +1,9 @@
 #pragma once
 // The computer browser's data: the cached computer list network.res, the walk
 // that fills it from zero-configuration discovery, and the thread that runs
-// the walk. No windows here.
-//
-// network.res is plain text, one line per computer, each ended by CR LF, in
-// the order the computers were found: two backslashes and the computer's host
-// name, ", ", its comment. The file is rewritten only when a walk found at
-// least one computer.
+// the walk. No windows here. The format of network.res is in
+// core/ComputerList.h.
+#include "core/ComputerList.h"
 #include "platform/ZeroConf.h"
 
 #include <QDateTime>
@@ -22,7 +19,6 @@
 
 namespace pv {
 
-inline const QString NetworkCacheFileName = QStringLiteral("network.res");
 // Announced by every copy that accepts stickers.
 inline const QString PinvaleServiceType = QStringLiteral("_pinvale._tcp");
 // Browsed, in this order: our own copies, workstations, file servers.
@@ -30,41 +26,6 @@ inline const QStringList BrowsedServiceTypes = {PinvaleServiceType, QStringLiter
                                                 QStringLiteral("_smb._tcp")};
 // How long a walk listens to the network.
 inline constexpr int BrowseMilliseconds = 3000;
-// A cache this many days old is still used without walking the network.
-inline constexpr int CacheDays = 15;
-
-// One computer as the walk found it.
-struct TNetworkComputer
-{
-    QString Host;    // "desk.local"
-    QString Comment; // the announced name; marks a Pinvale copy
-    bool operator==(const TNetworkComputer &) const = default;
-};
-
-// One row of the browser's list, as read back from network.res.
-struct TComputerRow
-{
-    QString ComputerName;
-    QString Note;
-    bool operator==(const TComputerRow &) const = default;
-};
-
-// "\\desk.local, comment"
-QString ComputerLine(const TNetworkComputer &computer);
-// The computer name is the text from the third character up to the first
-// ","; the note is everything after that "," without surrounding blanks and
-// control characters. A line without "," is all note.
-TComputerRow ParseComputerLine(const QString &line);
-// Every non-empty line of the file's text (CR LF or LF).
-QList<TComputerRow> ParseComputerList(const QByteArray &text);
-// Reads network.res; nothing when it cannot be read (error says why).
-std::optional<QList<TComputerRow>> ReadComputerList(const QString &path, QString *error = nullptr);
-// Replaces network.res with the list, all or nothing. An empty list writes
-// nothing and returns false.
-bool WriteComputerList(const QString &path, const QList<TNetworkComputer> &computers, QString *error = nullptr);
-// A cache written at `lastWrite` is used when it is not older than CacheDays
-// counted back from the start of `now`'s day.
-bool CacheIsFresh(const QDateTime &lastWrite, const QDateTime &now);
 
 // Turns resolved services into one computer per host, in the order the hosts
 // were first found. A host found through our own service type says that
