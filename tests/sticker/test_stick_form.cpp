@@ -588,7 +588,7 @@ TEST_F(StickerTest, RecordRoundTripsThroughRestoreSticker)
         if (c.expected)
             c.expected(expected);
 
-        TfrmStick *first = RestoreSticker(note);
+        TfrmStick *first = RestoreSticker(m_stickers, note);
         if (c.act)
             c.act(first);
         const pv::NoteRecord taken = first->Record();
@@ -596,7 +596,7 @@ TEST_F(StickerTest, RecordRoundTripsThroughRestoreSticker)
         delete first;
         ASSERT_TRUE(host().Stickers.isEmpty());
 
-        TfrmStick *again = RestoreSticker(taken);
+        TfrmStick *again = RestoreSticker(m_stickers, taken);
         EXPECT_EQ(again->Record(), taken);
         EXPECT_EQ(again->ID, note.ID) << "the only open note keeps its ID";
         delete again;

@@ -4,6 +4,7 @@
 // attachment prompts, the random source and the animations. One per fixture
 // (a member, or a local in a test), so a forgotten reset cannot leak into the
 // next test.
+#include "common/AttachmentPrompts.h"
 #include "core/Attachments.h"
 #include "core/Globals.h"
 #include "core/StickerLayout.h"
