@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/StickerLayout.h"
 #include "sticker/StickerHost.h"
+#include "sticker/StickerMenu.h"
 
 #include <QAction>
 #include <QMenu>
@@ -15,22 +16,7 @@
 
 #include <algorithm>
 
-namespace {
-
-
-// The sticker menu's images, decoded once for all stickers.
-QIcon MenuIcon(int index)
-{
-    static QHash<int, QIcon> icons;
-    auto it = icons.find(index);
-    if (it == icons.end())
-        it = icons.insert(index, pv::StickerMenuImage(index));
-    return *it;
-}
-
-} // namespace
-
-QMenu *TfrmStick::MakeMenu()
+pv::StickerMenu *TfrmStick::MakeMenu()
 {
     if (!PopupMenu1)
         CreatePopupMenu();
@@ -39,64 +25,26 @@ QMenu *TfrmStick::MakeMenu()
 
 void TfrmStick::CreatePopupMenu()
 {
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    auto add = [this](const char *name, const QString &caption, const QString &shortcut, int image) {
-        QAction *action = PopupMenu1->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        if (!shortcut.isEmpty()) {
-            // Shown in the menu only: the window's key handler acts on the keys.
-            action->setShortcut(QKeySequence(shortcut));
-            action->setShortcutContext(Qt::WidgetShortcut);
-            action->setShortcutVisibleInContextMenu(true);
-        }
-        if (image >= 0)
-            action->setIcon(MenuIcon(image));
-        return action;
-    };
-    auto separator = [this](const char *name) { PopupMenu1->addSeparator()->setObjectName(QString::fromLatin1(name)); };
-
-    miAlarm = add("miAlarm", QStringLiteral("Alarm..."), QStringLiteral("Ctrl+A"), 6);
-    miSend = add("miSend", QStringLiteral("Send..."), QStringLiteral("F9"), 11);
-    separator("N4");
-    Attach1 = add("Attach1", QStringLiteral("Attach..."), QString(), -1);
-    ShowAttachments1 = add("ShowAttachments1", QStringLiteral("Show Attachments"), QString(), 10);
-    separator("N2");
-    miEdit = add("miEdit", QStringLiteral("Edit"), QStringLiteral("Ctrl+E"), 5);
-    Hide1 = add("Hide1", QStringLiteral("Hide"), QStringLiteral("Ctrl+H"), 7);
-    miNext = add("miNext", QStringLiteral("Next Note"), QString(), 9);
-    miNext->setShortcut(QKeySequence(QStringLiteral("Alt+End")));
-    miNext->setShortcutContext(Qt::WidgetShortcut);
-    miNext->setShortcutVisibleInContextMenu(true);
-    miSlide = add("miSlide", QStringLiteral("Slide"), QStringLiteral("Ctrl+S"), 0);
-    miRollUp = add("miRollUp", QStringLiteral("Roll up/Down"), QStringLiteral("Ctrl+R"), 8);
-    opScreen1 = add("opScreen1", QStringLiteral("Top Screen"), QStringLiteral("Ctrl+T"), 1);
-    miStick = add("miStick", QStringLiteral("Normal"), QString(), 3);
-    miTransparent = add("miTransparent", QStringLiteral("Transparent"), QString(), -1);
-    miTransparent->setCheckable(true);
-    separator("N3");
-    Help1 = add("Help1", QStringLiteral("Help..."), QStringLiteral("F1"), -1);
-    separator("N1");
-    Close1 = add("Close1", QStringLiteral("Close"), QStringLiteral("Ctrl+Del"), 2);
-
-    connect(miAlarm, &QAction::triggered, this, &TfrmStick::OpenAlarmWindow);
-    connect(miSend, &QAction::triggered, this, &TfrmStick::SendSticker);
-    connect(Attach1, &QAction::triggered, this, &TfrmStick::Attach1Click);
-    connect(ShowAttachments1, &QAction::triggered, this, &TfrmStick::ShowAttachments);
-    connect(miNext, &QAction::triggered, this, [this] { m_context.Host.ShowNextNote(this); });
-    connect(miEdit, &QAction::triggered, this, [this] {
+    PopupMenu1 = new pv::StickerMenu(this);
+    pv::StickerMenu *menu = PopupMenu1;
+    connect(menu->miAlarm, &QAction::triggered, this, &TfrmStick::OpenAlarmWindow);
+    connect(menu->miSend, &QAction::triggered, this, &TfrmStick::SendSticker);
+    connect(menu->Attach1, &QAction::triggered, this, &TfrmStick::Attach1Click);
+    connect(menu->ShowAttachments1, &QAction::triggered, this, &TfrmStick::ShowAttachments);
+    connect(menu->miNext, &QAction::triggered, this, [this] { m_context.Host.ShowNextNote(this); });
+    connect(menu->miEdit, &QAction::triggered, this, [this] {
         SetFormStatus(1);
         SetEditState(1);
     });
-    connect(Hide1, &QAction::triggered, this, [this] { SetVisibleStatus(1); });
-    connect(miSlide, &QAction::triggered, this, [this] { SetPosStatus(PosStatus == 2 ? 1 : 2); });
-    connect(miRollUp, &QAction::triggered, this, [this] { SetFormStatus(FormStatus == 2 ? 1 : 2); });
-    connect(opScreen1, &QAction::triggered, this, &TfrmStick::LiftUp);
-    connect(miStick, &QAction::triggered, this, &TfrmStick::ToggleOnTop);
-    connect(miTransparent, &QAction::triggered, this, &TfrmStick::ToggleTransparent);
-    connect(Help1, &QAction::triggered, this, [this] { ShowHelpTopic(this, pv::kMainHelpTopic, true); });
-    connect(Close1, &QAction::triggered, this, &QWidget::close);
-    connect(PopupMenu1, &QMenu::aboutToShow, this, &TfrmStick::PopupMenu1Popup);
+    connect(menu->Hide1, &QAction::triggered, this, [this] { SetVisibleStatus(1); });
+    connect(menu->miSlide, &QAction::triggered, this, [this] { SetPosStatus(PosStatus == 2 ? 1 : 2); });
+    connect(menu->miRollUp, &QAction::triggered, this, [this] { SetFormStatus(FormStatus == 2 ? 1 : 2); });
+    connect(menu->opScreen1, &QAction::triggered, this, &TfrmStick::LiftUp);
+    connect(menu->miStick, &QAction::triggered, this, &TfrmStick::ToggleOnTop);
+    connect(menu->miTransparent, &QAction::triggered, this, &TfrmStick::ToggleTransparent);
+    connect(menu->Help1, &QAction::triggered, this, [this] { ShowHelpTopic(this, pv::kMainHelpTopic, true); });
+    connect(menu->Close1, &QAction::triggered, this, &QWidget::close);
+    connect(menu, &QMenu::aboutToShow, this, &TfrmStick::PopupMenu1Popup);
 }
 
 void TfrmStick::StyleMenu()
@@ -104,17 +52,7 @@ void TfrmStick::StyleMenu()
     if (m_menuStyled)
         return;
     m_menuStyled = true;
-    // The menu in the sticker's colours: background, selection gradient and frame.
-    PopupMenu1->setStyleSheet(
-        QStringLiteral("QMenu { background: %1; border: 1px solid %5; padding: 2px; }"
-                       "QMenu::item { padding: 3px 22px 3px 26px; color: black; }"
-                       "QMenu::item:disabled { color: #8c8c8c; }"
-                       "QMenu::item:selected { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2,"
-                       " stop:1 %3); border: 1px solid %4; }"
-                       "QMenu::separator { height: 1px; background: %5; margin: 3px 4px 3px 26px; }"
-                       "QMenu::icon { padding-left: 4px; }")
-            .arg(MC.menuColor.name(), MC.selectionColorStart.name(), MC.selectionColorStop.name(),
-                 MC.selectionFrameColor.name(), MC.iconBarColorStart.name()));
+    PopupMenu1->ApplyColours(MC);
 }
 
 void TfrmStick::PopupMenu1Popup()
@@ -133,15 +71,7 @@ void TfrmStick::PopupMenu1Popup()
     in.networkEnabled = host.StickerSettings().NetworkEnabled;
     in.sendAvailable = bool(windows.RunSendDialog);
     in.attachmentsAvailable = bool(windows.OpenAttachments);
-    const pv::StickerMenuEnabling e = pv::StickerMenuEnablingFor(in);
-    miEdit->setEnabled(e.edit);
-    miStick->setText(e.stickCaption);
-    miStick->setIcon(MenuIcon(e.stickImage));
-    miTransparent->setEnabled(e.transparentEnabled);
-    miTransparent->setChecked(e.transparentChecked);
-    miNext->setEnabled(e.next);
-    miSend->setEnabled(e.send);
-    ShowAttachments1->setEnabled(e.showAttachments);
+    PopupMenu1->Apply(in);
 }
 
 void TfrmStick::PopupMenuAtButton()

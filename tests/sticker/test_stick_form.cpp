@@ -225,7 +225,7 @@ TEST_F(StickerTest, ControlsCarryTheirNamesAndTexts)
     EXPECT_EQ(s->lblDateTime->toolTip(), "Created");
     EXPECT_EQ(s->lblAlarmTime->toolTip(), "Alarm time");
     EXPECT_EQ(s->lblRemoteIP->toolTip(), "From");
-    EXPECT_EQ(s->miNext->shortcut(), QKeySequence(QStringLiteral("Alt+End")));
+    EXPECT_EQ(s->PopupMenu1->miNext->shortcut(), QKeySequence(QStringLiteral("Alt+End")));
     // The note is plain text: markup shows as it is.
     s->SetNote(QStringLiteral("<b>x</b>"));
     EXPECT_EQ(s->Label1->textFormat(), Qt::PlainText);
