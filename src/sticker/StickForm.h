@@ -8,6 +8,7 @@
 #include "core/NoteRecord.h"
 #include "core/StickerCommands.h"
 #include "sticker/StickerContext.h"
+#include "sticker/StickerMenu.h"
 #include "sticker/StickerPictures.h"
 
 #include <QFont>
@@ -23,8 +24,6 @@
 #include <functional>
 #include <optional>
 
-class QAction;
-class QMenu;
 
 namespace pv {
 
@@ -189,26 +188,12 @@ public:
     pv::StickImage *AttachImage = nullptr;
     pv::StickImage *imgclipup = nullptr;
     QLabel *lblRemoteIP = nullptr;
-    QMenu *PopupMenu1 = nullptr; // with the actions below: null until made, see MakeMenu()
-    QAction *miAlarm = nullptr;
-    QAction *miSend = nullptr;
-    QAction *Attach1 = nullptr;
-    QAction *ShowAttachments1 = nullptr;
-    QAction *miEdit = nullptr;
-    QAction *Hide1 = nullptr;
-    QAction *miNext = nullptr;
-    QAction *miSlide = nullptr;
-    QAction *miRollUp = nullptr;
-    QAction *opScreen1 = nullptr;
-    QAction *miStick = nullptr;
-    QAction *miTransparent = nullptr;
-    QAction *Help1 = nullptr;
-    QAction *Close1 = nullptr;
+    pv::StickerMenu *PopupMenu1 = nullptr; // null until made, see MakeMenu()
     // Most notes are never edited and never open their menu, so both are
     // made when first needed. These make them if they do not exist yet and
     // return them.
     pv::StickMemo *MakeMemo();
-    QMenu *MakeMenu();
+    pv::StickerMenu *MakeMenu();
     // The same for the decorations: each is made in the note's present state
     // (place, pictures, colours, shown or hidden) and returned.
     // The bell and the alarm time (shown while the alarm is on).

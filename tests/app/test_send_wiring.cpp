@@ -84,11 +84,11 @@ TEST_F(SendWiring, SendOpensTheDialogOnlyWithNetworkingOn)
         SCOPED_TRACE(network);
         form->Settings.NetworkEnabled = network;
         s->PopupMenu1Popup();
-        EXPECT_EQ(s->miSend->isEnabled(), network);
+        EXPECT_EQ(s->PopupMenu1->miSend->isEnabled(), network);
 
         SendDialogCounter dialogs;
         QTest::keyClick(s, Qt::Key_F9);
-        s->miSend->trigger();
+        s->PopupMenu1->miSend->trigger();
         EXPECT_EQ(dialogs.count, network ? 2 : 0);
         if (network)
             EXPECT_EQ(dialogs.sticker, s);

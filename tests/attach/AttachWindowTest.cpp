@@ -294,7 +294,7 @@ protected:
     {
         host().AttachFiles = [paths] { return paths; };
         s->MakeMenu();
-        s->Attach1->trigger();
+        s->PopupMenu1->Attach1->trigger();
         host().AttachFiles = nullptr;
     }
 
@@ -304,7 +304,7 @@ protected:
     TfrmAttach *Open(TfrmStick *s)
     {
         s->MakeMenu();
-        s->ShowAttachments1->trigger();
+        s->PopupMenu1->ShowAttachments1->trigger();
         TfrmAttach *w = Window(s);
         EXPECT_NE(w, nullptr);
         return w;
@@ -334,7 +334,7 @@ TEST_F(AttachWindowTest, OpensDockedUnderTheStickerInItsColoursAndBothFollowEach
 {
     TfrmStick *s = Sticker(100, 50);
     s->PopupMenu1Popup();
-    EXPECT_TRUE(s->ShowAttachments1->isEnabled()) << "no longer greyed";
+    EXPECT_TRUE(s->PopupMenu1->ShowAttachments1->isEnabled()) << "no longer greyed";
 
     TfrmAttach *w = Open(s);
     ASSERT_NE(w, nullptr);

@@ -187,7 +187,7 @@ protected:
     {
         host().AttachFiles = [paths] { return paths; };
         s->MakeMenu();
-        s->Attach1->trigger();
+        s->PopupMenu1->Attach1->trigger();
         host().AttachFiles = nullptr;
     }
 

@@ -225,7 +225,7 @@ TEST_F(StickerTest, ControlsCarryTheirNamesAndTexts)
     EXPECT_EQ(s->lblDateTime->toolTip(), "Created");
     EXPECT_EQ(s->lblAlarmTime->toolTip(), "Alarm time");
     EXPECT_EQ(s->lblRemoteIP->toolTip(), "From");
-    EXPECT_EQ(s->miNext->shortcut(), QKeySequence(QStringLiteral("Alt+End")));
+    EXPECT_EQ(s->PopupMenu1->miNext->shortcut(), QKeySequence(QStringLiteral("Alt+End")));
     // The note is plain text: markup shows as it is.
     s->SetNote(QStringLiteral("<b>x</b>"));
     EXPECT_EQ(s->Label1->textFormat(), Qt::PlainText);
@@ -460,7 +460,8 @@ TEST_F(StickerTest, RestoreWithMultiColourOffUsesHueZeroAndButtons35)
     EXPECT_EQ(s->ID.size(), 13);
 }
 
-TEST_F(StickerTest, RestoreCarriesTheAlarmAndTheSender)
+// An alarm with every field away from its default.
+TAlarmRecord EveryAlarmField()
 {
     TAlarmRecord alarm;
     alarm.AlarmEnabled = true;
@@ -471,6 +472,12 @@ TEST_F(StickerTest, RestoreCarriesTheAlarmAndTheSender)
     alarm.ExpiredTime = 12345.5;
     alarm.ScreenCenter = true;
     alarm.BlinkIcon = true;
+    return alarm;
+}
+
+TEST_F(StickerTest, RestoreCarriesTheAlarmAndTheSender)
+{
+    const TAlarmRecord alarm = EveryAlarmField();
     TfrmStick *s = Restore(QStringLiteral("x"), 1, 1, 0, 10, 20, QStringLiteral("c"), 85, QStringLiteral("id1"), false,
                            alarm, QStringLiteral("10.0.0.7"), QStringLiteral("ann on desk"));
     EXPECT_TRUE(s->AlarmEnabled);
@@ -499,15 +506,7 @@ TEST_F(StickerTest, RestoreCarriesTheAlarmAndTheSender)
 // record: what the store and the sender keep of a note survives a restart.
 TEST_F(StickerTest, RecordRoundTripsThroughRestoreSticker)
 {
-    TAlarmRecord alarm;
-    alarm.AlarmEnabled = true;
-    alarm.AlarmTime = EncodeDateTime(QDate(2030, 5, 6), QTime(7, 8));
-    alarm.PlaySound = true;
-    alarm.SoundFile = QStringLiteral("/x/bell.wav");
-    alarm.NoticeCount = 4;
-    alarm.ExpiredTime = 12345.5;
-    alarm.ScreenCenter = true;
-    alarm.BlinkIcon = true;
+    const TAlarmRecord alarm = EveryAlarmField();
     TAlarmRecord alarmOff = alarm; // switched off: the rest stays with the note
     alarmOff.AlarmEnabled = false;
 
@@ -1489,6 +1488,9 @@ TEST_F(DecorationTest, ADecorationMadeLateLooksAsOneMadeAtOnce)
         c.steps(atOnce);
 
         TfrmStick *late = Loose();
+        // Both carry the moment they were made; a clock tick between the two
+        // must not tell them apart.
+        late->lblDateTime->setText(atOnce->lblDateTime->text());
         c.steps(late);
         // What the steps show, the note made; nothing else.
         for (const QString &name : kRareDecorations)

@@ -581,13 +581,13 @@ TEST_F(StatesTest, OnTopAndNormalKeepARolledStickerRolledInPlaceWithItsOutline)
     EXPECT_EQ(s->mask(), Outline(s));
     EXPECT_EQ(s->BodyBitmap.size(), QSize(238, 48));
     s->PopupMenu1Popup();
-    EXPECT_EQ(s->miStick->text(), "On Top");
+    EXPECT_EQ(s->PopupMenu1->miStick->text(), "On Top");
     s->ToggleOnTop();
     EXPECT_TRUE(s->StayOnTop());
     EXPECT_EQ(s->geometry(), rolled);
     EXPECT_EQ(s->mask(), Outline(s));
     s->PopupMenu1Popup();
-    EXPECT_EQ(s->miStick->text(), "Normal");
+    EXPECT_EQ(s->PopupMenu1->miStick->text(), "Normal");
 
     // A hidden sticker stays hidden through the switch; the translucency stays.
     TfrmStick *hidden = Full(100, 300);
@@ -610,7 +610,7 @@ TEST_F(StatesTest, TransparentTogglesTheStickersOwnSwitch)
     EXPECT_EQ(s->AlphaBlendValue(), 180);
     EXPECT_NEAR(s->windowOpacity(), 180 / 255.0, 0.01);
     s->PopupMenu1Popup();
-    EXPECT_TRUE(s->miTransparent->isChecked());
+    EXPECT_TRUE(s->PopupMenu1->miTransparent->isChecked());
 
     OsLayerByHand = true;
     s->ToggleTransparent();
@@ -692,7 +692,7 @@ TEST_F(StatesTest, CaptionButtonsRollLiftSlideAndClose)
     // The menu item and the key do not end the "new" state.
     TfrmStick *other = NewSticker(m_stickers, QPoint());
     other->MakeMenu();
-    other->miSlide->trigger();
+    other->PopupMenu1->miSlide->trigger();
     EXPECT_EQ(other->PosStatus, 2);
     EXPECT_EQ(other->FormStatus, 0);
 
@@ -737,7 +737,7 @@ TEST_F(StatesTest, KeysReachTheirCommandsWithTheExactModifierSet)
     Key(s, Qt::Key_End, Qt::AltModifier);
     EXPECT_EQ(host().NextNoteCalls, QList<TfrmStick *>{s});
     s->MakeMenu();
-    s->miNext->trigger();
+    s->PopupMenu1->miNext->trigger();
     EXPECT_EQ(host().NextNoteCalls.size(), 2);
 
     Key(s, Qt::Key_H, Qt::ControlModifier);
@@ -776,21 +776,21 @@ TEST_F(StatesTest, F9SendsWithAnyModifiersOnlyWithNetworkingOn)
     Key(s, Qt::Key_F9);
     EXPECT_TRUE(sent.isEmpty()) << "networking is off";
     s->PopupMenu1Popup();
-    EXPECT_FALSE(s->miSend->isEnabled());
+    EXPECT_FALSE(s->PopupMenu1->miSend->isEnabled());
 
     host().Settings.NetworkEnabled = true;
     Key(s, Qt::Key_F9, Qt::ShiftModifier);
     Key(s, Qt::Key_F9);
     EXPECT_EQ(sent, (QList<TfrmStick *>{s, s}));
     s->PopupMenu1Popup();
-    EXPECT_TRUE(s->miSend->isEnabled());
-    s->miSend->trigger();
+    EXPECT_TRUE(s->PopupMenu1->miSend->isEnabled());
+    s->PopupMenu1->miSend->trigger();
     EXPECT_EQ(sent.size(), 3);
 
     // Without a send dialog in the program the item stays greyed.
     m_stickers.Context.Windows.RunSendDialog = nullptr;
     s->PopupMenu1Popup();
-    EXPECT_FALSE(s->miSend->isEnabled());
+    EXPECT_FALSE(s->PopupMenu1->miSend->isEnabled());
     Key(s, Qt::Key_F9);
     EXPECT_EQ(sent.size(), 3);
 }
@@ -809,20 +809,20 @@ TEST_F(StatesTest, TheMenuListsItsItemsWithShortcutsAndImagesAndAppliesTheEnabli
     };
     s->MakeMenu();
     const Item items[] = {
-        {s->miAlarm, "Alarm...", "Ctrl+A", true},
-        {s->miSend, "Send...", "F9", true},
-        {s->Attach1, "Attach...", "", false},
-        {s->ShowAttachments1, "Show Attachments", "", true},
-        {s->miEdit, "Edit", "Ctrl+E", true},
-        {s->Hide1, "Hide", "Ctrl+H", true},
-        {s->miNext, "Next Note", "Alt+End", true},
-        {s->miSlide, "Slide", "Ctrl+S", true},
-        {s->miRollUp, "Roll up/Down", "Ctrl+R", true},
-        {s->opScreen1, "Top Screen", "Ctrl+T", true},
-        {s->miStick, "Normal", "", true},
-        {s->miTransparent, "Transparent", "", false},
-        {s->Help1, "Help...", "F1", false},
-        {s->Close1, "Close", "Ctrl+Del", true},
+        {s->PopupMenu1->miAlarm, "Alarm...", "Ctrl+A", true},
+        {s->PopupMenu1->miSend, "Send...", "F9", true},
+        {s->PopupMenu1->Attach1, "Attach...", "", false},
+        {s->PopupMenu1->ShowAttachments1, "Show Attachments", "", true},
+        {s->PopupMenu1->miEdit, "Edit", "Ctrl+E", true},
+        {s->PopupMenu1->Hide1, "Hide", "Ctrl+H", true},
+        {s->PopupMenu1->miNext, "Next Note", "Alt+End", true},
+        {s->PopupMenu1->miSlide, "Slide", "Ctrl+S", true},
+        {s->PopupMenu1->miRollUp, "Roll up/Down", "Ctrl+R", true},
+        {s->PopupMenu1->opScreen1, "Top Screen", "Ctrl+T", true},
+        {s->PopupMenu1->miStick, "Normal", "", true},
+        {s->PopupMenu1->miTransparent, "Transparent", "", false},
+        {s->PopupMenu1->Help1, "Help...", "F1", false},
+        {s->PopupMenu1->Close1, "Close", "Ctrl+Del", true},
     };
     QList<QAction *> order;
     for (QAction *a : s->PopupMenu1->actions())
@@ -840,23 +840,23 @@ TEST_F(StatesTest, TheMenuListsItsItemsWithShortcutsAndImagesAndAppliesTheEnabli
 
     // Alone, network off, no send or attachments window: the greyed items.
     s->PopupMenu1Popup();
-    EXPECT_TRUE(s->miAlarm->isEnabled());
-    EXPECT_TRUE(s->Attach1->isEnabled());
-    EXPECT_TRUE(s->miEdit->isEnabled());
-    EXPECT_FALSE(s->miNext->isEnabled());
-    EXPECT_FALSE(s->miSend->isEnabled());
-    EXPECT_FALSE(s->ShowAttachments1->isEnabled());
+    EXPECT_TRUE(s->PopupMenu1->miAlarm->isEnabled());
+    EXPECT_TRUE(s->PopupMenu1->Attach1->isEnabled());
+    EXPECT_TRUE(s->PopupMenu1->miEdit->isEnabled());
+    EXPECT_FALSE(s->PopupMenu1->miNext->isEnabled());
+    EXPECT_FALSE(s->PopupMenu1->miSend->isEnabled());
+    EXPECT_FALSE(s->PopupMenu1->ShowAttachments1->isEnabled());
 
     TfrmStick *other = Full(400, 50);
     m_stickers.Context.Windows.OpenAttachments = [](TfrmStick *) { return nullptr; };
     s->SetPosStatus(2);
     s->PopupMenu1Popup();
-    EXPECT_TRUE(s->miNext->isEnabled());
-    EXPECT_TRUE(s->ShowAttachments1->isEnabled());
-    EXPECT_FALSE(s->miEdit->isEnabled());
+    EXPECT_TRUE(s->PopupMenu1->miNext->isEnabled());
+    EXPECT_TRUE(s->PopupMenu1->ShowAttachments1->isEnabled());
+    EXPECT_FALSE(s->PopupMenu1->miEdit->isEnabled());
     other->SetEditState(1);
     other->PopupMenu1Popup();
-    EXPECT_FALSE(other->miEdit->isEnabled());
+    EXPECT_FALSE(other->PopupMenu1->miEdit->isEnabled());
 }
 
 TEST_F(StatesTest, TheMenuButtonAndTheRightButtonPopUpTheMenu)
@@ -894,13 +894,13 @@ TEST_F(StatesTest, AttachStoresTheChosenFilesAndShowsTheAttachmentIcon)
     // Cancelled: nothing happens.
     host().AttachFiles = [] { return QStringList(); };
     s->MakeMenu();
-    s->Attach1->trigger();
+    s->PopupMenu1->Attach1->trigger();
     EXPECT_FALSE(s->AttachmentNames.has_value());
 
     QStringList added;
     m_stickers.Context.Windows.AttachmentAdded = [&added](QWidget *, const QString &file) { added.append(file); };
     host().AttachFiles = [&dir] { return QStringList{dir.filePath("a.txt"), dir.filePath("b.bin")}; };
-    s->Attach1->trigger();
+    s->PopupMenu1->Attach1->trigger();
     ASSERT_TRUE(s->AttachmentNames.has_value());
     EXPECT_EQ(*s->AttachmentNames, (QStringList{"a.txt", "b.bin"}));
     EXPECT_TRUE(QFile::exists(DocumentsDataFolder + id + "/a.txt"));
@@ -920,11 +920,11 @@ TEST_F(StatesTest, AttachStoresTheChosenFilesAndShowsTheAttachmentIcon)
         return false;
     };
     host().AttachFiles = [&dir] { return QStringList{dir.filePath("a.txt")}; };
-    s->Attach1->trigger();
+    s->PopupMenu1->Attach1->trigger();
     EXPECT_EQ(replaceQuestions, 1);
     EXPECT_TRUE(added.isEmpty()) << "a refused replacement stores nothing";
     pv::CurrentAttachPrompts().AskReplace = [](const QString &) { return true; };
-    s->Attach1->trigger();
+    s->PopupMenu1->Attach1->trigger();
     EXPECT_EQ(added, QStringList{dir.filePath("a.txt")});
     EXPECT_EQ(s->AttachmentNames->size(), 2);
     s->AttachWindow = nullptr;
@@ -955,7 +955,7 @@ TEST_F(StatesTest, ShowAttachmentsAndTheAttachmentIconOpenTheWindowWhenThereIsOn
     // An open window is shown again, not made twice.
     s->AttachWindow->hide();
     s->MakeMenu();
-    s->ShowAttachments1->trigger();
+    s->PopupMenu1->ShowAttachments1->trigger();
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(s->AttachWindow->isVisible());
     s->AttachWindow = nullptr;
@@ -974,7 +974,7 @@ TEST_F(StatesTest, AlarmOpensTheAlarmWindowOnceAtTheStickersLeft)
     EXPECT_EQ(alarm->pos(), QPoint(400 - alarm->width(), 100));
     // Again: the same window.
     s->MakeMenu();
-    s->miAlarm->trigger();
+    s->PopupMenu1->miAlarm->trigger();
     QTest::mouseClick(s->MakeAlarmImage(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(s->AlarmWindow, alarm.data());
     EXPECT_EQ(VisibleWindowsOf<TfrmAlarm>(), 1);
@@ -1196,7 +1196,7 @@ TEST_F(CloseTest, CloseItemAndEscOnAnEmptyNoteGoThroughTheSameQuestions)
     Questions q;
     q.Answer(false);
     s->MakeMenu();
-    s->Close1->trigger();
+    s->PopupMenu1->Close1->trigger();
     EXPECT_EQ(q.asked, QStringList{AlarmQuestion(s)});
     EXPECT_TRUE(s->isVisible());
 }
