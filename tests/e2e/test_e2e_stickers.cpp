@@ -146,11 +146,15 @@ TEST_F(StickerWindows, HotKeyMakesANewStickerNearTheTopRightReadyForTyping)
             fresh = geometry;
     }
     ASSERT_FALSE(fresh.isNull());
-    // Near the top right corner: left = 1024 - 225 - (0..99) - 5, top = 1..100.
-    EXPECT_GE(fresh.left(), 1024 - 225 - 99 - 5);
-    EXPECT_LE(fresh.left(), 1024 - 225 - 5);
-    EXPECT_GE(fresh.top(), 1);
-    EXPECT_LE(fresh.top(), 100);
+    // Near the top right corner: left = 1024 - 225 - (0..99) - 5, top = 1..100,
+    // or stepped aside from a note standing there, 20 down and left a step.
+    bool nearCorner = false;
+    for (int step = 0; step <= int(before.size()); ++step) {
+        const QPoint place = fresh.topLeft() + QPoint(20, -20) * step;
+        nearCorner = nearCorner || (place.x() >= 1024 - 225 - 99 - 5 && place.x() <= 1024 - 225 - 5
+                                    && place.y() >= 1 && place.y() <= 100);
+    }
+    EXPECT_TRUE(nearCorner) << fresh.left() << "," << fresh.top();
 
     // The caret waits in the editor: typed text shows at the editor's left
     // margin; Enter commits it into the note, which starts further right.
