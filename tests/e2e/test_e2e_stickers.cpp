@@ -177,6 +177,33 @@ TEST_F(StickerWindows, HotKeyMakesANewStickerNearTheTopRightReadyForTyping)
     EXPECT_TRUE(program.EndWith(SIGTERM));
 }
 
+// A note made and typed into in this run takes the menu's keys once its edit
+// has ended, as a restored note does: Ctrl+A opens its alarm window, Ctrl+Del
+// closes it (its hidden editor used to take both, as select all and delete a
+// word).
+TEST_F(StickerWindows, ANoteJustMadeAndEditedTakesTheMenusKeys)
+{
+    StickerProgram &program = StartSticker();
+    ASSERT_TRUE(program.WaitUntilReady());
+    ASSERT_TRUE(WaitForStickerCount(program, 3));
+    const auto makeAndEdit = [&] {
+        return desktop().SendKeys(QStringLiteral("ctrl+alt+n")) && WaitForStickerCount(program, 4)
+               && desktop().RunTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                                QStringLiteral("60"), QStringLiteral("fresh")})
+               && desktop().SendKeys(QStringLiteral("Return"));
+    };
+    ASSERT_TRUE(makeAndEdit());
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+Delete")));
+    EXPECT_TRUE(WaitForStickerCount(program, 3)) << "Ctrl+Del left the note open";
+
+    ASSERT_TRUE(makeAndEdit());
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+a")));
+    EXPECT_TRUE(WaitUntil([&] { return VisibleWindowNamed(program, QStringLiteral("Alarm Settings")) != 0; }))
+        << "Ctrl+A opened no alarm window";
+    EXPECT_EQ(Stickers(program).size(), 4);
+    EXPECT_TRUE(program.EndWith(SIGTERM));
+}
+
 TEST_F(StickerWindows, EscOnAnEmptyNewStickerClosesIt)
 {
     StickerProgram &program = StartSticker();
