@@ -31,6 +31,8 @@ struct NoteRecord
     // both empty for a note made here.
     QString RemoteIP;
     QString FromUser;
+    // Kept above other windows ("Normal" in the menu) or not ("On Top").
+    bool StayOnTop = true;
 
     bool operator==(const NoteRecord &) const = default;
 };

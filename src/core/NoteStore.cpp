@@ -19,13 +19,13 @@ enum Field
 {
     FNote, FNoteText, FFormStatus, FPosStatus, FVisibleStatus, FLeft, FTop, FCreated, FColorIndex, FID,
     FAlphaBlend, FAlarmEnabled, FRemoteIP, FFromUser, FAlarmTime, FExpiredTime, FNoticeCount,
-    FExpIndex, FPlaySound, FSoundFile, FScreenCenter, FBlinkIcon, FieldCount
+    FExpIndex, FPlaySound, FSoundFile, FScreenCenter, FBlinkIcon, FStayOnTop, FieldCount
 };
 constexpr const char *FieldNames[FieldCount] = {
     "Note", "NoteText", "FormStatus", "PosStatus", "VisibleStatus", "Left", "Top", "Created",
     "ColorIndex", "ID", "AlphaBlend", "AlarmEnabled", "RemoteIP", "FromUser",
     "AlarmTime", "ExpiredTime", "NoticeCount", "ExpIndex", "PlaySound", "SoundFile",
-    "ScreenCenter", "BlinkIcon",
+    "ScreenCenter", "BlinkIcon", "StayOnTop",
 };
 
 // Builds "<field><index>" keys for one group without re-formatting the number each time.
@@ -139,6 +139,8 @@ StoredNote noteFromGroup(const RawGroup &g, DateTimeReader &readDateTime)
     n.FromUser = g.string(FFromUser);
     n.PosStatus = g.integer(FPosStatus, 1);
     n.FormStatus = g.integer(FFormStatus, 1);
+    // Written only for a note that is not on top: stores without it hold on-top notes.
+    n.StayOnTop = g.boolean(FStayOnTop, true);
     // The exact form, written beside the line form when that one cannot
     // give the text back, wins; stores of older copies have only "Note".
     n.Note = g.present[FNoteText] ? NoteFromExactForm(g.values[FNoteText]) : StoredTextToNote(g.string(FNote));
@@ -179,6 +181,8 @@ void writeGroup(IniFile &ini, int index, const StoredNote &n, const QLocale &loc
     ini.WriteString(section, key(FSoundFile), a.SoundFile);
     ini.WriteBool(section, key(FScreenCenter), a.ScreenCenter);
     ini.WriteBool(section, key(FBlinkIcon), a.BlinkIcon);
+    if (!n.StayOnTop)
+        ini.WriteBool(section, key(FStayOnTop), false);
 }
 
 } // namespace

@@ -24,7 +24,8 @@ namespace pv {
 // and for a slid note (PosStatus 2) the left edge it had before sliding in
 // Left, so it slides back to the same place after a restart. FormStatus 0 is
 // written as 1, ExpIndex only with an enabled alarm (always read), FromUser
-// only together with RemoteIP.
+// only together with RemoteIP, StayOnTop only for a note that is not on top
+// (absent reads as on top).
 using StoredNote = NoteRecord;
 using StoredAlarm = TAlarmRecord;
 

@@ -5,8 +5,11 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
 namespace pv {
@@ -184,6 +187,90 @@ QString VisibleNoteText(const QString &text, int lines, int charsPerLine)
     return shown;
 }
 
+namespace {
+
+// How much text one look at a scroll position lays out: far more than a
+// note's label shows, far less than a long note holds.
+constexpr int NoteLayoutStretch = 4096;
+
+// Lays out text[start, end) as a word-wrapping label does and calls `line`
+// with each line's start (in `text`) and bottom until it returns false.
+template <typename Visit>
+void LayOutNoteLines(const QString &text, int start, int end, const QFont &font, int width, Visit line)
+{
+    QString stretch = text.mid(start, end - start);
+    stretch.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(stretch, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(std::max(width, 1));
+        l.setPosition(QPointF(0, y));
+        y += l.height();
+        if (!line(start + l.textStart(), y))
+            break;
+    }
+    layout.endLayout();
+}
+
+} // namespace
+
+int NextNoteLineStart(const QString &text, int from, const QFont &font, int width)
+{
+    const int size = int(text.size());
+    from = std::clamp(from, 0, size);
+    const int end = int(std::min<qint64>(size, qint64(from) + NoteLayoutStretch));
+    int next = end;
+    int seen = 0;
+    LayOutNoteLines(text, from, end, font, width, [&](int lineStart, qreal) {
+        if (++seen == 2) {
+            next = lineStart;
+            return false;
+        }
+        return true;
+    });
+    // A line longer than the stretch (one endless word) is passed a stretch at a time.
+    return next;
+}
+
+int PreviousNoteLineStart(const QString &text, int from, const QFont &font, int width)
+{
+    from = std::clamp(from, 0, int(text.size()));
+    if (from == 0)
+        return 0;
+    // From the start of the text line holding the character before `from`
+    // (or a stretch back in an endless line) to a little past `from`.
+    const int limit = std::max(0, from - NoteLayoutStretch);
+    int start = from - 1;
+    while (start > limit && text[start - 1] != u'\n')
+        --start;
+    const int end = int(std::min<qint64>(text.size(), qint64(from) + 256));
+    int previous = start;
+    LayOutNoteLines(text, start, end, font, width, [&](int lineStart, qreal) {
+        if (lineStart >= from)
+            return false;
+        previous = lineStart;
+        return true;
+    });
+    return previous;
+}
+
+bool NoteTextGoesOnBelow(const QString &text, int from, const QFont &font, int width, int height)
+{
+    const int size = int(text.size());
+    from = std::clamp(from, 0, size);
+    const int end = int(std::min<qint64>(size, qint64(from) + NoteLayoutStretch));
+    bool below = false;
+    LayOutNoteLines(text, from, end, font, width, [&](int, qreal bottom) {
+        below = bottom > height;
+        return !below;
+    });
+    return below || end < size;
+}
+
 QString CreationCaption(TDateTime moment, const QLocale &locale)
 {
     return DateToStr(moment, locale) + FormatDateTime(QStringLiteral(" (HH:mm)"), moment);
@@ -198,6 +285,22 @@ QString AlarmTimeCaption(TDateTime moment, const QLocale &locale)
 QPoint InitialStickerPosition(QSize screen, QSize window, int random100a, int random100b)
 {
     return QPoint(screen.width() - window.width() - random100a - 5, random100b + 1);
+}
+
+QPoint NewStickerPlace(QPoint wanted, QSize window, QSize screen, const QList<QPoint> &shown)
+{
+    const auto taken = [&shown](QPoint place) {
+        for (const QPoint &corner : shown)
+            if (std::abs(corner.x() - place.x()) < NewNoteStep && std::abs(corner.y() - place.y()) < NewNoteStep)
+                return true;
+        return false;
+    };
+    for (QPoint place = wanted; place.x() >= 0 && place.y() + window.height() <= screen.height();
+         place += QPoint(-NewNoteStep, NewNoteStep)) {
+        if (!taken(place))
+            return place;
+    }
+    return wanted;
 }
 
 int RestoredEdge(int stored, int screenExtent, int windowExtent)

@@ -4,6 +4,8 @@
 // layout and the steps of the slide and lift movements.
 #include "core/DateTime.h"
 
+#include <QFont>
+#include <QList>
 #include <QLocale>
 #include <QPoint>
 #include <QRect>
@@ -61,6 +63,18 @@ bool NoteFitsStore(const QString &text);
 // `lines` wrapped lines hold. Laying out a long note whole would hold up the
 // user-interface thread for seconds; this part looks the same.
 QString VisibleNoteText(const QString &text, int lines, int charsPerLine);
+// Scrolling a note's text in its label, by the lines the label shows: the
+// text (LF line breaks) wrapped at words to `width` pixels in `font`, each
+// line feed ending a line, as a word-wrapping label lays it out. `from` is
+// the start of a shown line. Only a bounded stretch of text around `from` is
+// laid out, so a note of a megabyte scrolls as fast as a short one.
+// The start of the line after the one at `from` (the text's size after the last).
+int NextNoteLineStart(const QString &text, int from, const QFont &font, int width);
+// The start of the line before the one at `from` (0 on the first).
+int PreviousNoteLineStart(const QString &text, int from, const QFont &font, int width);
+// Whether the text from `from` on needs more than `height` pixels: more
+// follows below what a label of that height shows.
+bool NoteTextGoesOnBelow(const QString &text, int from, const QFont &font, int width, int height);
 inline const QString NoteTooLongMessage =
     QStringLiteral("This note cannot grow any longer: a note holds at most 1 MB of text. The last change was not made.");
 // Creation text of a new sticker: the short date and " (HH:mm)".
@@ -73,6 +87,16 @@ QString AlarmTimeCaption(TDateTime moment, const QLocale &locale = QLocale());
 // Where a freshly made sticker starts: near the top right corner.
 // random100a and random100b are the two Random(100) draws, in that order.
 QPoint InitialStickerPosition(QSize screen, QSize window, int random100a, int random100b);
+
+// Where a new sticker opens beside the notes already shown, given their top
+// left corners: at `wanted` (the placement rule's place) unless a note stands
+// there (its corner within NewNoteStep pixels on both axes, so the new one
+// would all but cover it), then the first place free of them one step
+// further down and to the left at a time (NewNoteStep on each axis), which
+// leaves the caption bar of the note below in sight. When the next step
+// would leave the screen the stepping ends and `wanted` is kept.
+QPoint NewStickerPlace(QPoint wanted, QSize window, QSize screen, const QList<QPoint> &shown);
+inline constexpr int NewNoteStep = 20;
 
 // The stored top (or left) edge of a restored sticker: -1 asks for a random
 // place wholly on the screen (Random(screen - window)); a value beyond

@@ -619,6 +619,7 @@ pv::NoteRecord TfrmStick::Record() const
     // A note made here has no sender, whatever the hidden label's hint says.
     if (!r.RemoteIP.isEmpty())
         r.FromUser = FromUser();
+    r.StayOnTop = StayOnTop();
     return r;
 }
 
@@ -638,15 +639,54 @@ void TfrmStick::SetAlarm(const TAlarmRecord &alarm, int expIndex)
 void TfrmStick::SetNote(const QString &note)
 {
     m_note = note;
+    m_textTop = 0;
+    ShowNoteText();
+}
+
+QString TfrmStick::ShownNote() const
+{
     // The label shows line breaks as the platform draws them: LF only.
-    QString shown = note;
+    if (!m_note.contains(QLatin1Char('\r')))
+        return m_note;
+    QString shown = m_note;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+void TfrmStick::ShowNoteText()
+{
+    const QString shown = ShownNote();
     // Only what the label can show (a glyph is at least a pixel wide), with
     // a line to spare.
     const int lines = Label1->height() / std::max(1, QFontMetrics(Label1->font()).lineSpacing()) + 2;
-    Label1->setText(pv::VisibleNoteText(shown, lines, Label1->width() + 1));
+    Label1->setText(pv::VisibleNoteText(m_textTop == 0 ? shown : shown.mid(m_textTop), lines, Label1->width() + 1));
+    m_moreBelow.reset();
     update();
+}
+
+bool TfrmStick::NoteTextGoesOnBelow() const
+{
+    if (!m_moreBelow)
+        m_moreBelow = pv::NoteTextGoesOnBelow(ShownNote(), m_textTop, Label1->font(), Label1->width(),
+                                              Label1->height());
+    return *m_moreBelow;
+}
+
+void TfrmStick::ScrollNoteText(int lines)
+{
+    const QString shown = ShownNote();
+    const QFont font = Label1->font();
+    const int width = Label1->width();
+    int top = m_textTop;
+    for (; lines > 0 && pv::NoteTextGoesOnBelow(shown, top, font, width, Label1->height()); --lines)
+        top = pv::NextNoteLineStart(shown, top, font, width);
+    for (; lines < 0 && top > 0; ++lines)
+        top = pv::PreviousNoteLineStart(shown, top, font, width);
+    if (top == m_textTop)
+        return;
+    m_textTop = top;
+    ShowNoteText();
 }
 
 QString TfrmStick::Created() const
@@ -812,7 +852,11 @@ void TfrmStick::paintEvent(QPaintEvent *)
             for (int x = 0; x < width(); x += BodyBitmap.width())
                 painter.drawImage(x, y, BodyBitmap);
     }
-    if (PosStatus != 2 || FormStatus == 2)
+    if (PosStatus != 2) {
+        PaintScrollMarks(painter);
+        return;
+    }
+    if (FormStatus == 2)
         return;
     // A slid sticker writes its text upwards along the strip.
     const QString text = pv::StripText(Label1->text());
@@ -824,6 +868,30 @@ void TfrmStick::paintEvent(QPaintEvent *)
     painter.translate(2, y);
     painter.rotate(-90);
     painter.drawText(QPointF(0, QFontMetricsF(VerticalFont).ascent()), text);
+}
+
+void TfrmStick::PaintScrollMarks(QPainter &painter)
+{
+    if (!Label1->isVisibleTo(this) || (Memo1 && Memo1->isVisibleTo(this)))
+        return;
+    const bool above = m_textTop > 0;
+    const bool below = NoteTextGoesOnBelow();
+    if (!above && !below)
+        return;
+    // Small arrows in the margin right of the text, in the colour of the
+    // caption texts: up while text lies above, down while more follows.
+    const QRect text = Label1->geometry();
+    const int x = text.right() + 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(MC.smallLabelColor);
+    if (above) {
+        const QPoint up[] = {{x, text.top() + 6}, {x + 7, text.top() + 6}, {x + 3, text.top() + 2}};
+        painter.drawPolygon(up, 3);
+    }
+    if (below) {
+        const QPoint down[] = {{x, text.bottom() - 6}, {x + 7, text.bottom() - 6}, {x + 3, text.bottom() - 2}};
+        painter.drawPolygon(down, 3);
+    }
 }
 
 namespace pv {

@@ -98,6 +98,7 @@ protected:
 } // namespace pv
 
 class QMessageBox;
+class QPainter;
 
 namespace pv {
 // A note on the desktop, or the settings dialog's example of one: captioned
@@ -124,7 +125,15 @@ public:
     void SetAlarm(const TAlarmRecord &alarm, int expIndex);
     // The note text, kept as the caption of Label1 (LF or CR LF line breaks).
     QString Note() const { return m_note; }
+    // Sets the note and shows it from its start.
     void SetNote(const QString &note);
+    // Scrolls the shown text by `lines` lines of the label (down when
+    // positive), no further than its first line or than where its end shows.
+    void ScrollNoteText(int lines);
+    // Where the shown text starts in the note (line feeds as LF only).
+    int NoteTextTop() const { return m_textTop; }
+    // Whether more of the note follows below what the label shows (a mark says so).
+    bool NoteTextGoesOnBelow() const;
     quint8 FormStatus = 0;    // 0 new, 1 full, 2 rolled up
     quint8 PosStatus = 0;     // 0 being made, 1 in place, 2 slid
     quint8 VisibleStatus = 0; // 0 shown, 1 hidden
@@ -292,6 +301,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -303,6 +313,12 @@ private:
     void PopupMenuAtButton();
     void BeginEdit();
     void EndEdit();
+    // Hides the editor; the focus it had goes back to the window.
+    void HideMemo();
+    // The note as the label shows it (LF line breaks), from NoteTextTop() on.
+    QString ShownNote() const;
+    void ShowNoteText();
+    void PaintScrollMarks(QPainter &painter);
     void RollUp();
     void RollDown();
     void SlideOut();
@@ -329,6 +345,12 @@ private:
     pv::StickerContext &m_context;
     const pv::StickerMode m_mode;
     QString m_note;
+    // Where the label's text starts in ShownNote(), and the wheel turn not
+    // yet scrolled (less than a notch).
+    int m_textTop = 0;
+    int m_wheelAngle = 0;
+    // Whether more follows below; worked out when first painted.
+    mutable std::optional<bool> m_moreBelow;
     QString m_remoteIP;
     QString m_fromUser = QStringLiteral("From");
     // Where the decorations sit, kept while they are not made so that one

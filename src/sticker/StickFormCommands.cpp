@@ -157,10 +157,22 @@ void TfrmStick::EndEdit()
     if (text != pv::UneditedMarker)
         SetNote(text);
     m_lastFittingText.clear();
-    if (Memo1)
-        Memo1->hide();
+    HideMemo();
     lblDateTime->show();
     HideNewNoteLabel();
+}
+
+void TfrmStick::HideMemo()
+{
+    if (!Memo1)
+        return;
+    // A hidden editor keeps the focus unless it is handed on (the window has
+    // no other control that takes it), and would then take the keys it knows
+    // itself, select all and delete a word, from the note's Ctrl+A and Ctrl+Del.
+    const bool hadFocus = Memo1->hasFocus() || focusWidget() == Memo1;
+    Memo1->hide();
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
 }
 
 // ---- Commands -----------------------------------------------------------------------------

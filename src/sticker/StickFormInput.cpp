@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenu>
+#include <QWheelEvent>
 #include <QWindow>
 
 namespace {
@@ -169,6 +170,22 @@ void TfrmStick::mouseDoubleClickEvent(QMouseEvent *event)
         FormDblClick();
 }
 
+void TfrmStick::wheelEvent(QWheelEvent *event)
+{
+    // The wheel scrolls the shown text; the editor scrolls its own.
+    if (PosStatus == 2 || !Label1->isVisibleTo(this) || (Memo1 && Memo1->isVisibleTo(this))) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    m_wheelAngle += event->angleDelta().y();
+    const int notches = m_wheelAngle / QWheelEvent::DefaultDeltasPerStep;
+    m_wheelAngle -= notches * QWheelEvent::DefaultDeltasPerStep;
+    // Turning the wheel away from the user (a positive angle) goes back up.
+    if (notches != 0)
+        ScrollNoteText(-notches * QApplication::wheelScrollLines());
+}
+
 void TfrmStick::FormMouseDown(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton) {
@@ -321,7 +338,7 @@ void TfrmStick::Memo1KeyDown(QKeyEvent *event, bool &handled)
         handled = true;
         SetEditorText(Note());
         SetEditState(0);
-        Memo1->hide();
+        HideMemo();
         if (Note().isEmpty())
             close();
         else

@@ -16,8 +16,7 @@ using pv::stick_form::kIconSize;
 
 void TfrmStick::SetFormStatus(int state)
 {
-    if (Memo1)
-        Memo1->hide();
+    HideMemo();
     if (state == 1) {
         RollDown();
     } else if (state == 2) {
@@ -81,6 +80,7 @@ void TfrmStick::ArrangeDecorations(Layout layout)
 {
     ArrangeCaptionButtons();
     Label1->resize(width() - Label1->x() - 5, Label1->height());
+    m_moreBelow.reset();
     // The places count for decorations not made yet too.
     DecorationPlaces &at = m_places;
     if (layout == Layout::Rolled) {
@@ -109,8 +109,7 @@ void TfrmStick::ArrangeDecorations(Layout layout)
 
 void TfrmStick::SetPosStatus(int state)
 {
-    if (Memo1)
-        Memo1->hide();
+    HideMemo();
     if (state == 1) {
         SlideBack();
     } else if (state == 2) {
@@ -140,12 +139,18 @@ void TfrmStick::SlideOut()
     // The hand cursor stays for the whole program until any sticker slides back.
     pv::SetHandCursor(true);
     SetEditState(0);
+    // The strip shows the note from its start.
+    if (NoteTextTop() != 0)
+        SetNote(Note());
     SavedLeft = x();
     const int screenWidth = pv::ScreenSize().width();
     for (const QRect &step : pv::SlideOutSteps(geometry(), screenWidth))
         MoveWindowTo(step);
     btnSys->show();
     Label1->hide();
+    // The strip is slid from its last step on: its text along the strip is
+    // painted with it, not only at the next repaint.
+    PosStatus = 2;
     MoveWindowTo(pv::SlidOutGeometry(y(), screenWidth, BodyBitmap.height()));
     if (blended)
         SetAlphaBlend(true);
@@ -164,6 +169,8 @@ void TfrmStick::SlideBack()
     if (FormStatus != 2)
         Label1->show();
     pv::SetHandCursor(false);
+    // In place for the last step: no strip text is painted over the note.
+    PosStatus = 1;
     MoveWindowTo(pv::SlidBackGeometry(y(), SavedLeft, BodyBitmap.width(), height()));
     if (blended)
         SetAlphaBlend(true);

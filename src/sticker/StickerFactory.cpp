@@ -80,6 +80,13 @@ TfrmStick *NewSticker(pv::StickerContext &context, QPoint origin)
     pv::StickerHost &host = context.Host;
     const TSettingsRec &settings = host.StickerSettings();
     auto *sticker = new TfrmStick(context);
+    // Not over a note that already stands at the new note's place.
+    QList<QPoint> shown;
+    for (const TfrmStick *other : host.StickerList())
+        if (other->isVisible())
+            shown.append(other->pos());
+    sticker->move(pv::NewStickerPlace(sticker->pos(), sticker->size(), pv::ScreenSize(), shown));
+    sticker->SavedLeft = sticker->x();
     const QPoint place = sticker->pos();
     sticker->SetNote(QString());
     pv::DrawAnimatedRects(QRect(origin, QSize(0, 0)), sticker->geometry());
@@ -145,6 +152,8 @@ TfrmStick *RestoreSticker(pv::StickerContext &context, const pv::NoteRecord &not
 
     sticker->SetAlphaBlend(note.AlphaBlend && !OsLayerByHand);
     sticker->SetAlarm(note.Alarm, note.ExpIndex);
+    // Before the first showing: switching it later makes a new native window.
+    sticker->SetStayOnTop(note.StayOnTop);
 
     sticker->SetVisibleStatus(visibleStatus);
     host.StickerList().append(sticker);

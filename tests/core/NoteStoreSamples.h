@@ -28,6 +28,7 @@ inline QList<StoredNote> SampleNotes(int count, const QString &tag)
         n.ColorIndex = (i * 5) % 255;
         n.ID = QString::number(n.ColorIndex) + QStringLiteral("1412241714%1").arg(i % 60, 2, 10, QLatin1Char('0'));
         n.AlphaBlend = i % 3 != 0;
+        n.StayOnTop = i % 6 != 5;
         if (i % 4 == 0) {
             n.Alarm.AlarmEnabled = true;
             n.Alarm.AlarmTime = EncodeDateTime(QDate(2025, 1, 1 + i % 28), QTime(9, i % 60, 0));

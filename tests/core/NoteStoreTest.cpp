@@ -169,6 +169,15 @@ TEST(NoteStore, OptionalKeysAreWrittenOnlyUnderTheirConditions)
              n.RemoteIP = "10.1.2.3";
          },
          always1 + sender + alarm + always2},
+        {"a note not on top says so last", [](StoredNote &n) { n.StayOnTop = false; },
+         always1 + always2 + QStringList{"StayOnTop0"}},
+        {"received normal note with alarm",
+         [](StoredNote &n) {
+             n.StayOnTop = false;
+             n.Alarm.AlarmEnabled = true;
+             n.RemoteIP = "10.1.2.3";
+         },
+         always1 + sender + alarm + always2 + QStringList{"StayOnTop0"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,6 +316,38 @@ TEST_F(NoteStoreFile, MissingKeysReadAsTheirDefaults)
     EXPECT_EQ(back[0].Top, -1);
     EXPECT_TRUE(back[0].AlphaBlend);
     EXPECT_EQ(back[0].ExpIndex, 0);
+}
+
+// "Normal" (not on top) is kept in a key of its own, written only for such a
+// note: stores without it (older copies, notes on top) read as on top.
+TEST_F(NoteStoreFile, ANoteThatIsNotOnTopStaysSo)
+{
+    StoredNote normal = slidNewNote();
+    normal.StayOnTop = false;
+    ASSERT_TRUE(pv::SaveNoteStore(path, {normal, receivedNoteWithAlarm()}, true, nullptr, German));
+    const QByteArray text = readFile();
+    EXPECT_TRUE(text.contains("BlinkIcon0=0\nStayOnTop0=0\nNote1=")) << text.toStdString();
+    EXPECT_FALSE(text.contains("StayOnTop1"));
+    const QList<StoredNote> back = load();
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_FALSE(back[0].StayOnTop);
+    EXPECT_EQ(back[0], asReadBack(normal));
+    EXPECT_TRUE(back[1].StayOnTop);
+
+    const struct
+    {
+        const char *line;
+        bool onTop;
+    } values[] = {{"", true}, {"StayOnTop0=0\n", false}, {"StayOnTop0=1\n", true},
+                  {"stayontop0=0\n", false}, {"StayOnTop0=maybe\n", true}, {"StayOnTop0=\n", true}};
+    for (const auto &v : values) {
+        SCOPED_TRACE(v.line);
+        writeFile(QByteArray("[Configuration]\nwincount=1\n[Winlist]\nNote0=n\n") + v.line);
+        const QList<StoredNote> read = load();
+        ASSERT_EQ(read.size(), 1);
+        EXPECT_EQ(read[0].StayOnTop, v.onTop);
+        EXPECT_EQ(read[0].Note, "n");
+    }
 }
 
 TEST_F(NoteStoreFile, KeysAreFoundInAnyCaseAndTheFirstLineAnswers)

@@ -184,6 +184,42 @@ TEST(StickerPlacement, NewStickerStartsNearTheTopRightCorner)
     EXPECT_EQ(pv::InitialStickerPosition(screen, window, 40, 7), QPoint(754, 8));
 }
 
+// A new note does not cover one already standing at its place: it steps
+// down and left until no shown note's corner is within a step of its own.
+TEST(StickerPlacement, NewStickerStepsAsideFromANoteAtItsPlace)
+{
+    const QSize screen(1024, 768);
+    const QSize window(225, 160);
+    const struct
+    {
+        const char *name;
+        QPoint wanted;
+        QList<QPoint> shown;
+        QPoint expected;
+    } cases[] = {
+        {"no other note", {794, 1}, {}, {794, 1}},
+        {"notes elsewhere", {794, 1}, {{100, 100}, {1004, 1}, {700, 1}}, {794, 1}},
+        {"exactly covered", {794, 1}, {{794, 1}}, {774, 21}},
+        {"within a step on both axes", {794, 1}, {{813, 20}}, {774, 21}},
+        {"a step away on one axis is free", {794, 1}, {{814, 1}, {794, 21}}, {794, 1}},
+        {"a step left", {794, 1}, {{774, 1}}, {794, 1}},
+        {"the stepped place taken too", {794, 1}, {{794, 1}, {774, 21}}, {754, 41}},
+        {"a pile of three", {794, 1}, {{774, 21}, {794, 1}, {754, 41}}, {734, 61}},
+        {"a taken place further on does not matter", {794, 1}, {{794, 1}, {754, 41}}, {774, 21}},
+        {"rolled note 13 pixels left of the place", {794, 1}, {{781, 1}}, {774, 21}},
+        // Down the screen: stepping stops where the window would leave it.
+        {"last step that fits", {794, 568}, {{794, 568}}, {774, 588}},
+        {"no step fits", {794, 600}, {{794, 600}}, {794, 600}},
+        {"a full column keeps the place", {40, 1}, {{40, 1}, {20, 21}, {0, 41}}, {40, 1}},
+        {"window larger than the screen", {-10, 1}, {{-10, 1}}, {-10, 1}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(pv::NewStickerPlace(c.wanted, window, screen, c.shown), c.expected) << c.name;
+    }
+    // A rolled window (48 high) has more room below.
+    EXPECT_EQ(pv::NewStickerPlace({794, 700}, {238, 48}, screen, {{794, 700}}), QPoint(774, 720));
+}
+
 struct EdgeCase
 {
     int stored;

@@ -146,11 +146,15 @@ TEST_F(StickerWindows, HotKeyMakesANewStickerNearTheTopRightReadyForTyping)
             fresh = geometry;
     }
     ASSERT_FALSE(fresh.isNull());
-    // Near the top right corner: left = 1024 - 225 - (0..99) - 5, top = 1..100.
-    EXPECT_GE(fresh.left(), 1024 - 225 - 99 - 5);
-    EXPECT_LE(fresh.left(), 1024 - 225 - 5);
-    EXPECT_GE(fresh.top(), 1);
-    EXPECT_LE(fresh.top(), 100);
+    // Near the top right corner: left = 1024 - 225 - (0..99) - 5, top = 1..100,
+    // or stepped aside from a note standing there, 20 down and left a step.
+    bool nearCorner = false;
+    for (int step = 0; step <= int(before.size()); ++step) {
+        const QPoint place = fresh.topLeft() + QPoint(20, -20) * step;
+        nearCorner = nearCorner || (place.x() >= 1024 - 225 - 99 - 5 && place.x() <= 1024 - 225 - 5
+                                    && place.y() >= 1 && place.y() <= 100);
+    }
+    EXPECT_TRUE(nearCorner) << fresh.left() << "," << fresh.top();
 
     // The caret waits in the editor: typed text shows at the editor's left
     // margin; Enter commits it into the note, which starts further right.
@@ -169,6 +173,33 @@ TEST_F(StickerWindows, HotKeyMakesANewStickerNearTheTopRightReadyForTyping)
         return committed >= 11;
     }, 20000, 200)) << "the note did not take the text (leftmost ink " << committed << ")";
     EXPECT_GE(Ink(desktop().Grab(), fresh.adjusted(12, 24, -10, -30)).size(), 20) << "abc is not on the note";
+    EXPECT_EQ(Stickers(program).size(), 4);
+    EXPECT_TRUE(program.EndWith(SIGTERM));
+}
+
+// A note made and typed into in this run takes the menu's keys once its edit
+// has ended, as a restored note does: Ctrl+A opens its alarm window, Ctrl+Del
+// closes it (its hidden editor used to take both, as select all and delete a
+// word).
+TEST_F(StickerWindows, ANoteJustMadeAndEditedTakesTheMenusKeys)
+{
+    StickerProgram &program = StartSticker();
+    ASSERT_TRUE(program.WaitUntilReady());
+    ASSERT_TRUE(WaitForStickerCount(program, 3));
+    const auto makeAndEdit = [&] {
+        return desktop().SendKeys(QStringLiteral("ctrl+alt+n")) && WaitForStickerCount(program, 4)
+               && desktop().RunTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                                QStringLiteral("60"), QStringLiteral("fresh")})
+               && desktop().SendKeys(QStringLiteral("Return"));
+    };
+    ASSERT_TRUE(makeAndEdit());
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+Delete")));
+    EXPECT_TRUE(WaitForStickerCount(program, 3)) << "Ctrl+Del left the note open";
+
+    ASSERT_TRUE(makeAndEdit());
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+a")));
+    EXPECT_TRUE(WaitUntil([&] { return VisibleWindowNamed(program, QStringLiteral("Alarm Settings")) != 0; }))
+        << "Ctrl+A opened no alarm window";
     EXPECT_EQ(Stickers(program).size(), 4);
     EXPECT_TRUE(program.EndWith(SIGTERM));
 }

@@ -20,10 +20,13 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTextDocument>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -40,7 +43,8 @@ void PrintTo(const NoteRecord &r, std::ostream *os)
         << r.ColorIndex << " id " << r.ID.toStdString() << " alpha " << r.AlphaBlend << " alarm " << a.AlarmEnabled
         << ' ' << a.AlarmTime << " sound " << a.PlaySound << ' ' << a.SoundFile.toStdString() << " notices "
         << a.NoticeCount << " expires " << a.ExpiredTime << " centre " << a.ScreenCenter << " blink " << a.BlinkIcon
-        << " exp " << r.ExpIndex << " from " << r.RemoteIP.toStdString() << ' ' << r.FromUser.toStdString();
+        << " exp " << r.ExpIndex << " from " << r.RemoteIP.toStdString() << ' ' << r.FromUser.toStdString()
+        << " on top " << r.StayOnTop;
 }
 } // namespace pv
 
@@ -342,6 +346,26 @@ TEST_F(StickerTest, NewStickersAppendInCreationOrder)
     EXPECT_EQ(host().ChangeCount, 2);
 }
 
+// Notes made one after another at the same place of the placement rule do
+// not cover each other: each steps down and left past the ones shown there.
+TEST_F(StickerTest, ANewNoteStepsAsideFromANoteAtItsPlace)
+{
+    // Every draw is 0: each new note asks for the same place.
+    const QPoint wanted(Screen().width() - 225 - 5, 1);
+    TfrmStick *a = NewSticker(m_stickers, QPoint());
+    EXPECT_EQ(a->pos(), wanted);
+    TfrmStick *b = NewSticker(m_stickers, QPoint());
+    EXPECT_EQ(b->pos(), wanted + QPoint(-20, 20));
+    EXPECT_EQ(b->SavedLeft, b->x()) << "it slides back to where it opened";
+    TfrmStick *c = NewSticker(m_stickers, QPoint());
+    EXPECT_EQ(c->pos(), wanted + QPoint(-40, 40));
+    // A hidden note leaves its place free.
+    a->SetVisibleStatus(1);
+    TfrmStick *d = NewSticker(m_stickers, QPoint());
+    EXPECT_EQ(d->pos(), wanted);
+    EXPECT_EQ(m_random.Asked().size(), 12u) << "two draws for the place and one for the hue, as before";
+}
+
 // ---- RestoreSticker ----------------------------------------------------------------------
 
 TEST_F(StickerTest, RestoreShowsTheNoteAndLeavesTheMarker)
@@ -570,6 +594,15 @@ TEST_F(StickerTest, RecordRoundTripsThroughRestoreSticker)
              r.PosStatus = 2;
              r.Note = QStringLiteral("x^^y\r\n");
          }},
+        {"normal, not on top", [](auto &r) { r.StayOnTop = false; }, {}, {}},
+        {"rolled up and normal",
+         [](auto &r) {
+             r.FormStatus = 2;
+             r.StayOnTop = false;
+         },
+         {}, {}},
+        {"made normal in the window", {}, [](TfrmStick *s) { s->ToggleOnTop(); },
+         [](auto &r) { r.StayOnTop = false; }},
         {"alarm set in the window", {}, [&](TfrmStick *s) { s->SetAlarm(alarm, 5); },
          [&](auto &r) {
              r.Alarm = alarm;
@@ -959,6 +992,142 @@ TEST_F(EditorTest, ALongNoteShowsWhatItsLabelHoldsAndKeepsTheRest)
     FlushDeletes();
 }
 
+// A note longer than its label says that more follows and scrolls with the
+// wheel, line by line, from its first line to where its end shows; the note
+// keeps its size.
+class LongNoteTest : public StickerTest
+{
+protected:
+    // A turn of the wheel over the text, as the desktop sends it (a notch is
+    // 120; away from the user is positive, up the text).
+    static void Wheel(TfrmStick *s, int angle)
+    {
+        const QPointF at(50, 40);
+        QWheelEvent event(at, s->Label1->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // As from the desktop (sendEvent would make it the program's own):
+        // it goes on to the window when the label leaves it.
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(s->Label1, &event);
+    }
+    // The margin right of the text, where the marks are, as painted.
+    static QImage Margin(TfrmStick *s, bool top)
+    {
+        const QRect text = s->Label1->geometry();
+        const QRect margin(text.right() + 1, top ? text.top() : text.bottom() - 15, s->width() - text.right() - 1, 16);
+        return s->grab(margin).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    static bool Marked(TfrmStick *s, bool top)
+    {
+        const QRect text = s->Label1->geometry();
+        const QRect margin(text.right() + 1, top ? text.top() : text.bottom() - 15, s->width() - text.right() - 1, 16);
+        return Margin(s, top) != s->BodyBitmap.copy(margin).convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+TEST_F(LongNoteTest, ALongNoteMarksThatMoreFollowsAndTheWheelScrollsIt)
+{
+    QString note;
+    for (int i = 0; note.size() < 5000; ++i)
+        note += QStringLiteral("word%1 ").arg(i);
+    note = note.left(4990) + QStringLiteral(" THE-END");
+    ASSERT_EQ(note.size(), 4998);
+    TfrmStick *s = Restore(QStringLiteral("short"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s));
+    const QSize size = s->size();
+    EXPECT_FALSE(Marked(s, false)) << "a short note has no mark";
+    EXPECT_FALSE(Marked(s, true));
+    Wheel(s, -120);
+    EXPECT_EQ(s->Label1->text(), "short") << "nothing to scroll";
+
+    s->SetNote(note);
+    const QString first = s->Label1->text();
+    EXPECT_TRUE(first.startsWith("word0 word1 "));
+    EXPECT_TRUE(s->NoteTextGoesOnBelow());
+    EXPECT_TRUE(Marked(s, false)) << "more follows";
+    EXPECT_FALSE(Marked(s, true)) << "nothing above";
+
+    // A notch down scrolls a few lines; the label shows the note from there.
+    Wheel(s, -120);
+    const int top = s->NoteTextTop();
+    EXPECT_GT(top, 0);
+    EXPECT_EQ(s->Label1->text(), note.mid(top).left(s->Label1->text().size()));
+    EXPECT_TRUE(note.at(top - 1) == u' ') << "a line starts at a word";
+    EXPECT_TRUE(Marked(s, true)) << "text lies above";
+    EXPECT_TRUE(Marked(s, false));
+    // Half a notch twice is a notch.
+    Wheel(s, -60);
+    EXPECT_EQ(s->NoteTextTop(), top);
+    Wheel(s, -60);
+    EXPECT_GT(s->NoteTextTop(), top);
+    Wheel(s, 240);
+    EXPECT_EQ(s->Label1->text(), first) << "back at the first line";
+    EXPECT_FALSE(Marked(s, true));
+
+    // Down to the end: the last words show, the mark below goes, and turning
+    // further changes nothing.
+    for (int i = 0; i < 200 && s->NoteTextGoesOnBelow(); ++i)
+        Wheel(s, -120);
+    EXPECT_FALSE(s->NoteTextGoesOnBelow());
+    EXPECT_TRUE(s->Label1->text().endsWith("THE-END"));
+    EXPECT_FALSE(Marked(s, false));
+    EXPECT_TRUE(Marked(s, true));
+    const int end = s->NoteTextTop();
+    Wheel(s, -120);
+    EXPECT_EQ(s->NoteTextTop(), end);
+    EXPECT_EQ(s->size(), size) << "the note keeps its size";
+    EXPECT_EQ(s->Label1->size(), QSize(203, 114));
+    EXPECT_EQ(s->Note(), note) << "scrolling shows, it does not change the note";
+
+    // The whole note is edited, and a slid note shows its start along the strip.
+    s->SetEditState(1);
+    EXPECT_EQ(s->Memo1->toPlainText(), note);
+    QTest::keyClick(s->Memo1, Qt::Key_Escape);
+    EXPECT_EQ(s->Note(), note);
+    TfrmStick *restored = Restore(note, 1, 1, 0, 300, 300);
+    Wheel(restored, -120);
+    ASSERT_GT(restored->NoteTextTop(), 0);
+    restored->SetPosStatus(2);
+    EXPECT_EQ(restored->NoteTextTop(), 0);
+    EXPECT_TRUE(restored->Label1->text().startsWith("word0 "));
+    EXPECT_EQ(restored->Note(), note);
+}
+
+// The scroll steps are the label's own lines, also for line feeds, blank
+// lines and a word longer than a line.
+TEST(NoteScrolling, StepsFollowTheLinesTheLabelShows)
+{
+    QLabel label;
+    label.setWordWrap(true);
+    label.setTextFormat(Qt::PlainText);
+    label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label.resize(203, 114);
+    const QFont font = label.font();
+    const QString texts[] = {
+        QStringLiteral("short line\n\nafter a blank line\nand some more words to wrap around the label's width here"),
+        QString(300, u'x') + QStringLiteral(" tail words"),
+        QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron pi rho"),
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        // Every line start walked down and back up again.
+        QList<int> starts{0};
+        while (starts.size() < 100) {
+            const int next = pv::NextNoteLineStart(text, starts.last(), font, label.width());
+            if (next >= text.size())
+                break;
+            starts.append(next);
+        }
+        for (qsizetype i = starts.size() - 1; i > 0; --i)
+            EXPECT_EQ(pv::PreviousNoteLineStart(text, starts[i], font, label.width()), starts[i - 1]) << i;
+        EXPECT_EQ(pv::PreviousNoteLineStart(text, 0, font, label.width()), 0);
+        // As many lines as the label takes height for the text.
+        label.setText(text);
+        const int lineHeight = QFontMetrics(font).lineSpacing();
+        EXPECT_NEAR(label.heightForWidth(label.width()), starts.size() * lineHeight, lineHeight / 2 + 1);
+    }
+}
+
 TEST_F(EditorTest, CtrlHCommitsAndHidesTheSticker)
 {
     TfrmStick *s = NewEditing();
@@ -1240,6 +1409,57 @@ TEST_F(SlidStripTest, SlidStickerWritesItsTextUpwardsAboveTheBottomEdge)
     ASSERT_EQ(rolled->size(), QSize(20, 48));
     const QImage roll = rolled->grab().toImage().copy(0, 20, 20, 28).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(roll, rolled->BodyBitmap.copy(0, 20, 20, 28).convertToFormat(QImage::Format_RGB32));
+}
+
+// What the screen shows of a sticker (its last painting), against what a
+// fresh painting of it gives.
+QImage OnScreen(TfrmStick *s)
+{
+    return s->screen()->grabWindow(s->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+QImage Painted(TfrmStick *s)
+{
+    return s->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+// Where two pictures of the same size differ (empty when they are the same).
+QString Differences(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return QStringLiteral("sizes differ");
+    QRect box;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                box |= QRect(x, y, 1, 1);
+    QString d;
+    if (!box.isNull())
+        QDebug(&d) << box;
+    return d;
+}
+
+// Sliding out paints the strip with its text at once, sliding back paints
+// the note without it: the screen never waits for a later repaint.
+TEST_F(SlidStripTest, SlidingPaintsTheTextAlongTheStripAtOnce)
+{
+    TfrmStick *s = Restore(QStringLiteral("ab\ncd"), 1, 1, 0, 100, 50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s));
+    QTest::keyClick(s, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(s->PosStatus, 2);
+    ASSERT_EQ(s->width(), 20);
+    QImage screen = OnScreen(s);
+    ASSERT_EQ(screen.size(), s->size());
+    // Below the menu button (which the next turn of the event loop draws).
+    const QRect text(0, 22, 20, s->height() - 22);
+    EXPECT_FALSE(InkRows(screen.copy(text)).isEmpty()) << "a blank strip";
+    EXPECT_EQ(Differences(screen.copy(text), Painted(s).copy(text)), "");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Differences(OnScreen(s), Painted(s)), "");
+
+    QTest::keyClick(s, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(s->PosStatus, 1);
+    ASSERT_EQ(s->width(), 225);
+    screen = OnScreen(s);
+    EXPECT_EQ(Differences(screen, Painted(s)), "") << "no strip text left over the note";
 }
 
 // ---- Decorations made when first needed ----------------------------------------------------

@@ -5,6 +5,7 @@
 #include "alarm/AlarmWindow.h"
 #include "common/AttachmentPrompts.h"
 #include "common/ConfirmDialog.h"
+#include "common/Help.h"
 #include "common/WindowUtils.h"
 #include "core/Attachments.h"
 #include "core/Globals.h"
@@ -766,6 +767,168 @@ TEST_F(StatesTest, TheWindowsKeysWorkWhileEditing)
     Key(s->Memo1, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(s->PosStatus, 2);
     EXPECT_EQ(s->Note(), "notexy");
+}
+
+// The note's command keys go wherever the window puts its keyboard focus: on
+// a note made and edited in this run exactly as on a restored one, however
+// the edit ended. Keys are sent to the window, as the desktop sends them.
+class CommandKeysTest : public StatesTest
+{
+protected:
+    void SetUp() override
+    {
+        StatesTest::SetUp();
+        for (const char *page : {"topic-130.html", "topic-10.html", "index.html"}) {
+            QFile f(m_dir.filePath(QStringLiteral("help/") + QLatin1String(page)));
+            QDir().mkpath(m_dir.filePath(QStringLiteral("help")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("<html><body>page</body></html>");
+        }
+        SetHelpFilePath(m_dir.filePath(QStringLiteral("help")));
+        host().Settings.NetworkEnabled = true;
+        m_stickers.Context.Windows.RunSendDialog = [this](TfrmStick *s) { sent.append(s); };
+    }
+    void TearDown() override
+    {
+        pv::CloseHelpViewer();
+        SetHelpFilePath(QString());
+        StatesTest::TearDown();
+    }
+
+    static void WindowKey(QWidget *window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(window->windowHandle(), Qt::Key(key), modifiers);
+    }
+    static void WindowType(QWidget *window, const QString &text)
+    {
+        for (QChar c : text)
+            QTest::keyClick(window->windowHandle(), c.toLatin1());
+    }
+    static bool Activate(QWidget *window)
+    {
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window);
+    }
+
+    QList<TfrmStick *> sent;
+};
+
+TEST_F(CommandKeysTest, EveryCommandKeyWorksOnANoteMadeAndEditedHereAsOnARestoredOne)
+{
+    struct Key
+    {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        // Whether the command ran on the note.
+        std::function<bool(QPointer<TfrmStick> &)> ran;
+    };
+    const Key keys[] = {
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier,
+         [](QPointer<TfrmStick> &s) { return s->AlarmWindow && s->AlarmWindow->isVisible(); }},
+        {"F9", Qt::Key_F9, Qt::NoModifier,
+         [this](QPointer<TfrmStick> &s) { return sent == QList<TfrmStick *>{s.data()}; }},
+        {"Ctrl+E", Qt::Key_E, Qt::ControlModifier,
+         [](QPointer<TfrmStick> &s) { return s->EditState == 1 && s->Memo1->isVisibleTo(s); }},
+        {"Ctrl+H", Qt::Key_H, Qt::ControlModifier,
+         [](QPointer<TfrmStick> &s) { return s->VisibleStatus == 1 && !s->isVisible(); }},
+        {"Alt+End", Qt::Key_End, Qt::AltModifier,
+         [this](QPointer<TfrmStick> &s) {
+             return host().NextNoteCalls == QList<TfrmStick *>{s.data()};
+         }},
+        {"Ctrl+S", Qt::Key_S, Qt::ControlModifier,
+         [](QPointer<TfrmStick> &s) { return s->PosStatus == 2; }},
+        {"Ctrl+R", Qt::Key_R, Qt::ControlModifier,
+         [](QPointer<TfrmStick> &s) { return s->FormStatus == 2; }},
+        {"Ctrl+T", Qt::Key_T, Qt::ControlModifier, [](QPointer<TfrmStick> &s) { return s->y() == 0; }},
+        {"F1", Qt::Key_F1, Qt::NoModifier,
+         [](QPointer<TfrmStick> &) {
+             return pv::HelpViewer() && pv::HelpViewer()->CurrentPage().toString().endsWith("topic-130.html");
+         }},
+        {"Ctrl+Del", Qt::Key_Delete, Qt::ControlModifier,
+         [](QPointer<TfrmStick> &s) {
+             FlushDeletes();
+             return s.isNull();
+         }},
+    };
+    // How the note came to be: restored, or made here and typed into, its
+    // edit ended by Enter, by Esc (after a second edit) or by a click into
+    // another window and back.
+    const struct
+    {
+        const char *name;
+        std::function<TfrmStick *()> make;
+    } notes[] = {
+        {"restored", [this] { return Full(100, 50); }},
+        {"new, Enter",
+         [this] {
+             TfrmStick *s = NewSticker(m_stickers, QPoint());
+             WindowType(s, QStringLiteral("fresh"));
+             WindowKey(s, Qt::Key_Return);
+             return s;
+         }},
+        {"new, Esc",
+         [this] {
+             TfrmStick *s = NewSticker(m_stickers, QPoint());
+             WindowType(s, QStringLiteral("fresh"));
+             WindowKey(s, Qt::Key_Return);
+             WindowKey(s, Qt::Key_E, Qt::ControlModifier);
+             WindowType(s, QStringLiteral("er"));
+             WindowKey(s, Qt::Key_Escape);
+             return s;
+         }},
+        {"new, click elsewhere",
+         [this] {
+             TfrmStick *s = NewSticker(m_stickers, QPoint());
+             EXPECT_TRUE(Activate(s));
+             WindowType(s, QStringLiteral("fresh"));
+             EXPECT_TRUE(Activate(Child()));
+             EXPECT_TRUE(Activate(s));
+             return s;
+         }},
+    };
+    for (const auto &note : notes) {
+        for (const Key &key : keys) {
+            SCOPED_TRACE(std::string(note.name) + ", " + key.name);
+            sent.clear();
+            host().NextNoteCalls.clear();
+            pv::CloseHelpViewer();
+            QPointer<TfrmStick> s = note.make();
+            ASSERT_TRUE(s);
+            ASSERT_EQ(s->Note(), note.name == std::string("restored") ? "note" : "fresh");
+            ASSERT_EQ(s->EditState, 0);
+            ASSERT_NE(s->y(), 0);
+            WindowKey(s, key.key, key.modifiers);
+            EXPECT_TRUE(key.ran(s));
+            if (s) {
+                EXPECT_EQ(s->Note(), note.name == std::string("restored") ? "note" : "fresh") << "the text is kept";
+            }
+            if (s && s->AlarmWindow)
+                s->AlarmWindow->close();
+            delete s.data();
+            FlushDeletes();
+        }
+    }
+}
+
+// While the note is edited its editor keeps its own keys, sent the same way.
+TEST_F(CommandKeysTest, WhileEditingTheEditorKeepsItsOwnKeys)
+{
+    TfrmStick *s = NewSticker(m_stickers, QPoint());
+    WindowType(s, QStringLiteral("first second"));
+    WindowKey(s, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(s->Memo1->textCursor().selectedText(), "first second") << "Ctrl+A selects the text";
+    EXPECT_FALSE(s->AlarmWindow);
+    WindowKey(s, Qt::Key_Home);
+    WindowKey(s, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(s->Memo1->toPlainText().trimmed(), "second") << "Ctrl+Del deletes a word";
+    EXPECT_TRUE(s->isVisible());
+    WindowKey(s, Qt::Key_Return);
+    EXPECT_EQ(s->Note().trimmed(), "second");
+    // Once the edit has ended the same keys are the note's again.
+    WindowKey(s, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(s->AlarmWindow);
+    EXPECT_EQ(s->Note().trimmed(), "second");
 }
 
 TEST_F(StatesTest, F9SendsWithAnyModifiersOnlyWithNetworkingOn)
