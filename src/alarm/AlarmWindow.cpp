@@ -1,10 +1,12 @@
 #include "alarm/AlarmWindow.h"
 
+#include "common/Dialogs.h"
 #include "common/GradientLabel.h"
 #include "common/Help.h"
 #include "common/PictureButton.h"
 #include "common/WindowDragger.h"
 #include "core/Configuration.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Sound.h"
 #include "sticker/StickerPictures.h"
 
@@ -14,12 +16,13 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalBlocker>
@@ -53,7 +56,7 @@ QString ServiceChooseFile(const pv::AlarmWindowServices &s, QWidget *parent, con
     // A copy: the window, and the services it holds, may go while the dialog is open.
     if (const auto choose = s.ChooseFile)
         return choose(parent, title, filter);
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    return pv::ChooseOpenFile(parent, title, filter);
 }
 
 void ServiceRefreshManager(const pv::AlarmWindowServices &s)
@@ -62,12 +65,20 @@ void ServiceRefreshManager(const pv::AlarmWindowServices &s)
         s.RefreshManager();
 }
 
-void ServiceBeep(const pv::AlarmWindowServices &s)
+QString ServiceDefaultSound(const pv::AlarmWindowServices &s)
 {
-    if (s.Beep)
-        s.Beep();
+    if (s.DefaultSound)
+        return s.DefaultSound();
+    return pv::DefaultSoundFile(ServiceDefaultWAV(s), pv::ProgramDataPath(QStringLiteral("notify.wav")));
+}
+
+void ServiceShowProblem(const pv::AlarmWindowServices &s, QWidget *parent, const QString &message)
+{
+    // A copy: the window, and the services it holds, may go while the box is open.
+    if (const auto show = s.ShowProblem)
+        show(parent, message);
     else
-        QApplication::beep();
+        pv::ShowMessage(parent, QMessageBox::Warning, message);
 }
 
 TDateTime ServiceNow(const pv::AlarmWindowServices &s)
@@ -291,6 +302,8 @@ void TfrmAlarm::FormCreate()
     edSoundFile = new QLineEdit(this);
     edSoundFile->setObjectName(QStringLiteral("edSoundFile"));
     edSoundFile->setGeometry(10, 100, 147, 22);
+    // Left empty, the alarm plays the default sound.
+    edSoundFile->setPlaceholderText(QStringLiteral("Default sound"));
 
     btnSelectSound = new QToolButton(this);
     btnSelectSound->setObjectName(QStringLiteral("btnSelectSound"));
@@ -543,9 +556,13 @@ void TfrmAlarm::btnSelectSoundClick()
 
 void TfrmAlarm::btnTestClick()
 {
-    const QString file = edSoundFile->text();
+    const QString text = edSoundFile->text();
+    // An empty box is the default sound; a name that leads nowhere is said.
+    const QString file = text.isEmpty() ? ServiceDefaultSound(m_services) : text;
     if (pv::CanTestSound(file))
         ServicePlaySoundFile(m_services, file);
+    else if (!text.isEmpty())
+        ServiceShowProblem(m_services, this, pv::SoundFileMissingMessage(text));
 }
 
 pv::AlarmWindowValues TfrmAlarm::Values() const
@@ -560,12 +577,14 @@ void TfrmAlarm::btnOkClick()
     const pv::AlarmOkVerdict verdict = pv::CheckAlarmOk(values, ServiceNow(m_services));
     if (!verdict.Save) {
         // The window stays open and the sticker is left as it was.
+        const QPointer<TfrmAlarm> self(this);
+        ServiceShowProblem(m_services, this, verdict.Message);
+        if (!self)
+            return;
         if (verdict.Focus == pv::AlarmOkFocus::TimePicker)
             dtp2->setFocus(Qt::OtherFocusReason);
         else if (verdict.Focus == pv::AlarmOkFocus::SoundFile)
             edSoundFile->setFocus(Qt::OtherFocusReason);
-        if (verdict.Beep)
-            ServiceBeep(m_services);
         return;
     }
 

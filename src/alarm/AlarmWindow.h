@@ -79,6 +79,9 @@ struct AlarmWindowServices
 {
     // The configured default sound (DefaultWAV). Default: none.
     std::function<QString()> DefaultWAV;
+    // The sound of an alarm that names no file: DefaultWAV when it exists,
+    // else the program's notify.wav. Default: worked out from DefaultWAV.
+    std::function<QString()> DefaultSound;
     // Plays a WAV file asynchronously. Default: a player owned by the application.
     std::function<void(const QString &)> PlaySoundFile;
     // The shared open dialog: returns the chosen file, or an empty text when
@@ -87,8 +90,8 @@ struct AlarmWindowServices
     // Refreshes the manager's list when the manager window exists. Default:
     // nothing.
     std::function<void()> RefreshManager;
-    // Default: QApplication::beep.
-    std::function<void()> Beep;
+    // Says why OK was refused. Default: a warning box above the notes.
+    std::function<void(QWidget *parent, const QString &message)> ShowProblem;
     // The current date-time. Default: Now().
     std::function<TDateTime()> CurrentTime;
 };

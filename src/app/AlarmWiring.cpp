@@ -1,6 +1,7 @@
 #include "app/AlarmWiring.h"
 
 #include "common/WindowUtils.h"
+#include "core/AlarmSettings.h"
 #include "core/StickerLayout.h"
 #include "sticker/StickForm.h"
 #include "sticker/StickerPictures.h"
@@ -138,7 +139,7 @@ int StickerListAlarmHost::ScreenWidth() const { return ScreenSize().width(); }
 void StickerListAlarmHost::PlaySoundFile(const QString &fileName)
 {
     if (PlaySound)
-        PlaySound(fileName);
+        PlaySound(pv::AlarmSoundToPlay(fileName, DefaultSound ? DefaultSound() : QString()));
 }
 
 void StickerListAlarmHost::RefreshManager()

@@ -63,6 +63,9 @@ public:
     // no manager, processEvents, no tray.
     std::function<TDateTime()> Clock;
     std::function<void(const QString &)> PlaySound;
+    // The sound of an alarm whose own file is not given or not found
+    // (pv::DefaultSoundFile). Empty: the alarm's own name is played as it is.
+    std::function<QString()> DefaultSound;
     std::function<void()> Refresh;
     std::function<void(bool)> Blink;
 

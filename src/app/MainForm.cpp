@@ -5,6 +5,8 @@
 #include "app/AlarmWiring.h"
 #include "app/StoreKeeper.h"
 #include "attach/AttachWiring.h"
+#include "common/Dialogs.h"
+#include "core/AlarmSettings.h"
 #include "core/Collection.h"
 #include "core/NoteStore.h"
 #include "core/NoteStoreWriter.h"
@@ -173,6 +175,7 @@ void TfrmStickerMain::FormCreate()
     m_alarms = std::make_unique<pv::AlarmScheduler>();
     m_alarmHost = std::make_unique<pv::StickerListAlarmHost>(&Stickers);
     m_alarmHost->PlaySound = [this](const QString &file) { PlaySoundFile(file); };
+    m_alarmHost->DefaultSound = [this] { return pv::DefaultSoundFile(Settings.DefaultWAV, NotifyWavPath()); };
     m_alarmHost->Refresh = [this] { RefreshManager(); };
     m_alarmHost->Blink = [this](bool blink) { TrayBlinker->SetAnimate(blink); };
     // "Alarm..." and the bell of every sticker. An alarm window left open
@@ -184,6 +187,9 @@ void TfrmStickerMain::FormCreate()
             form->PlaySoundFile(file);
     };
     alarmServices.DefaultWAV = [form] { return form ? form->Settings.DefaultWAV : QString(); };
+    alarmServices.DefaultSound = [form] {
+        return pv::DefaultSoundFile(form ? form->Settings.DefaultWAV : QString(), NotifyWavPath());
+    };
     alarmServices.RefreshManager = [form] {
         if (form)
             form->RefreshManager();
@@ -483,11 +489,7 @@ void TfrmStickerMain::ShowError(const QString &message)
         ErrorBox(message);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, ProductTitle(), message, QMessageBox::Ok);
-    // The message names a file: it can be selected and copied.
-    box.setWindowFlag(Qt::WindowStaysOnTopHint); // above the notes
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    box.exec();
+    pv::ShowMessage(nullptr, QMessageBox::Critical, message);
 }
 
 // ---- Note store ------------------------------------------------------------------

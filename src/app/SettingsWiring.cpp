@@ -3,6 +3,7 @@
 // another program holds, and the restart that a changed shadow setting asks for.
 #include "app/MainForm.h"
 
+#include "common/Dialogs.h"
 #include "core/Globals.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/SingleInstance.h"
@@ -16,10 +17,7 @@ void TfrmStickerMain::ShowHotKeyFailure(const QString &message)
         ErrorBox(message);
         return;
     }
-    QMessageBox box(QMessageBox::Warning, ProductTitle(), message, QMessageBox::Ok);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint); // above the notes
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    box.exec();
+    pv::ShowMessage(nullptr, QMessageBox::Warning, message);
 }
 
 void TfrmStickerMain::SuspendHotKeys(bool suspend)

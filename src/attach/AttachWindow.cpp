@@ -1,6 +1,7 @@
 #include "attach/AttachWindow.h"
 
 #include "common/AttachmentPrompts.h"
+#include "common/Dialogs.h"
 #include "common/GradientLabel.h"
 #include "common/PictureButton.h"
 #include "common/WindowDragger.h"
@@ -63,38 +64,22 @@ QStringList DefaultChooseFiles(QWidget *parent)
 
 QString DefaultChooseSaveFile(QWidget *parent, const QStringList &filters, const QString &fileName)
 {
-    QFileDialog dialog(parent, pv::SaveAsTitle);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters.value(0));
-    dialog.selectFile(fileName);
-    dialog.setSizeGripEnabled(true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    return pv::ChooseSaveFile(parent, pv::SaveAsTitle, filters, fileName);
 }
 
 QString DefaultChooseFolder(QWidget *parent)
 {
-    return QFileDialog::getExistingDirectory(parent, pv::SelectFolderTitle);
+    return pv::ChooseFolder(parent, pv::SelectFolderTitle);
 }
 
 bool DefaultAsk(QWidget *parent, const QString &question, bool warning)
 {
-    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question, ProductTitle(), question,
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    // File names are shown as they are, never as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    return pv::AskYesNo(parent, question, warning);
 }
 
 void DefaultShowError(QWidget *parent, const QString &message)
 {
-    QMessageBox box(QMessageBox::Critical, ProductTitle(), message, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    pv::ShowMessage(parent, QMessageBox::Critical, message);
 }
 
 pv::AttachWindowServices WithDefaults(pv::AttachWindowServices s)
@@ -591,6 +576,8 @@ void TfrmAttach::PopupMenu1Popup()
     const bool selected = !SelectedCaptions().isEmpty();
     Delete1->setEnabled(selected);
     Extract1->setEnabled(selected);
+    // Nothing to extract from a note without files.
+    ExtractAll1->setEnabled(Rows->rowCount() > 0);
 }
 
 void TfrmAttach::PopupAtSysButton()

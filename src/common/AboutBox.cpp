@@ -202,14 +202,11 @@ TLinkLabel *NewLink(QWidget *parent, const char *name, const QString &caption, c
 
 namespace pv {
 
-QString AboutVersionText(const QString &fileVersion)
+QString AboutVersionText(const QString &productVersion)
 {
-    const qsizetype first = fileVersion.indexOf(QLatin1Char('.'));
-    const qsizetype second = first < 0 ? -1 : fileVersion.indexOf(QLatin1Char('.'), first + 1);
-    const QString main = second < 0 ? fileVersion : fileVersion.left(second);
-    const QString build = second < 0 ? QString() : fileVersion.mid(second + 1);
-    // Both parts in one pass, so a '%' in them is not read as a place holder.
-    return QStringLiteral("Version %1 (Build %2)").arg(main, build);
+    if (productVersion.isEmpty())
+        return QString();
+    return QStringLiteral("Version ") + productVersion;
 }
 
 QPoint AboutBoxPosition(const AboutBoxPlacement &placement)
@@ -367,7 +364,8 @@ void TfrmAbout::FormCreate()
 
 void TfrmAbout::ShowVersion(const TVersionInfo &info)
 {
-    lblVersion->setText(pv::AboutVersionText(info.FileVersion()));
+    // The same version as "sticker --version": the project's, as CMake has it.
+    lblVersion->setText(pv::AboutVersionText(info.ProductVersion()));
     lblCopyright->setText(info.LegalCopyright());
     if (!Image1->pixmap().isNull())
         LayOutControls();

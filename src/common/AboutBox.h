@@ -59,10 +59,9 @@ void ShowAboutBox();
 
 namespace pv {
 
-// "Version %s (Build %s)" from a file version split at its second dot:
-// "1.2.0.7" gives "Version 1.2 (Build 0.7)". With fewer than two dots the
-// whole text is the version and the build is empty.
-QString AboutVersionText(const QString &fileVersion);
+// "Version 1.2.3" from the product version (the project's version, which
+// "sticker --version" prints too); an empty line when there is none.
+QString AboutVersionText(const QString &productVersion);
 
 struct AboutBoxPlacement {
     QRect screen;     // full geometry of the screen the tray icon is on

@@ -1,5 +1,6 @@
 #include "common/AttachmentPrompts.h"
 
+#include "common/Dialogs.h"
 #include "common/JobProgress.h"
 #include "core/Globals.h"
 
@@ -14,18 +15,8 @@ AttachPrompts MessageBoxPrompts()
     prompts.RunJob = [](const QString &text, const FileJob &job) {
         return RunJobWithProgress(text, job, QApplication::activeWindow());
     };
-    // Both open above the notes, which mostly stay on top.
-    prompts.AskReplace = [](const QString &question) {
-        QMessageBox box(QMessageBox::Question, ProductTitle(), question, QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        return box.exec() == QMessageBox::Yes;
-    };
-    prompts.ShowError = [](const QString &message) {
-        QMessageBox box(QMessageBox::Critical, ProductTitle(), message, QMessageBox::Ok);
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        box.exec();
-    };
+    prompts.AskReplace = [](const QString &question) { return AskYesNo(nullptr, question); };
+    prompts.ShowError = [](const QString &message) { ShowMessage(nullptr, QMessageBox::Critical, message); };
     return prompts;
 }
 

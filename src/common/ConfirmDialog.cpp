@@ -1,5 +1,6 @@
 #include "common/ConfirmDialog.h"
 
+#include "common/Dialogs.h"
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -53,7 +54,7 @@ void TfrmConfirm::FormCreate()
     Image->setGeometry(kImageRect);
     Image->setAlignment(Qt::AlignCenter);
     Image->setPixmap(style()
-                         ->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, this)
+                         ->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this)
                          .pixmap(kIconSize, kIconSize));
 
     Label1 = new QLabel(this);
@@ -141,7 +142,7 @@ bool AskConfirmation(const QString &question, bool &dontAskAgain)
     FitConfirmToQuestion(*dialog);
     CentreOnScreen(*dialog);
 
-    const int result = dialog->exec();
+    const int result = pv::ExecAboveNotes(*dialog);
     if (!dialog) {
         // Destroyed from outside while open: nothing to read.
         (void)owner.release();

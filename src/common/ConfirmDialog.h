@@ -23,7 +23,7 @@ public:
     QPushButton *OKBtn = nullptr;   // "Yes": default button, accepts
     QPushButton *CancelBtn = nullptr; // "No": Esc, rejects
     QCheckBox *cbAskAgain = nullptr;  // "Don't ask again", starts unticked
-    QLabel *Image = nullptr;        // the information icon
+    QLabel *Image = nullptr;        // the question icon
 
 private:
     void FormCreate();

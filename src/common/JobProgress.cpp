@@ -1,5 +1,6 @@
 #include "common/JobProgress.h"
 
+#include "common/Dialogs.h"
 #include "common/ProgramCursor.h"
 #include "core/Globals.h"
 
@@ -91,7 +92,6 @@ JobOutcome RunJobWithProgress(const QString &text, const FileJob &job, QWidget *
         window->setObjectName(QStringLiteral("frmFileProgress"));
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->setWindowTitle(ProductTitle());
-        window->setWindowFlag(Qt::WindowStaysOnTopHint);
         window->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
         window->setWindowModality(Qt::ApplicationModal);
         window->setAutoClose(false);
@@ -114,9 +114,7 @@ JobOutcome RunJobWithProgress(const QString &text, const FileJob &job, QWidget *
         QObject::connect(window.data(), &QDialog::rejected, &loop, askStop);
         hold.reset();
         busy.reset();
-        window->show();
-        window->raise();
-        window->activateWindow();
+        pv::ShowAboveNotes(window);
         refresh.start();
     });
 

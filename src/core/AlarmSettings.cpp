@@ -102,14 +102,40 @@ bool CanTestSound(const QString &soundFileText)
     return !soundFileText.isEmpty() && QFileInfo(soundFileText).isFile();
 }
 
+QString DefaultSoundFile(const QString &configuredWav, const QString &shippedWav)
+{
+    if (!configuredWav.isEmpty() && QFileInfo(configuredWav).isFile())
+        return configuredWav;
+    return shippedWav;
+}
+
+QString AlarmSoundToPlay(const QString &soundFile, const QString &defaultSound)
+{
+    if (!soundFile.isEmpty() && QFileInfo(soundFile).isFile())
+        return soundFile;
+    if (!defaultSound.isEmpty())
+        return defaultSound;
+    return soundFile;
+}
+
+QString AlarmTimePassedMessage()
+{
+    return QStringLiteral("The alarm time has already passed. Set a time that is still to come.");
+}
+
+QString SoundFileMissingMessage(const QString &soundFile)
+{
+    return QStringLiteral("The sound file \"%1\" was not found. Choose another file, or empty the box to play "
+                          "the default sound.")
+        .arg(soundFile);
+}
+
 AlarmOkVerdict CheckAlarmOk(const AlarmWindowValues &values, TDateTime now)
 {
     if (!values.Enabled)
         return {};
     if (now > values.Time)
-        return {false, true, AlarmOkFocus::TimePicker};
-    if (values.PlaySound && values.SoundFile.isEmpty())
-        return {false, true, AlarmOkFocus::SoundFile};
+        return {false, AlarmOkFocus::TimePicker, AlarmTimePassedMessage()};
     return {};
 }
 

@@ -76,6 +76,19 @@ TDateTime CombinePickers(TDateTime datePicker, TDateTime timePicker);
 // Whether the test button plays anything: only a non-empty name of a file that exists.
 bool CanTestSound(const QString &soundFileText);
 
+// The sound an alarm plays when it names none: the settings' "Default WAV
+// file" when that file exists, else the notification sound the program ships.
+QString DefaultSoundFile(const QString &configuredWav, const QString &shippedWav);
+// The sound a ringing alarm plays: its own file when it exists; otherwise
+// (no file, or one that went away) `defaultSound` when there is one; failing
+// both, its own name (the player then gives the system's sound).
+QString AlarmSoundToPlay(const QString &soundFile, const QString &defaultSound);
+
+// The message of an OK refused for a time that has passed, and the test
+// button's message for a sound file that is not there.
+QString AlarmTimePassedMessage();
+QString SoundFileMissingMessage(const QString &soundFile);
+
 // ---------------------------------------------------------------------------
 // OK
 
@@ -94,24 +107,24 @@ struct AlarmWindowValues
 enum class AlarmOkFocus {
     None,       // nothing to focus: the values are saved
     TimePicker, // dtp2
-    SoundFile,  // edSoundFile
+    SoundFile,  // edSoundFile (no refusal names it at present)
 };
 
-// What OK must do. When Save is false the window beeps, focuses the named
-// control and stays open; the sticker is left as it was.
+// What OK must do. When Save is false the window says why (Message),
+// focuses the named control and stays open; the sticker is left as it was.
 struct AlarmOkVerdict
 {
     bool Save = true;
-    bool Beep = false;
     AlarmOkFocus Focus = AlarmOkFocus::None;
+    QString Message;
 
     friend bool operator==(const AlarmOkVerdict &, const AlarmOkVerdict &) = default;
 };
 
 // Only an armed alarm is checked: its due time must not have passed (equal
-// to now is accepted), then a sound that is asked for needs a file name.
-// The file itself is not looked at; a missing one is found out when the alarm
-// plays it.
+// to now is accepted). A sound asked for without a file is the default sound
+// (DefaultSoundFile); a named file is not looked at here: one that is missing
+// when the alarm rings gives the default sound too (AlarmSoundToPlay).
 AlarmOkVerdict CheckAlarmOk(const AlarmWindowValues &values, TDateTime now);
 
 // Every alarm field of a sticker, as OK writes them.

@@ -1,6 +1,7 @@
 #include "core/ManagerModel.h"
 
 #include "core/IniFile.h"
+#include "core/SearchText.h"
 
 #include <QRegularExpression>
 
@@ -61,7 +62,7 @@ QString ManagerCreatedText(const QString &created, const QLocale &locale)
 
 bool MatchesSearch(const QString &rowText, const QString &search)
 {
-    return search.isEmpty() || rowText.contains(search, Qt::CaseInsensitive);
+    return ContainsFolded(rowText, search);
 }
 
 ManagerListing BuildManagerListing(const QList<ManagerNote> &notes, const QString &search)

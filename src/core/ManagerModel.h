@@ -62,7 +62,8 @@ std::optional<TDateTime> ManagerCreatedTime(const QString &created, const QLocal
 // shows it (and as "Alarm Time" reads); a text that does not read stays as it is.
 QString ManagerCreatedText(const QString &created, const QLocale &locale = QLocale());
 // Whether a row's text is found by the search box: an empty search finds
-// everything; otherwise the text contains it, whatever the case.
+// everything; otherwise the text contains it, whatever the case and the
+// diacritics (pv::ContainsFolded).
 bool MatchesSearch(const QString &rowText, const QString &search);
 // The rows and counts for the stickers, narrowed by the search text.
 ManagerListing BuildManagerListing(const QList<ManagerNote> &notes, const QString &search = QString());

@@ -99,6 +99,24 @@ std::optional<TSettingsRec> SettingsRecordFrom(const SettingsControlValues &v, c
     return r;
 }
 
+std::optional<SettingsProblem> SettingsValuesProblem(const SettingsControlValues &v)
+{
+    if (!IsEmptyShortCut(v.HotKey) && v.HotKey == v.ManagerHotKey)
+        return SettingsProblem{SettingsField::ManagerHotKey, 0,
+                               QStringLiteral("The new note hot key and the manager hot key are both %1. "
+                                              "Choose another key for one of them.")
+                                   .arg(ShortCutToText(v.HotKey))};
+    if (!FontSizeFromText(v.FontSizeText)) {
+        const QString message =
+            v.FontSizeText.isEmpty()
+                ? QStringLiteral("The font size is empty. Type a whole number of at least 1.")
+                : QStringLiteral("The font size \"%1\" is not a size. Type a whole number of at least 1.")
+                      .arg(v.FontSizeText);
+        return SettingsProblem{SettingsField::FontSize, 1, message};
+    }
+    return std::nullopt;
+}
+
 SettingsControlValues DefaultsApplied(SettingsControlValues v, bool osLayerByHand)
 {
     v.HotKey = TextToShortCut(DefaultHotKeyText);

@@ -83,6 +83,25 @@ std::optional<int> FontSizeFromText(const QString &text);
 // control shows (nothing at present, but the record is whole either way).
 std::optional<TSettingsRec> SettingsRecordFrom(const SettingsControlValues &values, const TSettingsRec &current);
 
+// Values that contradict each other or make no sense, refused on "OK" with a
+// message that names the conflict; the dialog shows the page and focuses the
+// field named.
+enum class SettingsField {
+    ManagerHotKey, // RzHotKeyEdit2, General page
+    FontSize,      // edFontSize, Font page
+};
+struct SettingsProblem
+{
+    SettingsField Field = SettingsField::FontSize;
+    int Page = 0;
+    QString Message;
+    friend bool operator==(const SettingsProblem &, const SettingsProblem &) = default;
+};
+// The first problem of the controls' values, or nothing when "OK" can take
+// them: one key for both hot keys (the manager's key would never be heard),
+// a size that is not a whole number of at least 1.
+std::optional<SettingsProblem> SettingsValuesProblem(const SettingsControlValues &values);
+
 // "Defaults...": the values after a "Yes". The sound file, the three network
 // boxes and the two attachment limits keep theirs; where the system layers
 // windows by hand, transparency is unticked and the track bar stays.

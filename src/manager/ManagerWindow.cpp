@@ -409,6 +409,12 @@ void TfrmManager::CreateList()
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
     connect(header, &QHeaderView::sectionClicked, this, &TfrmManager::HeaderClick);
+    // "Note" takes the width the other columns leave.
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != ColNote)
+            FitNoteColumn();
+    });
+    ListView1->viewport()->installEventFilter(this);
     ListView1->installEventFilter(this);
     connect(ListView1, &QTreeWidget::itemSelectionChanged, this, &TfrmManager::ListView1SelectItem);
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ShowSelected(); });
@@ -558,6 +564,19 @@ void TfrmManager::FitDateColumns(const QList<pv::ManagerRow> &rows)
         if (ListView1->columnWidth(column) < needed)
             ListView1->setColumnWidth(column, needed);
     }
+    FitNoteColumn();
+}
+
+void TfrmManager::FitNoteColumn()
+{
+    int others = 0;
+    for (int column = 0; column < ListView1->columnCount(); ++column) {
+        if (column != ColNote)
+            others += ListView1->columnWidth(column);
+    }
+    const int width = qMax(NoteColumnMinWidth, ListView1->viewport()->width() - others);
+    if (ListView1->columnWidth(ColNote) != width)
+        ListView1->setColumnWidth(ColNote, width);
 }
 
 void TfrmManager::HeaderClick(int column)
@@ -667,22 +686,21 @@ void TfrmManager::ShowSelected()
         return;
     switch (pv::ShowActionFor(s->isVisible(), s->PosStatus, s->FormStatus, int(Stickers().size()))) {
     case pv::ShowAction::Raise:
-        s->raise();
-        activateWindow();
+        BringNoteForward(s);
         break;
     case pv::ShowAction::Pulse:
         if (m_context.Pulse)
             m_context.Pulse(s);
-        else
-            s->raise();
-        activateWindow();
+        if (s)
+            BringNoteForward(s);
         break;
     case pv::ShowAction::Restore:
         s->raise();
         s->SetPosStatus(1);
         if (s)
             s->SetFormStatus(1);
-        activateWindow();
+        if (s)
+            BringNoteForward(s);
         break;
     case pv::ShowAction::ShowHidden: {
         const QPoint centre = mapToGlobal(QPoint(width() / 2, height() / 2));
@@ -692,7 +710,8 @@ void TfrmManager::ShowSelected()
         s->SetPosStatus(1);
         s->SetFormStatus(1);
         s->SetVisibleStatus(0);
-        activateWindow();
+        if (s)
+            BringNoteForward(s);
         const int row = SelectedRow();
         RefreshList();
         if (m_context.RefreshTrayHint)
@@ -701,6 +720,16 @@ void TfrmManager::ShowSelected()
         break;
     }
     }
+}
+
+void TfrmManager::BringNoteForward(TfrmStick *s)
+{
+    // The manager leaves the notes' layer, or a note that is not on top would
+    // stay under it; the note takes the focus, so its keys (Ctrl+E) work at
+    // once. Activating the manager again puts it above the notes again.
+    KeepAboveNotes(false);
+    s->raise();
+    s->activateWindow();
 }
 
 void TfrmManager::HideSelected()
@@ -874,6 +903,8 @@ bool TfrmManager::SearchKeyPress(QKeyEvent *event)
 
 bool TfrmManager::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize && watched == ListView1->viewport())
+        FitNoteColumn();
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (watched == edSearch)

@@ -159,6 +159,11 @@ public:
     // until another program takes the focus), and a change of it.
     bool AboveNotes() const;
     void KeepAboveNotes(bool above);
+    // "Note" takes the free width of the list, never less than its first width.
+    static constexpr int NoteColumnMinWidth = 180;
+    void FitNoteColumn();
+    // "Show": the note in front of the manager, with the focus.
+    void BringNoteForward(TfrmStick *s);
     // A column header: sorts the rows by it, or turns the order round.
     void HeaderClick(int column);
     // The order the rows are in now.

@@ -1,5 +1,6 @@
 #include "net/AddressBookWindow.h"
 
+#include "common/Dialogs.h"
 #include "common/Help.h"
 #include "core/Globals.h"
 
@@ -28,11 +29,13 @@ AddressBookContext WithDefaults(AddressBookContext c)
 {
     if (!c.Ask)
         c.Ask = [](QWidget *parent, const QString &question, QMessageBox::StandardButtons buttons) {
-            return QMessageBox::question(parent, ProductTitle(), question, buttons);
+            QMessageBox box(QMessageBox::Question, ProductTitle(), question, buttons, parent);
+            box.setTextFormat(Qt::PlainText);
+            return QMessageBox::StandardButton(ExecAboveNotes(box));
         };
     if (!c.ShowError)
         c.ShowError = [](QWidget *parent, const QString &message) {
-            QMessageBox::critical(parent, ProductTitle(), message, QMessageBox::Ok);
+            ShowMessage(parent, QMessageBox::Critical, message);
         };
     if (!c.Beep)
         c.Beep = [] { QApplication::beep(); };
@@ -40,15 +43,14 @@ AddressBookContext WithDefaults(AddressBookContext c)
         c.Help = [](QWidget *parent, int topic) { ShowHelpTopic(parent, topic, true); };
     if (!c.ChooseWavFile)
         c.ChooseWavFile = [](QWidget *parent) {
-            return QFileDialog::getOpenFileName(parent, QStringLiteral("Open Sound File"), QString(),
-                                                QStringLiteral("WAV files (*.wav)"));
+            return ChooseOpenFile(parent, QStringLiteral("Open Sound File"), QStringLiteral("WAV files (*.wav)"));
         };
     if (!c.RunEntryDialog) {
         // The dialog gets the context without this member, which it never uses.
         AddressBookContext inner = c;
         c.RunEntryDialog = [inner](QWidget *parent, const TBookRecord *existing) -> std::optional<TBookRecord> {
             TfrmNewRec dialog(inner, existing, parent);
-            if (dialog.exec() != QDialog::Accepted)
+            if (ExecAboveNotes(dialog) != QDialog::Accepted)
                 return std::nullopt;
             return dialog.Record();
         };
@@ -253,7 +255,8 @@ void TfrmNewRec::btnOKClick()
         return;
     }
     if (cbPlay->isChecked() && edWavFile->text().isEmpty()) {
-        refuse(edWavFile);
+        // The entry's own sound: say what is missing rather than only beep.
+        refuse(edWavFile, pv::NoEntrySoundMessage);
         return;
     }
     // The book's file holds one entry per line with "|" between the fields.
@@ -376,7 +379,7 @@ TfrmAddressBook::~TfrmAddressBook()
 QString TfrmAddressBook::PickHost(const pv::AddressBookContext &context, QWidget *parent)
 {
     TfrmAddressBook window(context, Mode::Picker, parent);
-    if (window.exec() != QDialog::Accepted)
+    if (pv::ExecAboveNotes(window) != QDialog::Accepted)
         return QString();
     return window.edName->text();
 }
@@ -384,7 +387,7 @@ QString TfrmAddressBook::PickHost(const pv::AddressBookContext &context, QWidget
 void TfrmAddressBook::EditAddressBook(const pv::AddressBookContext &context, QWidget *parent)
 {
     TfrmAddressBook window(context, Mode::Editing, parent);
-    window.exec();
+    pv::ExecAboveNotes(window);
 }
 
 void TfrmAddressBook::FillList()

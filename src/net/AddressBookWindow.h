@@ -69,6 +69,10 @@ AddressBookContext WithDefaults(AddressBookContext context);
 
 inline constexpr int AddressBookHelpTopic = 310;
 
+// OK with "Play a sound" ticked and no file.
+inline const QString NoEntrySoundMessage =
+    QStringLiteral("Choose the sound file to play for this computer, or untick \"Play a sound\".");
+
 } // namespace pv
 
 class TfrmNewRec : public QDialog

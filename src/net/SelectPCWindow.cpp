@@ -1,5 +1,6 @@
 #include "net/SelectPCWindow.h"
 
+#include "common/Dialogs.h"
 #include "common/GradientLabel.h"
 #include "core/Globals.h"
 #include "platform/SystemInfo.h"
@@ -139,7 +140,7 @@ TfrmSelectPC::~TfrmSelectPC() = default;
 std::optional<pv::PickedComputer> TfrmSelectPC::PickComputer(const pv::SelectPCContext &context, QWidget *parent)
 {
     TfrmSelectPC window(context, parent);
-    if (window.exec() != QDialog::Accepted)
+    if (pv::ExecAboveNotes(window) != QDialog::Accepted)
         return std::nullopt;
     return window.SelectedComputer();
 }

@@ -1,6 +1,7 @@
 #include "net/SendDialog.h"
 
 #include "common/AttachmentPrompts.h"
+#include "common/Dialogs.h"
 #include "common/GradientLabel.h"
 #include "common/Help.h"
 #include "core/AttachWindowLogic.h"
@@ -43,8 +44,7 @@ SendContext WithDefaults(SendContext c)
         c.ChooseFiles = [](QWidget *parent) { return ChooseAttachFilesDialog(parent); };
     if (!c.Ask)
         c.Ask = [](QWidget *parent, const QString &question) {
-            return QMessageBox::question(parent, ProductTitle(), question, QMessageBox::Yes | QMessageBox::No)
-                   == QMessageBox::Yes;
+            return AskYesNo(parent, question);
         };
     if (!c.ShowOutcome)
         c.ShowOutcome = [](const QString &text, SendOutcomeKind kind) {
@@ -54,16 +54,12 @@ SendContext WithDefaults(SendContext c)
             QMessageBox box(icon, ProductTitle(), text, QMessageBox::Ok);
             // Host and file names are the user's text, never markup.
             box.setTextFormat(Qt::PlainText);
-            // Stickers stay on top: the box must not end up behind one.
-            box.setWindowFlag(Qt::WindowStaysOnTopHint);
             box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-            box.exec();
+            ExecAboveNotes(box);
         };
     if (!c.ShowError)
         c.ShowError = [](const QString &message) {
-            QMessageBox box(QMessageBox::Critical, ProductTitle(), message, QMessageBox::Ok);
-            box.setWindowFlag(Qt::WindowStaysOnTopHint);
-            box.exec();
+            ShowMessage(nullptr, QMessageBox::Critical, message);
         };
     if (!c.Beep)
         c.Beep = [] { QApplication::beep(); };
@@ -335,7 +331,7 @@ void TfrmSend::RunSendDialog(TfrmStick *sticker, const pv::SendContext &context)
         r.moveCenter(screen->geometry().center());
         dialog.move(r.topLeft());
     }
-    dialog.exec();
+    pv::ExecAboveNotes(dialog);
 }
 
 TfrmStick *TfrmSend::Sticker() const

@@ -1,5 +1,6 @@
 #include "settings/SettingsDialog.h"
 
+#include "common/Dialogs.h"
 #include "common/GradientLabel.h"
 #include "common/Help.h"
 #include "core/Colour.h"
@@ -198,8 +199,15 @@ ColorEdit::ColorEdit(QWidget *parent)
     QAction *custom = menu->addAction(QStringLiteral("Custom..."));
     custom->setObjectName(QStringLiteral("colourCustom"));
     connect(custom, &QAction::triggered, this, [this] {
-        const QColor chosen = ChooseCustom ? ChooseCustom(this, m_color)
-                                           : QColorDialog::getColor(m_color, this, QStringLiteral("Color"));
+        QColor chosen;
+        if (ChooseCustom) {
+            chosen = ChooseCustom(this, m_color);
+        } else {
+            QColorDialog dialog(m_color, this);
+            dialog.setWindowTitle(QStringLiteral("Color"));
+            if (pv::ExecAboveNotes(dialog) == QDialog::Accepted)
+                chosen = dialog.selectedColor();
+        }
         if (chosen.isValid())
             SetColor(chosen);
     });
@@ -442,6 +450,8 @@ void TfrmSettings::CreateGeneralPage()
     MakeLabel(page, QStringLiteral("Label3"), QStringLiteral("Default WAV file:"), QRect(10, 124, 200, 18));
     edWAVFile = new QLineEdit(page);
     edWAVFile->setObjectName(QStringLiteral("edWAVFile"));
+    // Left empty, alarms play the notification sound the program ships.
+    edWAVFile->setPlaceholderText(QStringLiteral("Notification sound"));
     edWAVFile->setGeometry(10, 142, 240, 22);
     SpeedButton1 = new QToolButton(page);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
@@ -482,9 +492,15 @@ void TfrmSettings::CreateFontPage()
     edFontName->setGeometry(8, 22, 140, 22);
     RzFontListBox1 = MakeList(page, QStringLiteral("RzFontListBox1"), QFontDatabase::families(),
                               QRect(8, 46, 140, 132));
-    RzFontListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    RzFontListBox1->setTextElideMode(Qt::ElideRight);
-    RzFontListBox1->setUniformItemSizes(true);
+    // Long family names are shown whole: the list scrolls sideways, and each
+    // name is its own tool tip.
+    RzFontListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    RzFontListBox1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    RzFontListBox1->setTextElideMode(Qt::ElideNone);
+    for (int row = 0; row < RzFontListBox1->count(); ++row) {
+        QListWidgetItem *item = RzFontListBox1->item(row);
+        item->setToolTip(item->text());
+    }
     MakeLabel(page, QStringLiteral("Label5"), QStringLiteral("Style:"), QRect(156, 4, 90, 18));
     edFontStyle = new QLineEdit(page);
     edFontStyle->setObjectName(QStringLiteral("edFontStyle"));
@@ -869,11 +885,7 @@ void TfrmSettings::SpeedButton1Click()
     if (m_context.ChooseFile) {
         file = m_context.ChooseFile(this, title, filter);
     } else {
-        QFileDialog dialog(this, title, QString(), filter);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-        if (dialog.exec() == QDialog::Accepted)
-            file = dialog.selectedFiles().value(0);
+        file = pv::ChooseOpenFile(this, title, filter);
     }
     if (!file.isEmpty())
         edWAVFile->setText(file);
@@ -892,9 +904,7 @@ bool TfrmSettings::Ask(const QString &question)
 {
     if (m_context.Ask)
         return m_context.Ask(this, question);
-    QMessageBox box(QMessageBox::Question, ProductTitle(), question, QMessageBox::Yes | QMessageBox::No, this);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    return box.exec() == QMessageBox::Yes;
+    return pv::AskYesNo(this, question);
 }
 
 void TfrmSettings::btnResetClick()
@@ -906,21 +916,29 @@ void TfrmSettings::btnResetClick()
 
 void TfrmSettings::OKBtnClick()
 {
+    // Refused values: the dialog and its example stay, the page with the
+    // field comes up and the message names what is wrong; nothing is applied.
+    if (const std::optional<pv::SettingsProblem> problem = pv::SettingsValuesProblem(ControlValues())) {
+        PageControl1->setCurrentIndex(problem->Page);
+        QLineEdit *field = problem->Field == pv::SettingsField::ManagerHotKey ? static_cast<QLineEdit *>(RzHotKeyEdit2)
+                                                                               : edFontSize;
+        const QPointer<TfrmSettings> self(this);
+        if (m_context.ShowProblem)
+            m_context.ShowProblem(this, problem->Message);
+        else
+            pv::ShowMessage(this, QMessageBox::Warning, problem->Message);
+        if (!self)
+            return;
+        field->setFocus();
+        field->selectAll();
+        return;
+    }
     m_font.setFamily(edFontName->text());
     ClosePreview();
     const TSettingsRec &current = Settings();
     const std::optional<TSettingsRec> record = pv::SettingsRecordFrom(ControlValues(), current);
-    if (!record) {
-        // Back to the size; nothing is applied.
-        if (m_context.Beep)
-            m_context.Beep();
-        else
-            QApplication::beep();
-        PageControl1->setCurrentIndex(1);
-        edFontSize->setFocus();
-        edFontSize->selectAll();
-        return;
-    }
+    if (!record)
+        return; // refused above
     m_font = record->Font;
 
     bool restart = false;

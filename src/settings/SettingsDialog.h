@@ -59,8 +59,8 @@ struct SettingsContext
     // when not, the General page names the command to bind instead.
     // Default: they do.
     std::function<bool()> HotKeysWork;
-    // Default: QApplication::beep.
-    std::function<void()> Beep;
+    // A refusal of values that cannot be taken. Default: a warning box.
+    std::function<void(QWidget *parent, const QString &message)> ShowProblem;
     // The zoom outline. Default: pv::DrawAnimatedRects.
     std::function<void(const QRect &from, const QRect &to)> Zoom;
 };

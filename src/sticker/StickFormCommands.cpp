@@ -2,6 +2,7 @@
 #include "sticker/StickForm.h"
 
 #include "common/AttachmentPrompts.h"
+#include "common/Dialogs.h"
 #include "common/Help.h"
 #include "core/Attachments.h"
 #include "core/Globals.h"
@@ -116,9 +117,9 @@ bool TfrmStick::RefuseTooLongText()
         m_tooLongBox = new QMessageBox(QMessageBox::Warning, ProductTitle(), pv::NoteTooLongMessage, QMessageBox::Ok,
                                        this);
         m_tooLongBox->setObjectName(QStringLiteral("NoteTooLongBox"));
-        m_tooLongBox->setWindowFlag(Qt::WindowStaysOnTopHint); // over its note
         m_tooLongBox->setAttribute(Qt::WA_DeleteOnClose);
-        m_tooLongBox->open();
+        m_tooLongBox->setWindowModality(Qt::WindowModal);
+        pv::ShowAboveNotes(m_tooLongBox);
     }
     return false;
 }

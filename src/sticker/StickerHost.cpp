@@ -1,13 +1,13 @@
 #include "sticker/StickerHost.h"
 
-#include <QFileDialog>
+#include "common/Dialogs.h"
 
 namespace pv {
 
 QStringList ChooseAttachFilesDialog(QWidget *parent)
 {
     // "*" rather than "*.*": on Linux many files have no extension.
-    return QFileDialog::getOpenFileNames(parent, AttachDialogTitle, QString(), AttachDialogFilter);
+    return ChooseOpenFiles(parent, AttachDialogTitle, AttachDialogFilter);
 }
 
 QStringList StickerHost::ChooseAttachFiles(QWidget *parent)

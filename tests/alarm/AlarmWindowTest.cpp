@@ -131,7 +131,7 @@ protected:
             return chosenFile;
         };
         s.RefreshManager = [this] { ++managerRefreshes; };
-        s.Beep = [this] { ++beeps; };
+        s.ShowProblem = [this](QWidget *, const QString &message) { problems.push_back(message); };
         s.CurrentTime = [this] { return now; };
     }
 
@@ -156,7 +156,7 @@ protected:
 
     AlarmWindowServices services;
     TDateTime now = kNow;
-    int beeps = 0;
+    std::vector<QString> problems;
     int managerRefreshes = 0;
     std::vector<QString> played;
     std::vector<DialogCall> dialogs;
@@ -511,7 +511,7 @@ class AlarmWindowOkRefused : public AlarmWindowTest, public ::testing::WithParam
 {
 };
 
-TEST_P(AlarmWindowOkRefused, BeepsFocusesAndStaysOpen)
+TEST_P(AlarmWindowOkRefused, SaysWhyFocusesAndStaysOpen)
 {
     const RefusedCase &c = GetParam();
     FakeSticker sticker;
@@ -529,7 +529,7 @@ TEST_P(AlarmWindowOkRefused, BeepsFocusesAndStaysOpen)
 
     ASSERT_FALSE(sticker.alarm.isNull());
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(problems, std::vector<QString>{pv::AlarmTimePassedMessage()});
     ASSERT_NE(w->focusWidget(), nullptr);
     EXPECT_EQ(w->focusWidget()->objectName(), c.focus);
     EXPECT_TRUE(sticker.calls.empty());
@@ -546,11 +546,27 @@ INSTANTIATE_TEST_SUITE_P(
                     AlarmFields{true, At(2030, 6, 1, 12, 0), false, "", false, false, 1, {}}, {}, false, "dtp2"},
         // The picker shows minutes: the current minute has already begun.
         RefusedCase{"CurrentMinute", AlarmFields{true, 0, false, "", false, false, 1, {}}, {}, false, "dtp2"},
-        RefusedCase{"SoundWithoutFile", kArmedSound, {}, true, "edSoundFile"},
         // The time is checked first.
         RefusedCase{"PastTimeAndNoFile", kArmedSound, QDateTime(QDate(2030, 7, 1), QTime(0, 0)).addYears(-1), true,
                     "dtp2"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AlarmWindowTest, SoundWithoutAFileIsSavedForTheDefaultSound)
+{
+    FakeSticker sticker;
+    sticker.fields = kArmedSound;
+    TfrmAlarm *w = Open(sticker);
+    EXPECT_FALSE(w->edSoundFile->placeholderText().isEmpty()) << "the empty box says what plays";
+    w->edSoundFile->clear();
+    ASSERT_TRUE(w->cbSound->isChecked());
+    QTest::mouseClick(w->btnOk, Qt::LeftButton);
+    FlushDeletes();
+
+    EXPECT_TRUE(problems.empty());
+    EXPECT_TRUE(sticker.alarm.isNull()) << "saved and closed";
+    EXPECT_TRUE(sticker.fields.PlaySound);
+    EXPECT_TRUE(sticker.fields.SoundFile.isEmpty());
+}
 
 TEST_F(AlarmWindowTest, OkRefusedForNewStickerNeedsEnabledTicked)
 {
@@ -559,7 +575,7 @@ TEST_F(AlarmWindowTest, OkRefusedForNewStickerNeedsEnabledTicked)
     TfrmAlarm *w = Open(sticker);
     ClickCheckBox(w->cbAlarmEnabled);
     w->btnOk->click();
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(problems, std::vector<QString>{pv::AlarmTimePassedMessage()});
     EXPECT_EQ(w->focusWidget(), w->dtp2);
     EXPECT_FALSE(sticker.alarm.isNull());
 }
@@ -605,7 +621,7 @@ TEST_P(AlarmWindowOkSaved, WritesEveryFieldAndCloses)
     QTest::mouseClick(w->btnOk, Qt::LeftButton);
     FlushDeletes();
 
-    EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(problems.empty());
     EXPECT_TRUE(sticker.alarm.isNull()) << "the window closes and frees itself";
     EXPECT_EQ(sticker.closedCount, 1);
     EXPECT_EQ(managerRefreshes, 1);
@@ -700,7 +716,7 @@ TEST_F(AlarmWindowTest, CancelEscAndCloseImageSaveNothing)
         EXPECT_EQ(sticker.fields, before);
         EXPECT_EQ(sticker.closedCount, 1);
         EXPECT_EQ(managerRefreshes, 0);
-        EXPECT_EQ(beeps, 0);
+        EXPECT_TRUE(problems.empty());
     }
 }
 
@@ -911,7 +927,7 @@ TEST_F(AlarmWindowTest, StickerStyleComesBackWhenTheWindowClosesDuringTheDialog)
     EXPECT_TRUE(sticker.calls.empty());
 }
 
-TEST_F(AlarmWindowTest, TestButtonPlaysOnlyAnExistingFile)
+TEST_F(AlarmWindowTest, TestButtonPlaysOnlyAnExistingFileAndSaysWhenItIsMissing)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -930,10 +946,13 @@ TEST_F(AlarmWindowTest, TestButtonPlaysOnlyAnExistingFile)
     QTest::mouseClick(w->btnTest, Qt::LeftButton);
     EXPECT_EQ(played, std::vector<QString>{wav});
 
+    EXPECT_TRUE(problems.empty());
     w->edSoundFile->setText(dir.filePath("missing.wav"));
     QTest::mouseClick(w->btnTest, Qt::LeftButton);
     w->edSoundFile->setText(dir.path()); // a folder is not a sound
     QTest::mouseClick(w->btnTest, Qt::LeftButton);
+    EXPECT_EQ(problems, (std::vector<QString>{SoundFileMissingMessage(dir.filePath("missing.wav")),
+                                              SoundFileMissingMessage(dir.path())}));
     EXPECT_EQ(played.size(), 1u);
     EXPECT_FALSE(sticker.alarm.isNull());
 }

@@ -17,7 +17,9 @@
 #include "support/ProgramStateGuard.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -178,6 +180,39 @@ TEST_F(AlarmWiringTest, SoundAndBlinkReachTheHost)
     m_scheduler.Tick(m_host, kNow);
     EXPECT_EQ(m_sounds, QStringList{QStringLiteral("bell.wav")});
     EXPECT_EQ(m_blinks, std::vector<bool>{true});
+}
+
+TEST_F(AlarmWiringTest, AnAlarmWithoutItsFileRingsWithTheDefaultSound)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString own = dir.filePath(QStringLiteral("own.wav"));
+    {
+        QFile f(own);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString fallback = QStringLiteral("/program/notify.wav");
+    m_host.DefaultSound = [&] { return fallback; };
+    const struct {
+        const char *name;
+        QString file;
+        QString played;
+    } cases[] = {
+        {"no file", QString(), fallback},
+        {"file gone", dir.filePath(QStringLiteral("gone.wav")), fallback},
+        {"own file", own, own},
+    };
+    for (const auto &c : cases) {
+        m_sounds.clear();
+        TAlarmRecord a = Due();
+        a.PlaySound = true;
+        a.SoundFile = c.file;
+        TfrmStick *s = Restore(1, 1, 0, 200, 50, a);
+        m_scheduler.Tick(m_host, kNow);
+        EXPECT_EQ(m_sounds, QStringList{c.played}) << c.name;
+        host().Stickers.removeAll(s);
+        delete s;
+    }
 }
 
 // A sticker closed (or taken out of the list) while the walk yields is

@@ -17,12 +17,14 @@
 #include "sticker/WindowEffects.h"
 #include "support/FakeStickerContext.h"
 #include "support/FileSizeLimit.h"
+#include "support/ModalAnswer.h"
 #include "support/ProgramStateGuard.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
@@ -605,6 +607,47 @@ TEST_F(AttachWindowTest, AddLeavesStayOnTopForTheDialogAndStoresEachChosenFile)
     w->Add1->trigger();
     EXPECT_FALSE(s->StayOnTop());
     EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(AttachWindowTest, AddOpensTheFileDialogAboveTheOtherNotesWithTheFocus)
+{
+    // The program's own dialog, not a scripted one.
+    pv::AttachWindowServices services = m_dialogs.Services();
+    services.ChooseFiles = nullptr;
+    pv::InstallAttachmentsWindow(m_stickers.Context.Windows, services);
+    TfrmStick *s = Sticker();
+    TfrmStick *other = Sticker(150, 80, QStringLiteral("85010224100001"));
+    ASSERT_TRUE(other->StayOnTop());
+    TfrmAttach *w = Open(s);
+    ASSERT_NE(w, nullptr);
+
+    bool seen = false;
+    pv::test::WhenModal([&](QDialog &dialog) {
+        seen = true;
+        EXPECT_NE(qobject_cast<QFileDialog *>(&dialog), nullptr);
+        EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(QApplication::activeWindow(), &dialog);
+        EXPECT_EQ(dialog.windowTitle(), pv::AttachDialogTitle);
+        dialog.reject();
+    });
+    w->Add1->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(w->Captions().isEmpty());
+}
+
+TEST_F(AttachWindowTest, ExtractAllOnlyForANoteWithFiles)
+{
+    TfrmStick *s = Sticker();
+    TfrmAttach *w = Open(s);
+    ASSERT_NE(w, nullptr);
+    emit w->PopupMenu1->aboutToShow();
+    EXPECT_FALSE(w->ExtractAll1->isEnabled());
+
+    m_dialogs.files = {{Source("one.txt", "1")}};
+    w->Add1->trigger();
+    ASSERT_EQ(w->Captions(), QStringList{"one.txt"});
+    emit w->PopupMenu1->aboutToShow();
+    EXPECT_TRUE(w->ExtractAll1->isEnabled());
 }
 
 TEST_F(AttachWindowTest, ExtractOneRowOffersItsTypeAndNameAndWritesTheBytes)

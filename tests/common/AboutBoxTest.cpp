@@ -51,26 +51,20 @@ protected:
     }
 };
 
-TEST(AboutVersionText, SplitsAtTheSecondDot)
+TEST(AboutVersionText, ShowsTheProductVersionWhole)
 {
     const struct {
-        const char *fileVersion;
+        const char *version;
         const char *expected;
     } cases[] = {
-        {"1.2.0.7", "Version 1.2 (Build 0.7)"},
-        {"1.0.0.0", "Version 1.0 (Build 0.0)"},
-        {"1.2.3", "Version 1.2 (Build 3)"},
-        {"10.20.30.40.50", "Version 10.20 (Build 30.40.50)"},
-        {"1.2", "Version 1.2 (Build )"},
-        {"1", "Version 1 (Build )"},
-        {"", "Version  (Build )"},
-        {"1.2.", "Version 1.2 (Build )"},
-        {"%1.%2.%3", "Version %1.%2 (Build %3)"},
+        {"1.0.0", "Version 1.0.0"},
+        {"1.2.3.7", "Version 1.2.3.7"},
+        {"2.0", "Version 2.0"},
+        {"1.0%1", "Version 1.0%1"},
+        {"", ""},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.fileVersion);
-        EXPECT_EQ(pv::AboutVersionText(QString::fromLatin1(c.fileVersion)), QString::fromLatin1(c.expected));
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(pv::AboutVersionText(QString::fromLatin1(c.version)), QString::fromLatin1(c.expected)) << c.version;
 }
 
 TEST_F(AboutBoxTest, ShowsTheProgramsTexts)
@@ -88,11 +82,12 @@ TEST_F(AboutBoxTest, ShowsTheProgramsTexts)
         EXPECT_NE(label, nullptr) << name;
         return label ? label->text() : QString();
     };
-    // The running program's own version strings: "1.0.0" is file version 1.0.0.0.
-    EXPECT_EQ(text("lblVersion"), QStringLiteral("Version %1.%2 (Build %3.0)")
-                                      .arg(PV_VERSION_MAJOR)
-                                      .arg(PV_VERSION_MINOR)
-                                      .arg(PV_VERSION_PATCH));
+    // One version: the project's, as "sticker --version" prints it.
+    EXPECT_EQ(text("lblVersion"), QStringLiteral("Version " PV_VERSION));
+    EXPECT_EQ(QStringLiteral(PV_VERSION), QStringLiteral("%1.%2.%3")
+                                              .arg(PV_VERSION_MAJOR)
+                                              .arg(PV_VERSION_MINOR)
+                                              .arg(PV_VERSION_PATCH));
     EXPECT_EQ(text("lblCopyright"), QString::fromUtf8(PV_LEGAL_COPYRIGHT));
     EXPECT_EQ(text("Label1"), QStringLiteral("For the latest updates and information refer to:"));
     EXPECT_EQ(text("Label2"), QStringLiteral("Questions? Comments? Suggestions? Bug reports? Please take "
@@ -158,7 +153,7 @@ TEST_F(AboutBoxTest, MissingVersionStringsLeaveTheLinesEmpty)
     TVersionInfo other;
     other.SetFileName(QStringLiteral("not-the-program"));
     frmAbout->ShowVersion(other);
-    EXPECT_EQ(frmAbout->lblVersion->text(), QStringLiteral("Version  (Build )"));
+    EXPECT_TRUE(frmAbout->lblVersion->text().isEmpty());
     EXPECT_TRUE(frmAbout->lblCopyright->text().isEmpty());
 }
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -125,6 +126,12 @@ TEST(AskConfirmation, DialogLooksAsDesigned)
         EXPECT_EQ(box->pos(), QPoint(6, 85));
         EXPECT_LE(box->geometry().right(), yes->geometry().left());
         EXPECT_FALSE(image->pixmap().isNull());
+        // A question shows the question icon, not the information one.
+        const auto iconImage = [&dialog](QStyle::StandardPixmap which) {
+            return dialog.style()->standardIcon(which, nullptr, &dialog).pixmap(32, 32).toImage();
+        };
+        ASSERT_NE(iconImage(QStyle::SP_MessageBoxQuestion), iconImage(QStyle::SP_MessageBoxInformation));
+        EXPECT_EQ(image->pixmap().toImage(), iconImage(QStyle::SP_MessageBoxQuestion));
 
         // Centred on the screen.
         const QRect screen = QGuiApplication::primaryScreen()->geometry();

@@ -3,6 +3,7 @@
 #include "core/AlarmSettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
@@ -162,6 +163,47 @@ TEST(AlarmWindowTestButton, PlaysOnlyAnExistingFile)
     EXPECT_FALSE(CanTestSound(dir.path())); // a folder is no sound
 }
 
+TEST(AlarmSound, NoFileOrAMissingOnePlaysTheDefaultTheSettingsOrTheShippedOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString own = dir.filePath("own.wav");
+    const QString configured = dir.filePath("configured.wav");
+    const QString shipped = dir.filePath("notify.wav");
+    for (const QString &file : {own, configured, shipped}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString missing = dir.filePath("gone.wav");
+
+    const struct {
+        const char *name;
+        QString configured;
+        QString expected;
+    } defaults[] = {
+        {"configured", configured, configured},
+        {"none configured", "", shipped},
+        {"configured file gone", missing, shipped},
+    };
+    for (const auto &c : defaults)
+        EXPECT_EQ(DefaultSoundFile(c.configured, shipped), c.expected) << c.name;
+
+    const struct {
+        const char *name;
+        QString soundFile;
+        QString defaultSound;
+        QString expected;
+    } rings[] = {
+        {"own file", own, shipped, own},
+        {"no file", "", shipped, shipped},
+        {"own file gone", missing, configured, configured},
+        {"no default known", missing, "", missing},
+        {"nothing at all", "", "", ""},
+    };
+    for (const auto &c : rings)
+        EXPECT_EQ(AlarmSoundToPlay(c.soundFile, c.defaultSound), c.expected) << c.name;
+}
+
 // ---------------------------------------------------------------------------
 // OK
 
@@ -183,13 +225,13 @@ TEST_P(AlarmOkCheck, DecidesWhatTheWindowDoes)
     const OkCase &c = GetParam();
     const AlarmOkVerdict v = CheckAlarmOk(c.values, OkNow);
     EXPECT_EQ(v.Save, c.verdict.Save);
-    EXPECT_EQ(v.Beep, c.verdict.Beep);
     EXPECT_EQ(int(v.Focus), int(c.verdict.Focus));
+    EXPECT_EQ(v.Message, c.verdict.Message);
 }
 
-const AlarmOkVerdict Saves{true, false, AlarmOkFocus::None};
-const AlarmOkVerdict TimeRefused{false, true, AlarmOkFocus::TimePicker};
-const AlarmOkVerdict SoundRefused{false, true, AlarmOkFocus::SoundFile};
+const AlarmOkVerdict Saves{true, AlarmOkFocus::None, {}};
+const AlarmOkVerdict TimeRefused{false, AlarmOkFocus::TimePicker,
+                                 QStringLiteral("The alarm time has already passed. Set a time that is still to come.")};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AlarmOkCheck,
@@ -199,10 +241,11 @@ INSTANTIATE_TEST_SUITE_P(
         OkCase{"PastArmed", {true, At(2024, 6, 10, 9, 59), false, "", false, false, 1}, TimeRefused},
         // The time picker shows minutes only: the current minute has already begun.
         OkCase{"CurrentMinute", {true, At(2024, 6, 10, 10, 0), false, "", false, false, 1}, TimeRefused},
-        OkCase{"SoundWithoutFile", {true, At(2024, 6, 11), true, "", false, false, 1}, SoundRefused},
+        // No file: the default sound plays.
+        OkCase{"SoundWithoutFile", {true, At(2024, 6, 11), true, "", false, false, 1}, Saves},
         OkCase{"PastAndNoFile", {true, At(2024, 6, 9), true, "", false, false, 1}, TimeRefused},
         OkCase{"NoSoundNoFile", {true, At(2024, 6, 11), false, "", false, false, 1}, Saves},
-        // The file is not looked at here; the scheduler finds out when it plays.
+        // The file is not looked at here; a missing one rings with the default sound.
         OkCase{"MissingFileIsFine", {true, At(2024, 6, 11), true, "/no/such.wav", false, false, 1}, Saves},
         // A disarmed alarm is saved without any check.
         OkCase{"DisarmedPast", {false, At(2000, 1, 1), true, "", false, false, 1}, Saves}),

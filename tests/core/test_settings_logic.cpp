@@ -109,6 +109,48 @@ TEST(SettingsValues, FontSizeMustBeAWholeNumberOfAtLeastOne)
     }
 }
 
+TEST(SettingsValues, ContradictoryOrSenselessValuesAreRefusedByName)
+{
+    const TShortCut ctrlAltN = TextToShortCut(QStringLiteral("Ctrl+Alt+N"));
+    const TShortCut ctrlAltM = TextToShortCut(QStringLiteral("Ctrl+Alt+M"));
+    const struct {
+        const char *name;
+        TShortCut hotKey;
+        TShortCut managerHotKey;
+        const char *size;
+        std::optional<SettingsField> field;
+        const char *message;
+    } cases[] = {
+        {"different keys", ctrlAltN, ctrlAltM, "10", std::nullopt, ""},
+        {"no keys at all", TShortCut(), TShortCut(), "10", std::nullopt, ""},
+        {"one key only", ctrlAltN, TShortCut(), "10", std::nullopt, ""},
+        {"the same key", ctrlAltN, ctrlAltN, "10", SettingsField::ManagerHotKey,
+         "The new note hot key and the manager hot key are both Ctrl+Alt+N. Choose another key for one of them."},
+        {"size 0", ctrlAltN, ctrlAltM, "0", SettingsField::FontSize,
+         "The font size \"0\" is not a size. Type a whole number of at least 1."},
+        {"size 1.", ctrlAltN, ctrlAltM, "1.", SettingsField::FontSize,
+         "The font size \"1.\" is not a size. Type a whole number of at least 1."},
+        {"no size", ctrlAltN, ctrlAltM, "", SettingsField::FontSize,
+         "The font size is empty. Type a whole number of at least 1."},
+        // The keys are looked at first.
+        {"both wrong", ctrlAltN, ctrlAltN, "0", SettingsField::ManagerHotKey,
+         "The new note hot key and the manager hot key are both Ctrl+Alt+N. Choose another key for one of them."},
+    };
+    for (const auto &c : cases) {
+        SettingsControlValues v = ControlValuesFrom(TSettingsRec(), false);
+        v.HotKey = c.hotKey;
+        v.ManagerHotKey = c.managerHotKey;
+        v.FontSizeText = QString::fromLatin1(c.size);
+        const std::optional<SettingsProblem> problem = SettingsValuesProblem(v);
+        ASSERT_EQ(problem.has_value(), c.field.has_value()) << c.name;
+        if (!problem)
+            continue;
+        EXPECT_EQ(problem->Field, *c.field) << c.name;
+        EXPECT_EQ(problem->Page, *c.field == SettingsField::ManagerHotKey ? 0 : 1) << c.name;
+        EXPECT_EQ(problem->Message, QString::fromLatin1(c.message)) << c.name;
+    }
+}
+
 TEST(SettingsValues, SizeListRowsRunFromSevenToEighteen)
 {
     EXPECT_EQ(FontSizeNames().first(), QStringLiteral("7"));

@@ -90,7 +90,7 @@ TEST_F(ManagerTest, OpensWithItsCaptionSizeControlsAndEmptyCounts)
     for (int i = 0; i < m->ListView1->columnCount(); ++i)
         headers << m->ListView1->headerItem()->text(i);
     EXPECT_EQ(headers, QStringList({"Note", "Status", "Created", "Alarm Time"}));
-    EXPECT_EQ(m->ListView1->columnWidth(TfrmManager::ColNote), 180);
+    EXPECT_GE(m->ListView1->columnWidth(TfrmManager::ColNote), 180);
     EXPECT_EQ(m->ListView1->columnWidth(TfrmManager::ColStatus), 45);
 
     QStringList buttons;
@@ -394,6 +394,35 @@ TEST_F(ManagerTest, SettingsAndAddressBookOpenTheirWindows)
 
 // ---- Show, Hide, Close, Alarm Settings ---------------------------------------------------------
 
+TEST_F(ManagerTest, NoteColumnTakesTheFreeWidth)
+{
+    TfrmStickerMain form;
+    Restore(QStringLiteral("a note long enough to want more room than one hundred and eighty pixels give it"));
+    TfrmManager *m = Open(form);
+    const auto columnsWidth = [m] {
+        int sum = 0;
+        for (int i = 0; i < m->ListView1->columnCount(); ++i)
+            sum += m->ListView1->columnWidth(i);
+        return sum;
+    };
+    for (const int width : {1000, 700, 484, 1000}) {
+        m->resize(width, 400);
+        QCoreApplication::processEvents();
+        const int viewport = m->ListView1->viewport()->width();
+        const int note = m->ListView1->columnWidth(TfrmManager::ColNote);
+        if (viewport - (columnsWidth() - note) >= TfrmManager::NoteColumnMinWidth)
+            EXPECT_EQ(columnsWidth(), viewport) << "no empty space beside the columns at " << width;
+        EXPECT_GE(note, TfrmManager::NoteColumnMinWidth) << width;
+    }
+    EXPECT_GT(m->ListView1->columnWidth(TfrmManager::ColNote), 500) << "wide window, wide note column";
+
+    // Another column dragged wider: "Note" gives up the width.
+    const int before = m->ListView1->columnWidth(TfrmManager::ColNote);
+    m->ListView1->setColumnWidth(TfrmManager::ColCreated, m->ListView1->columnWidth(TfrmManager::ColCreated) + 50);
+    EXPECT_EQ(m->ListView1->columnWidth(TfrmManager::ColNote), before - 50);
+    CloseManagerNow();
+}
+
 TEST_F(ManagerTest, ShowOnTheOnlyVisibleNoteRaisesItWithoutThePulse)
 {
     TfrmStickerMain form;
@@ -413,6 +442,39 @@ TEST_F(ManagerTest, ShowOnTheOnlyVisibleNoteRaisesItWithoutThePulse)
     m->SelectRow(1);
     m->ShowSelected();
     EXPECT_EQ(pulsed, QList<QWidget *>({other}));
+    CloseManagerNow();
+}
+
+TEST_F(ManagerTest, ShowBringsTheNoteInFrontOfTheManagerWithTheFocus)
+{
+    TfrmStickerMain form;
+    TfrmStick *normal = Restore(QStringLiteral("normal"));
+    TfrmStick *rolled = Restore(QStringLiteral("rolled"), 10, 10, 0, 2, 1);
+    TfrmStick *hidden = Restore(QStringLiteral("hidden"), 10, 10, 1);
+    // A note that is not on top would stay under a manager above the notes.
+    normal->SetStayOnTop(false);
+    TfrmManager *m = Open(form);
+    const struct {
+        const char *name;
+        TfrmStick *note;
+        int row;
+    } cases[] = {{"pulse", normal, 0}, {"restore", rolled, 1}, {"hidden", hidden, 2}};
+    for (const auto &c : cases) {
+        m->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m)) << c.name;
+        ASSERT_TRUE(m->AboveNotes()) << c.name;
+        m->SelectRow(c.row);
+        m->ShowSelected();
+        EXPECT_TRUE(c.note->isVisible()) << c.name;
+        EXPECT_TRUE(QTest::qWaitForWindowActive(c.note)) << c.name;
+        EXPECT_FALSE(m->AboveNotes()) << c.name;
+    }
+    EXPECT_FALSE(normal->StayOnTop());
+
+    // Back in the manager, it is above the notes again.
+    m->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+    EXPECT_TRUE(m->AboveNotes());
     CloseManagerNow();
 }
 

@@ -118,6 +118,7 @@ TEST(EntryDialog, OkIsRefusedUntilTheFieldsCanBeStored)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(s.beeps, 2);
     EXPECT_TRUE(dialog.focusWidget() == dialog.edWavFile);
+    EXPECT_EQ(s.errors, QStringList{pv::NoEntrySoundMessage}) << "it says what is missing";
 
     // Texts the file cannot hold.
     dialog.edWavFile->setText(QStringLiteral("/s.wav"));
@@ -129,7 +130,7 @@ TEST(EntryDialog, OkIsRefusedUntilTheFieldsCanBeStored)
         EXPECT_TRUE(dialog.focusWidget() == field) << field->objectName().toStdString();
         field->setText(kept);
     }
-    EXPECT_EQ(s.errors.size(), 4);
+    EXPECT_EQ(s.errors.size(), 5);
 
     Click(dialog.btnOK);
     EXPECT_FALSE(dialog.isVisible());

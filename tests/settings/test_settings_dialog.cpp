@@ -12,9 +12,11 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
-#include <QSignalSpy>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -53,7 +55,7 @@ protected:
         ShellTest::TearDown();
     }
 
-    // The main form's context with the questions, beeps, zooms and restarts
+    // The main form's context with the questions, refusals, zooms and restarts
     // answered and counted here.
     pv::SettingsContext Context(TfrmStickerMain &form)
     {
@@ -62,7 +64,7 @@ protected:
             questions.append(question);
             return answer;
         };
-        c.Beep = [this] { ++beeps; };
+        c.ShowProblem = [this](QWidget *, const QString &message) { problems.append(message); };
         c.Zoom = [this](const QRect &from, const QRect &) { zooms.append(from.topLeft()); };
         c.Restart = [this] { ++restarts; };
         c.SuspendHotKeys = [this](bool suspend) { suspends.append(suspend); };
@@ -88,7 +90,7 @@ protected:
 
     QStringList questions;
     bool answer = true;
-    int beeps = 0;
+    QStringList problems;
     int restarts = 0;
     QList<QPoint> zooms;
     QList<bool> suspends;
@@ -469,7 +471,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, SettingsDialogDiscards, ::testing::Values(0, 1, 2
                                                                   : "CloseButton");
                          });
 
-TEST_F(SettingsDialog, SizeFieldDropsLettersAndOkBeepsOnASizeThatIsNoWholeNumber)
+TEST_F(SettingsDialog, SizeFieldDropsLettersAndOkRefusesASizeThatIsNoWholeNumberByName)
 {
     TfrmStickerMain form;
     const QByteArray before = ReadFile(IniPath);
@@ -482,19 +484,28 @@ TEST_F(SettingsDialog, SizeFieldDropsLettersAndOkBeepsOnASizeThatIsNoWholeNumber
     d->PageControl1->setCurrentIndex(3);
 
     d->OKBtn->click();
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(problems, QStringList{QStringLiteral("The font size \"1.\" is not a size. Type a whole number of at least 1.")});
     EXPECT_EQ(frmSettings, d) << "the dialog stays open";
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(d->PageControl1->currentIndex(), 1);
     EXPECT_EQ(d->edFontSize->selectedText(), QStringLiteral("1."));
-    EXPECT_EQ(d->Preview(), nullptr) << "OK closes the example before it looks at the size";
-    EXPECT_EQ(frmSettingsPreview, nullptr);
+    ASSERT_NE(d->Preview(), nullptr) << "the example note stays";
+    EXPECT_TRUE(d->Preview()->isVisible());
+    EXPECT_EQ(ReadFile(IniPath), before);
+
+    // Size 0 is no size either.
+    Type(d->edFontSize, QStringLiteral("0"));
+    d->OKBtn->click();
+    EXPECT_EQ(problems.size(), 2);
+    EXPECT_TRUE(problems.value(1).contains(QStringLiteral("\"0\""))) << problems.value(1).toStdString();
+    ASSERT_NE(d->Preview(), nullptr);
+    EXPECT_TRUE(d->Preview()->isVisible());
     EXPECT_EQ(ReadFile(IniPath), before);
 
     // Corrected, OK goes through.
     Type(d->edFontSize, QStringLiteral("11"));
     d->OKBtn->click();
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(problems.size(), 2);
     EXPECT_EQ(form.Settings.Font.pointSize(), 11);
 }
 
@@ -612,6 +623,55 @@ TEST_F(SettingsDialog, HotKeyFieldRecordsTheCombinationPressedAndLetsTheProgramK
     EXPECT_EQ(form.miNewSticker->shortcut(), QKeySequence(Qt::ShiftModifier | Qt::Key_F8));
     EXPECT_EQ(Store().ReadString(QStringLiteral("Configuration"), QStringLiteral("HotKey"), {}),
               QStringLiteral("Shift+F8"));
+}
+
+TEST_F(SettingsDialog, FontListShowsLongNamesWhole)
+{
+    TfrmStickerMain form;
+    TfrmSettings *d = Open(form);
+    d->PageControl1->setCurrentIndex(1);
+    QListWidget *list = d->RzFontListBox1;
+    for (int row = 0; row < list->count(); ++row)
+        EXPECT_EQ(list->item(row)->toolTip(), list->item(row)->text());
+
+    // A family name far wider than the list.
+    const QString name = QStringLiteral("Extraordinarily Long Family Name Condensed Semibold");
+    list->addItem(name);
+    QListWidgetItem *item = list->item(list->count() - 1);
+    list->scrollToItem(item);
+    QCoreApplication::processEvents();
+    const int textWidth = QFontMetrics(list->font()).horizontalAdvance(name);
+    ASSERT_GT(textWidth, list->viewport()->width());
+    EXPECT_GE(list->visualItemRect(item).width(), textWidth) << "the name is not cut";
+    EXPECT_GE(list->viewport()->width() + list->horizontalScrollBar()->maximum(), textWidth)
+        << "the list scrolls to the end of the name";
+}
+
+TEST_F(SettingsDialog, OneKeyForBothHotKeysIsRefusedByNameAndNothingIsStored)
+{
+    TfrmStickerMain form;
+    const QByteArray before = ReadFile(IniPath);
+    const TShortCut oldManagerKey = form.Settings.ManagerHotKey;
+    TfrmSettings *d = Open(form);
+    d->RzHotKeyEdit1->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+Alt+J")));
+    d->RzHotKeyEdit2->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+Alt+J")));
+    d->PageControl1->setCurrentIndex(2);
+
+    d->OKBtn->click();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_EQ(problems.constFirst(), QStringLiteral("The new note hot key and the manager hot key are both Ctrl+Alt+J. "
+                                                    "Choose another key for one of them."));
+    EXPECT_EQ(frmSettings, d);
+    EXPECT_EQ(d->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(d->focusWidget(), d->RzHotKeyEdit2);
+    ASSERT_NE(d->Preview(), nullptr) << "the example note stays";
+    EXPECT_EQ(form.Settings.ManagerHotKey, oldManagerKey);
+    EXPECT_EQ(ReadFile(IniPath), before);
+
+    d->RzHotKeyEdit2->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+Alt+K")));
+    d->OKBtn->click();
+    EXPECT_EQ(problems.size(), 1);
+    EXPECT_EQ(form.Settings.ManagerHotKey, TextToShortCut(QStringLiteral("Ctrl+Alt+K")));
 }
 
 TEST_F(SettingsDialog, PlayButtonFollowsTheSoundFileAndPlaysOnlyAFileThatExists)
