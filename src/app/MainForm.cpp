@@ -38,6 +38,7 @@
 #include "sticker/WindowEffects.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -235,7 +236,12 @@ void TfrmStickerMain::FormCreate()
     m_storeWriter->setObjectName(QStringLiteral("NoteStoreWriter"));
     pv::StoreKeeper::Hooks keeperHooks;
     keeperHooks.Snapshot = [this] { return StoreSnapshot(); };
-    keeperHooks.Enabled = [this] { return Settings.AutoSave && !m_loadingNotes && !m_savingNotes && !Closing; };
+    // Not while a modal dialog is open: the alarm and attachments windows make
+    // their note a normal window for their file chooser, which must not be
+    // stored; the key or click that closes the dialog brings the next check.
+    keeperHooks.Enabled = [this] {
+        return Settings.AutoSave && !m_loadingNotes && !m_savingNotes && !Closing && !QApplication::activeModalWidget();
+    };
     keeperHooks.ReportFailure = [this](const QString &message) { ShowStoreFailure(message); };
     m_storeKeeper = new pv::StoreKeeper(*m_storeWriter, keeperHooks, this);
 
