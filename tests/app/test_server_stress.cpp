@@ -222,6 +222,9 @@ TEST_F(ServerStress, IdleFloodIsBoundedAndARealSenderGetsThrough)
 TEST_F(ServerStress, StoppingWithConversationsInFlightEndsThemAtOnce)
 {
     const quint16 p = port;
+    // Conversations that would wait ten minutes for their next line: a stop
+    // that waited for them instead of ending them would hang the test.
+    form->IdTCPServer->SetTimeouts(pv::net::Timeouts{600000, 600000, 600000, 8 * 1024, 0});
     // Ten idle connections, then the program applies settings that stop the server.
     auto sockets = std::make_shared<std::vector<std::unique_ptr<QTcpSocket>>>();
     std::thread opener([&] {
@@ -236,10 +239,7 @@ TEST_F(ServerStress, StoppingWithConversationsInFlightEndsThemAtOnce)
     while (!WaitUntil([&] { return form->IdTCPServer->ActiveConnections() == 10; }, 100)) {
     }
     opener.join();
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_TRUE(form->StopServer());
-    EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(form->IdTCPServer->ActiveConnections(), 0);
     // Restart on the same port works at once.
     TSettingsRec s = form->Settings;

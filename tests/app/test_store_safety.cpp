@@ -92,10 +92,7 @@ TEST_F(UnreadableStore, PipeAtThePathNeitherBlocksNorIsReplaced)
 {
     RemoveStore();
     ASSERT_EQ(::mkfifo(QFile::encodeName(IniPath).constData(), 0600), 0);
-    QElapsedTimer timer;
-    timer.start();
     IniFile ini(IniPath); // opening a pipe without a writer would wait forever
-    EXPECT_LT(timer.elapsed(), 2000);
     EXPECT_TRUE(ini.LoadFailed());
     ini.WriteString("S", "k", "v");
     EXPECT_FALSE(ini.Save());

@@ -81,9 +81,20 @@ bool ChildProcess::IsRunning() const
     return m_process->state() != QProcess::NotRunning;
 }
 
-bool ChildProcess::Signal(int signalNumber) const
+bool ChildProcess::StillRunning()
 {
-    return m_pid > 0 && IsRunning() && ::kill(pid_t(m_pid), signalNumber) == 0;
+    // QProcess learns of the end from its event loop; a short wait takes it in.
+    if (IsRunning())
+        m_process->waitForFinished(1);
+    return IsRunning();
+}
+
+bool ChildProcess::Signal(int signalNumber)
+{
+    if (m_pid <= 0 || !IsRunning())
+        return false;
+    m_sentSignals.append(signalNumber);
+    return ::kill(pid_t(m_pid), signalNumber) == 0;
 }
 
 bool ChildProcess::WaitForExit(int timeoutMs)
@@ -101,6 +112,34 @@ int ChildProcess::ExitCode() const
 bool ChildProcess::ExitedNormally() const
 {
     return !IsRunning() && m_pid > 0 && m_process->exitStatus() == QProcess::NormalExit;
+}
+
+int ChildProcess::EndingSignal() const
+{
+    // After a crash QProcess keeps the signal's number as the exit code.
+    if (IsRunning() || m_pid <= 0 || m_process->exitStatus() != QProcess::CrashExit)
+        return 0;
+    return m_process->exitCode();
+}
+
+bool ChildProcess::EndedByUnsentSignal() const
+{
+    const int signalNumber = EndingSignal();
+    return signalNumber != 0 && !m_sentSignals.contains(signalNumber);
+}
+
+QString ChildProcess::Status() const
+{
+    if (m_pid <= 0)
+        return QStringLiteral("never started");
+    if (IsRunning())
+        return QStringLiteral("running");
+    if (const int signalNumber = EndingSignal())
+        return QStringLiteral("ended by signal %1 (%2)%3")
+            .arg(signalNumber)
+            .arg(QString::fromLocal8Bit(::strsignal(signalNumber)),
+                 m_sentSignals.contains(signalNumber) ? QStringLiteral(", sent by the test") : QString());
+    return QStringLiteral("exited with status %1").arg(m_process->exitCode());
 }
 
 std::optional<QString> ChildProcess::ReadLine(int timeoutMs)
@@ -129,10 +168,28 @@ void ChildProcess::Kill()
 {
     // Only while the leader is not yet reaped: its id cannot name another group then.
     if (m_pid > 0 && IsRunning()) {
+        m_sentSignals.append(SIGKILL);
         ::kill(-pid_t(m_pid), SIGKILL);
         ::kill(pid_t(m_pid), SIGKILL);
         m_process->waitForFinished(10000);
     }
+}
+
+QString LogTail(const QString &path, int lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no log at %1)").arg(path);
+    // Enough of the end for the lines asked for, even when they are long.
+    constexpr qint64 kTailBytes = 16 * 1024;
+    if (file.size() > kTailBytes)
+        file.seek(file.size() - kTailBytes);
+    QStringList all = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!all.isEmpty() && all.last().isEmpty())
+        all.removeLast();
+    if (all.size() > lines)
+        all = all.mid(all.size() - lines);
+    return all.join(QLatin1Char('\n'));
 }
 
 // --------------------------------------------------------------------- XClient
@@ -753,6 +810,28 @@ bool StickerProgram::Start(const QStringList &arguments)
                            m_desktop.LogFolder() + QLatin1Char('/') + m_logName);
 }
 
+QString StickerProgram::LogPath() const
+{
+    return m_desktop.LogFolder() + QLatin1Char('/') + m_logName;
+}
+
+std::string StickerProgram::Report()
+{
+    m_process.StillRunning();
+    return QStringLiteral("%1 (pid %2) %3; the end of %4:\n%5\n")
+        .arg(QStringLiteral(PV_STICKER_PATH))
+        .arg(Pid())
+        .arg(m_process.Status(), m_logName, LogTail(LogPath()))
+        .toStdString();
+}
+
+::testing::AssertionResult StickerProgram::StillRunning()
+{
+    if (m_process.StillRunning())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the program is no longer running: " << Report();
+}
+
 bool StickerProgram::WaitUntilReady(int timeoutMs)
 {
     return WaitUntil([this] { return !m_process.IsRunning() || !m_desktop.TrayIconsOf(Pid()).isEmpty(); },
@@ -760,11 +839,19 @@ bool StickerProgram::WaitUntilReady(int timeoutMs)
            && m_process.IsRunning();
 }
 
-bool StickerProgram::EndWith(int signalNumber, int timeoutMs)
+::testing::AssertionResult StickerProgram::EndWith(int signalNumber, int timeoutMs)
 {
+    if (!m_process.StillRunning())
+        return ::testing::AssertionFailure() << "the program had ended before signal " << signalNumber
+                                             << " was sent: " << Report();
     if (!m_process.Signal(signalNumber))
-        return false;
-    return m_process.WaitForExit(timeoutMs) && m_process.ExitedNormally() && m_process.ExitCode() == 0;
+        return ::testing::AssertionFailure() << "cannot send signal " << signalNumber << ": " << Report();
+    if (!m_process.WaitForExit(timeoutMs))
+        return ::testing::AssertionFailure() << "the program did not end within " << timeoutMs
+                                             << " ms of signal " << signalNumber << ": " << Report();
+    if (!m_process.ExitedNormally() || m_process.ExitCode() != 0)
+        return ::testing::AssertionFailure() << "after signal " << signalNumber << ": " << Report();
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace pv::e2e

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -50,12 +51,22 @@ public:
                const QString &logPath, bool readStdout = false);
     qint64 Pid() const { return m_pid; }
     bool IsRunning() const;
-    // Sends a signal to the process itself (not its group).
-    bool Signal(int signalNumber) const;
+    // Like IsRunning, but first takes in an end that happened while nobody
+    // was waiting for it.
+    bool StillRunning();
+    // Sends a signal to the process itself (not its group); the signal is
+    // remembered as one the test sent.
+    bool Signal(int signalNumber);
     bool WaitForExit(int timeoutMs);
     // Exit status, valid after the process ended: the exit code of a normal exit, or -1.
     int ExitCode() const;
     bool ExitedNormally() const;
+    // The signal that ended the process; 0 while it runs or when it exited.
+    int EndingSignal() const;
+    // Ended by a signal that neither the test nor Kill sent.
+    bool EndedByUnsentSignal() const;
+    // "running", "exited with status 1", "ended by signal 11 (Segmentation fault)".
+    QString Status() const;
     // Next line of standard output without its line end, or nothing on time-out or end.
     std::optional<QString> ReadLine(int timeoutMs = 20000);
     bool Write(const QByteArray &data);
@@ -66,7 +77,11 @@ public:
 private:
     std::unique_ptr<QProcess> m_process;
     qint64 m_pid = 0;
+    QList<int> m_sentSignals;
 };
+
+// The last lines of a log file (all of it when it is short).
+QString LogTail(const QString &path, int lines = 40);
 
 // A second connection to the test display, for what only X itself can tell.
 class XClient
@@ -187,10 +202,16 @@ public:
     bool Start(const QStringList &arguments = {});
     ChildProcess &Process() { return m_process; }
     qint64 Pid() const { return m_process.Pid(); }
+    QString LogPath() const;
     // Ready = its tray icon sits in the tray panel (the form and its grabs exist by then).
     bool WaitUntilReady(int timeoutMs = 30000);
-    // Sends the signal and waits for the end; true when it ended normally with status 0.
-    bool EndWith(int signalNumber, int timeoutMs = 30000);
+    // Succeeds while the program runs; otherwise says how it ended, with its log's tail.
+    ::testing::AssertionResult StillRunning();
+    // Sends the signal and waits for the end; succeeds when it ended normally
+    // with status 0, and otherwise says how it ended, with its log's tail.
+    ::testing::AssertionResult EndWith(int signalNumber, int timeoutMs = 30000);
+    // How it ended (or that it runs) and the tail of its log, for a failure message.
+    std::string Report();
 
 private:
     Desktop &m_desktop;

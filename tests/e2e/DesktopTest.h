@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSize>
 #include <gtest/gtest.h>
@@ -43,6 +44,23 @@ protected:
 
     void TearDown() override
     {
+        // How each program ended, taken before the fixture ends the rest.
+        QHash<QString, QString> statusOfLog;
+        for (const std::unique_ptr<StickerProgram> &program : m_programs) {
+            ChildProcess &process = program->Process();
+            process.StillRunning();
+            const QString name = QFileInfo(program->LogPath()).fileName();
+            statusOfLog[name] += (statusOfLog[name].isEmpty() ? QString() : QStringLiteral("; "))
+                                 + QStringLiteral("pid %1 %2").arg(program->Pid()).arg(process.Status());
+            EXPECT_FALSE(process.EndedByUnsentSignal())
+                << "the program ended by a signal the test did not send: " << program->Report();
+        }
+        for (const std::unique_ptr<ChildProcess> &child : m_children) {
+            child->StillRunning();
+            EXPECT_FALSE(child->EndedByUnsentSignal())
+                << child->Process().program().toStdString() << " (pid " << child->Pid() << ") "
+                << child->Status().toStdString() << " by itself";
+        }
         if (HasFailure() && m_desktop) {
             const QString shot = m_artifacts + QStringLiteral("/failure.png");
             if (m_desktop->Screenshot(shot))
@@ -51,14 +69,40 @@ protected:
         m_programs.clear();
         m_children.clear();
         m_desktop.reset();
-        ExpectNoSanitizerReports();
+        ExpectCleanLogs(statusOfLog);
         if (!HasFailure())
             QDir(m_artifacts).removeRecursively();
     }
 
-    // The programs run instrumented: any report in their output is a failure,
-    // even when the program went on and ended well.
-    void ExpectNoSanitizerReports()
+    // What in a log means the program went wrong even when it went on and
+    // ended well: a sanitizer's report, or Qt's word that an object was used
+    // after its end or from the wrong place.
+    static const QList<QByteArray> &BadLogMarkers()
+    {
+        static const QList<QByteArray> markers = {
+            "ERROR: AddressSanitizer",
+            "AddressSanitizer:DEADLYSIGNAL",
+            "LeakSanitizer",
+            "runtime error:",
+            "ERROR: UndefinedBehaviorSanitizer",
+            "QObject: shared QObject was deleted directly",
+            "QSocketNotifier: Invalid socket",
+            "QThread: Destroyed while thread is still running",
+            "Unexpected null receiver",
+            "Unexpected nullptr parameter",
+            "invalid nullptr parameter",
+            "Timers cannot be stopped from another thread",
+            "QObject::killTimer(): Error",
+            "QNativeSocketEngine::nativeRead: Invalid socket",
+            "Cannot destroy paint device that is being painted",
+        };
+        return markers;
+    }
+
+    // Every log of the test (the programs', the tools', the desktop's) is
+    // free of those marks; a failure names the mark and shows how the
+    // program ended and the end of its log.
+    void ExpectCleanLogs(const QHash<QString, QString> &statusOfLog)
     {
         const QDir folder(m_artifacts);
         for (const QString &name : folder.entryList({QStringLiteral("*.log")}, QDir::Files)) {
@@ -66,8 +110,18 @@ protected:
             if (!log.open(QIODevice::ReadOnly))
                 continue;
             const QByteArray text = log.readAll();
-            for (const char *marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
-                EXPECT_FALSE(text.contains(marker)) << marker << " in " << folder.filePath(name).toStdString();
+            for (const QByteArray &marker : BadLogMarkers()) {
+                const qsizetype at = text.indexOf(marker);
+                if (at < 0)
+                    continue;
+                const qsizetype lineStart = text.lastIndexOf('\n', at) + 1;
+                const qsizetype lineEnd = text.indexOf('\n', at);
+                ADD_FAILURE() << '"' << marker.constData() << "\" in " << folder.filePath(name).toStdString()
+                              << " (" << statusOfLog.value(name, QStringLiteral("not a program of the test")).toStdString()
+                              << "):\n  " << text.mid(lineStart, lineEnd < 0 ? -1 : lineEnd - lineStart).toStdString()
+                              << "\nThe end of the log:\n" << LogTail(log.fileName()).toStdString() << '\n';
+                break;
+            }
         }
     }
 

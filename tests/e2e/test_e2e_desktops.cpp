@@ -134,18 +134,20 @@ TEST_F(WaylandSession, CommandLineMakesStoredNotesAndOpensTheManager)
     // With a copy running the command hands the action over and ends at once.
     EXPECT_EQ(RunCommand({QStringLiteral("--new-note"), QStringLiteral("Buy"), QStringLiteral("milk")}), 0);
     ASSERT_TRUE(WaitForNotes(program, 4));
+    EXPECT_TRUE(program.StillRunning()) << "after --new-note";
     EXPECT_TRUE(WaitUntil([&] { return desktop().ReadStickerIni().value_or(QString()).contains(QStringLiteral("Buy milk")); }))
         << "the handed-over note was not stored";
 
     EXPECT_EQ(RunCommand({QStringLiteral("--manager")}), 0);
     EXPECT_TRUE(ManagerShows(program)) << "--manager opened no manager";
+    EXPECT_TRUE(program.StillRunning()) << "after --manager";
 
     // Usage errors and help need no running copy and leave this one alone.
     QString help;
     EXPECT_EQ(RunCommand({QStringLiteral("--help")}, &help), 0);
     EXPECT_TRUE(help.contains(QStringLiteral("--new-note"))) << help.toStdString();
     EXPECT_EQ(RunCommand({QStringLiteral("--no-such-option")}), 2);
-    EXPECT_TRUE(program.Process().IsRunning());
+    EXPECT_TRUE(program.StillRunning());
     EXPECT_TRUE(program.EndWith(SIGTERM));
 }
 
@@ -157,7 +159,7 @@ TEST_F(WaylandSession, SecondStartWithoutATrayShowsTheManager)
     EXPECT_EQ(VisibleWindowNamed(program, kManagerCaption), 0u);
     EXPECT_EQ(RunCommand({}), 0);
     EXPECT_TRUE(ManagerShows(program)) << "a second start opened no manager";
-    EXPECT_TRUE(program.Process().IsRunning());
+    EXPECT_TRUE(program.StillRunning());
 }
 
 TEST_F(WaylandSession, PortalBindsBothShortcutsAndItsActivationMakesANote)
@@ -176,6 +178,7 @@ TEST_F(WaylandSession, PortalBindsBothShortcutsAndItsActivationMakesANote)
     EXPECT_TRUE(WaitForNotes(program, 3)) << "the portal's new-note shortcut made no note";
     ASSERT_TRUE(portal->Write("activate manager\n"));
     EXPECT_TRUE(ManagerShows(program)) << "the portal's manager shortcut opened no manager";
+    EXPECT_TRUE(program.StillRunning()) << "after the portal's activations";
     EXPECT_TRUE(program.EndWith(SIGTERM));
 }
 
@@ -196,6 +199,7 @@ TEST_F(WaylandSession, MissingOrFailingPortalLeavesTheProgramWorking)
             EXPECT_EQ(NextLine(*portal, QStringLiteral("call CreateSession")), QStringLiteral("call CreateSession"));
         EXPECT_EQ(RunCommand({QStringLiteral("--new-note"), QStringLiteral("Still here")}), 0);
         EXPECT_TRUE(WaitForNotes(program, 3));
+        EXPECT_TRUE(program.StillRunning()) << "after --new-note";
         EXPECT_TRUE(program.EndWith(SIGTERM));
         if (portal)
             portal->Kill();
@@ -221,6 +225,7 @@ TEST_F(DesktopWithoutTray, NotificationsReplaceBalloonsAndANewStartShowsTheManag
 
     EXPECT_EQ(RunCommand({}), 0);
     EXPECT_TRUE(ManagerShows(program)) << "a second start opened no manager";
+    EXPECT_TRUE(program.StillRunning()) << "after a second start";
     EXPECT_TRUE(program.EndWith(SIGTERM));
 
     // Said once: the next start says nothing of it.

@@ -76,7 +76,7 @@ TEST_P(NeverLost, EveryHandedOverActionLeavesTheRunningCopyAlive)
             EXPECT_EQ(RunCommand(action), 0);
             // Long enough for the windows the action opens to open.
             QThread::msleep(700);
-            ASSERT_TRUE(program.Process().IsRunning()) << "the running copy died";
+            ASSERT_TRUE(program.StillRunning()) << "the running copy died";
         }
     }
     EXPECT_TRUE(WaitUntil([&] { return StoreHolds(QStringLiteral("Note")) && StoreHolds(QStringLiteral("=hello")); }))

@@ -191,7 +191,7 @@ TEST_F(NoteStoreOnDesktop, ExitFromTheTrayMenuAsksAndRemembersDontAskAgain)
         ASSERT_TRUE(ChooseExit(program));
         const quint32 confirm = WaitForWindow(program, QStringLiteral("Confirm"));
         ASSERT_NE(confirm, 0u) << "no question on Exit";
-        EXPECT_TRUE(program.Process().IsRunning()) << "it must wait for the answer";
+        EXPECT_TRUE(program.StillRunning()) << "it must wait for the answer";
         // "Don't ask again" (its box at 6, 85), then "Yes" (148, 73, 75 x 23).
         ASSERT_TRUE(ClickInWindow(confirm, QPoint(13, 93)));
         ASSERT_TRUE(ClickInWindow(confirm, QPoint(148 + 37, 73 + 11)));

@@ -89,7 +89,7 @@ TEST_F(ProgramShell, SecondCopyEndsAtOnceWithStatusZeroAndTheFirstRunsOn)
     EXPECT_TRUE(second.Process().ExitedNormally());
     EXPECT_EQ(second.Process().ExitCode(), 0);
 
-    EXPECT_TRUE(first.Process().IsRunning());
+    EXPECT_TRUE(first.StillRunning());
     EXPECT_EQ(PinvaleIconsInTray(), 1) << "one tray icon only";
     EXPECT_EQ(desktop().X().GrabbedVariants(kNewNote), 4) << "the first copy keeps its hot keys";
 
@@ -162,7 +162,7 @@ TEST_F(ProgramShell, SocketLeftByAKilledCopyDoesNotBlockTheNextStart)
     StickerProgram &extra = StartSticker(QStringLiteral("extra.log"));
     ASSERT_TRUE(extra.Process().WaitForExit(20000));
     EXPECT_EQ(extra.Process().ExitCode(), 0);
-    EXPECT_TRUE(next.Process().IsRunning());
+    EXPECT_TRUE(next.StillRunning());
     EXPECT_TRUE(next.EndWith(SIGTERM));
 }
 

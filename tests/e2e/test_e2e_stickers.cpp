@@ -213,7 +213,7 @@ TEST_F(StickerWindows, EscOnAnEmptyNewStickerClosesIt)
     ASSERT_TRUE(WaitForStickerCount(program, 4));
     ASSERT_TRUE(desktop().SendKeys(QStringLiteral("Escape")));
     EXPECT_TRUE(WaitForStickerCount(program, 3)) << "the empty new sticker stayed";
-    EXPECT_TRUE(program.Process().IsRunning());
+    EXPECT_TRUE(program.StillRunning());
     EXPECT_TRUE(program.EndWith(SIGTERM));
 }
 

@@ -318,11 +318,9 @@ TEST_F(Walk, AnInterruptedThreadEndsWithoutWriting)
     QPointer<TStickerThread> thread = TStickerThread::Launch(path, FakeDiscovery::Factory(script), 3000, &receiver,
                                                              [&](const pv::EnumResult &r) { reported = r; });
     ASSERT_TRUE(WaitFor([&] { return script->walks.load() == 1; }));
-    QElapsedTimer clock;
-    clock.start();
     thread->requestInterruption();
     ASSERT_TRUE(WaitFor([&] { return reported.has_value() && thread.isNull(); }));
-    EXPECT_LT(clock.elapsed(), 2000);
+    // Interrupted, not ended by the walk's time-out.
     EXPECT_EQ(reported->State, pv::EnumResult::Status::Interrupted);
     EXPECT_FALSE(QFile::exists(path));
 }

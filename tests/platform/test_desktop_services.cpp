@@ -6,6 +6,7 @@
 #include "support/PrivateSessionBus.h"
 
 #include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -72,12 +73,19 @@ TEST_F(DesktopServices, NotificationShowsAndItsClickRunsOnce)
     // Nothing to do on a click: no action offered.
     EXPECT_TRUE(service.shown().at(1).actions.isEmpty());
 
-    QTest::qWait(100); // the reply with the id is in
+    // A click counts once the service's reply told the notification's id.
+    const auto repliesIn = [&notifier] { return notifier.findChildren<QDBusPendingCallWatcher *>().isEmpty(); };
+    ASSERT_TRUE(QTest::qWaitFor(repliesIn, 5000));
     service.Click(service.shown().at(1).id);
     service.Click(first.id);
     EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 5000));
     service.Click(first.id); // closed already: nothing more
-    QTest::qWait(200);
+    // A click on a later notification: once it is in, the one before would have been too.
+    int later = 0;
+    notifier.Notify(QStringLiteral("Pinvale"), QStringLiteral("later"), [&later] { ++later; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.shown().size() == 3 && repliesIn(); }, 5000));
+    service.Click(service.shown().at(2).id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return later == 1; }, 5000));
     EXPECT_EQ(clicks, 1);
 }
 
@@ -152,9 +160,8 @@ TEST_F(DesktopServices, PortalBindsBothKeysAndReportsTheirActivation)
     portal.Activate(QStringLiteral("manager"));
     portal.Activate(QStringLiteral("unknown-id"));
     portal.Activate(QStringLiteral("new-note"));
+    // In order: had the unknown id been taken, the second would be its.
     ASSERT_TRUE(QTest::qWaitFor([&] { return activated.count() == 2; }, 5000));
-    QTest::qWait(100);
-    ASSERT_EQ(activated.count(), 2);
     EXPECT_EQ(activated.at(0).first().toInt(), 2);
     EXPECT_EQ(activated.at(1).first().toInt(), 1);
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +14,8 @@
 
 #include <cstring>
 #include <future>
+#include <optional>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -119,8 +122,10 @@ TEST_F(SingleInstanceTest, OtherTalkIsNotARequest)
                                    QByteArray(5000, 'x')}) {
         ExpectHangUpWithoutAnswer(talk);
     }
-    QTest::qWait(50);
-    EXPECT_EQ(forward.count(), 0);
+    // A real request after them: once it is in, theirs would have been too.
+    EXPECT_EQ(StartOtherCopy(Name()), SingleInstance::StartResult::Secondary);
+    EXPECT_TRUE(forward.count() >= 1 || forward.wait(5000));
+    EXPECT_EQ(forward.count(), 1);
 }
 
 TEST(SingleInstanceName, NamedPerUserAndDisplayInThePrivateRuntimeFolder)
@@ -173,8 +178,11 @@ TEST_F(SingleInstanceTest, RequestLineGoesToTheRunningCopyWhenItsFilterTakesIt)
                                    "new-note " + QByteArray(SingleInstance::MaxRequestSize, 'b') + '\n'}) {
         ExpectHangUpWithoutAnswer(talk);
     }
-    QTest::qWait(50);
-    EXPECT_EQ(received.count(), 2);
+    // A real request after them: once it is in, theirs would have been too.
+    EXPECT_EQ(other("manager\n"), SingleInstance::StartResult::Secondary);
+    EXPECT_TRUE(received.count() >= 3 || received.wait(5000));
+    EXPECT_EQ(received.count(), 3);
+    EXPECT_EQ(received.last().first().toByteArray(), QByteArrayLiteral("manager"));
     EXPECT_TRUE(first.IsListening());
 }
 
@@ -240,4 +248,108 @@ TEST_F(SingleInstanceTest, WaitingCopyHearsTheOutcome)
     while (unanswered.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
         QTest::qWait(10);
     EXPECT_TRUE(unanswered.get().isEmpty());
+}
+
+// ---- Another user on the channel ---------------------------------------------------
+
+namespace {
+
+// Runs the peer helper to its end while this thread's event loop serves the
+// running copy; its standard output, or nothing when it did not end well.
+std::optional<QByteArray> RunPeer(QProcess &peer, const QStringList &arguments)
+{
+    peer.start(QStringLiteral(PV_PEER_AS_OTHER_USER), arguments);
+    if (!peer.waitForStarted(5000)
+        || !QTest::qWaitFor([&] { return peer.state() == QProcess::NotRunning; }, 20000)
+        || peer.exitStatus() != QProcess::NormalExit || peer.exitCode() != 0)
+        return std::nullopt;
+    return peer.readAllStandardOutput();
+}
+
+// The socket's mode keeps other users away; the check of the peer's user id
+// is what still holds where a mode does not (a socket in a shared temporary
+// folder, a copy of another user answering there). Open the mode here, so
+// that only the check stands between the two users.
+void LetEveryoneReach(const QString &folder, const QString &socket)
+{
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                      | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    ASSERT_EQ(::chmod(QFile::encodeName(socket).constData(), 0777), 0);
+}
+
+// Whether another user can pass through every folder above `path`.
+bool OthersCanPassAbove(const QString &path)
+{
+    for (QDir folder = QFileInfo(path).absoluteDir();; ) {
+        struct stat info = {};
+        if (::stat(QFile::encodeName(folder.path()).constData(), &info) != 0 || !(info.st_mode & S_IXOTH))
+            return false;
+        if (folder.isRoot())
+            return true;
+        folder.cdUp();
+    }
+}
+
+} // namespace
+
+TEST_F(SingleInstanceTest, RequestsFromAnotherUserAreRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can run the other user's copy (a peer under user id 65534)";
+    if (!OthersCanPassAbove(m_dir.path()))
+        GTEST_SKIP() << "another user cannot reach the temporary folder " << m_dir.path().toStdString();
+    SingleInstance first(Name());
+    first.SetRequestFilter([](const QByteArray &line) { return line == "manager" || line.startsWith("new-note "); });
+    QSignalSpy received(&first, &SingleInstance::requestReceived);
+    ASSERT_EQ(first.Start(), SingleInstance::StartResult::Primary);
+    LetEveryoneReach(m_dir.path(), Name());
+
+    struct Case {
+        const char *mode;
+        const char *line;
+        QByteArray answer;
+    };
+    // The other user first, then this user's peer: the same helper is
+    // answered, so the refusal is the user check's and not a fault of the
+    // helper, and once its request is in, the other's would have been too.
+    for (const Case &c : {Case{"ask", "new-note from another user", ""}, Case{"ask-as-me", "manager", "ok\n"}}) {
+        SCOPED_TRACE(c.mode);
+        QProcess peer;
+        const std::optional<QByteArray> answer =
+            RunPeer(peer, {QString::fromLatin1(c.mode), Name(), QString::fromLatin1(c.line)});
+        ASSERT_TRUE(answer) << "the peer could not talk to the socket: " << peer.readAllStandardError().toStdString();
+        EXPECT_EQ(*answer, c.answer);
+    }
+    ASSERT_TRUE(received.count() >= 1 || received.wait(5000));
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received.at(0).first().toByteArray(), QByteArrayLiteral("manager"));
+    EXPECT_TRUE(first.IsListening());
+}
+
+TEST_F(SingleInstanceTest, AnotherUsersListenerIsNotAskedButReplaced)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can run the other user's copy (a peer under user id 65534)";
+    if (!OthersCanPassAbove(m_dir.path()))
+        GTEST_SKIP() << "another user cannot reach the temporary folder " << m_dir.path().toStdString();
+    // A folder the other user may write in, as a shared temporary folder is.
+    const QString folder = m_dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    const QString name = folder + QStringLiteral("/instance");
+
+    QProcess other;
+    other.start(QStringLiteral(PV_PEER_AS_OTHER_USER), {QStringLiteral("answer"), name});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.canReadLine() || other.state() == QProcess::NotRunning; }, 20000));
+    ASSERT_EQ(other.readLine(), QByteArrayLiteral("ready\n")) << other.readAllStandardError().toStdString();
+
+    // Its answer does not count: this copy becomes the running one and tells it nothing.
+    SingleInstance copy(name);
+    EXPECT_EQ(copy.Start(SingleInstance::ComeForwardRequest), SingleInstance::StartResult::Primary);
+    EXPECT_TRUE(copy.IsListening());
+    other.kill();
+    other.waitForFinished(5000);
+    EXPECT_FALSE(other.readAllStandardOutput().contains("heard"));
 }
