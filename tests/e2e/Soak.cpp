@@ -198,7 +198,9 @@ private:
     }
     bool Activate(quint32 window)
     {
-        const bool ok = Tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
+        const bool ok = D().RunTool(QStringLiteral("xdotool"),
+                                    {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)},
+                                    nullptr, 3000);
         Pause(150);
         return ok;
     }
@@ -410,30 +412,23 @@ private:
 
     bool Exists(quint32 window) { return D().WindowGeometry(window).has_value(); }
 
-    // Captions of the program's windows other than notes.
-    static bool IsDialogCaption(const QString &name)
+    // A note's window is named after its creation time (digits); the
+    // program's other windows have word captions ("Pinvale Manager",
+    // "Alarm Settings" ...), menus and tips none or the program's name.
+    static bool IsNoteCaption(const QString &name)
     {
-        static const QStringList exact = {QStringLiteral("Alarm Settings"), QStringLiteral("Attachments"),
-                                          QStringLiteral("Delivery Manager"), QStringLiteral("Add files"),
-                                          QStringLiteral("Save As"), QStringLiteral("Address Book"),
-                                          QStringLiteral("Select computer"), QStringLiteral("About..."),
-                                          QStringLiteral("Confirm"), QStringLiteral("Sending Sticker"),
-                                          QStringLiteral("New Record"), QStringLiteral("Edit Record"),
-                                          QStringLiteral("Example")};
-        return exact.contains(name) || name.startsWith(QLatin1String("Pinvale"));
+        static const QRegularExpression digit(QStringLiteral("\\d"));
+        return name.contains(digit) && !name.startsWith(QLatin1String("Pinvale"));
     }
 
     // Windows of the program that are open besides its notes and tray icon
-    // (dialogs and menus).
+    // (dialogs, menus, tips).
     QList<quint32> OpenDialogs()
     {
         const QList<quint32> icons = D().TrayIconsOf(m_program->Pid());
         QList<quint32> found;
         for (quint32 window : VisibleWindows()) {
-            if (icons.contains(window))
-                continue;
-            const QString name = D().WindowName(window);
-            if (IsDialogCaption(name) || name.isEmpty())
+            if (!icons.contains(window) && !IsNoteCaption(D().WindowName(window)))
                 found.append(window);
         }
         return found;
@@ -452,7 +447,8 @@ private:
     }
 
     // Closes whatever dialog or menu is open: Esc first, then the window
-    // manager's close (Alt+F4), as a user would.
+    // manager's close (Alt+F4), as a user would. A menu holds the keyboard
+    // and takes Esc without being activated (nor can it be).
     void Tidy()
     {
         for (int round = 0; round < 4; ++round) {
@@ -461,20 +457,17 @@ private:
                 return;
             for (quint32 window : open) {
                 const QString name = D().WindowName(window);
-                if (round < 2 || name.isEmpty()) {
+                const bool dialog = !name.isEmpty() && name != QLatin1String("Pinvale") && name != QLatin1String("sticker");
+                if (dialog || round >= 2)
                     Activate(window);
-                    Keys(QStringLiteral("Escape"));
-                } else {
-                    Activate(window);
-                    Keys(QStringLiteral("alt+F4"));
-                }
+                Keys(dialog && round >= 2 ? QStringLiteral("alt+F4") : QStringLiteral("Escape"));
                 Pause(300);
             }
             CheckAlive();
         }
         QStringList left;
         for (quint32 window : OpenDialogs())
-            left.append(D().WindowName(window));
+            left.append(QStringLiteral("\"%1\"").arg(D().WindowName(window)));
         if (!left.isEmpty())
             Say(QStringLiteral("  still open after tidying: ") + left.join(QStringLiteral(", ")));
     }
@@ -578,8 +571,7 @@ private:
         return WaitUntil([&] {
             for (quint32 window : VisibleWindows()) {
                 const std::optional<QRect> g = D().WindowGeometry(window);
-                if (!icons.contains(window) && g && g->size() != kFullSticker && g->height() > 200
-                    && D().WindowName(window).isEmpty())
+                if (!icons.contains(window) && g && g->size() != kFullSticker && g->height() > 200)
                     return true;
             }
             return false;
