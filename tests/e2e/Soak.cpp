@@ -472,19 +472,18 @@ private:
             Say(QStringLiteral("  still open after tidying: ") + left.join(QStringLiteral(", ")));
     }
 
-    // Notes whose window is gone were closed by what the test did (Ctrl+Del,
-    // the menu's Close, Esc on a new note): no longer followed.
-    void ForgetClosed()
+    // A note whose window went away may only have been closed on purpose
+    // (Ctrl+Del, the menu's Close): the caller says so. Otherwise it is still
+    // followed, its window unknown (a change of window flags makes a new
+    // one), and the store must hold it at the next kill.
+    void LoseVanishedWindows()
     {
-        std::vector<Note> kept;
         for (Note &note : m_notes) {
             if (note.window != 0 && !Exists(note.window)) {
-                Say(QStringLiteral("  \"%1\" was closed").arg(note.text));
-                continue;
+                Say(QStringLiteral("  the window of \"%1\" went away").arg(note.text));
+                note.window = 0;
             }
-            kept.push_back(note);
         }
-        m_notes = kept;
     }
 
     // A followed note with a full, visible window; nullptr when there is none.
@@ -665,9 +664,9 @@ private:
         const QString key = QLatin1String(keys[Pick(int(std::size(keys)))]);
         Activate(note->window);
         if (key == QLatin1String("menu")) {
-            // Alt+Space opens the menu; an item some steps down, or none.
-            Keys(QStringLiteral("alt+space"));
-            Pause(300);
+            // The menu, then an item some steps down picked by keyboard, or none.
+            if (!OpenNoteMenu(note->window))
+                return Say(QStringLiteral("  no menu on \"%1\"").arg(note->text));
             const int downs = Pick(16);
             for (int i = 0; i < downs; ++i)
                 Keys(QStringLiteral("Down"));
@@ -678,6 +677,13 @@ private:
             Say(QStringLiteral("  \"%1\": %2").arg(note->text, key));
         }
         Pause(600);
+        const bool closing = key == QLatin1String("ctrl+Delete") || key == QLatin1String("menu");
+        if (closing && !Exists(note->window)) {
+            Say(QStringLiteral("  \"%1\" was closed").arg(note->text));
+            const QString text = note->text;
+            std::erase_if(m_notes, [&](const Note &n) { return n.text == text; });
+            return;
+        }
         // Rolled up or slid: back to full most of the time, so it can be
         // edited again.
         if (Exists(note->window) && D().IsViewable(note->window) && !IsFullSticker(note->window) && Chance(0.7)) {
@@ -734,13 +740,31 @@ private:
         return WaitForWindow(title, 0) == 0;
     }
 
+    // The sticker's menu, by a right click on it (Alt+Space is the window
+    // manager's); true once the menu shows.
+    bool OpenNoteMenu(quint32 window)
+    {
+        const std::optional<QRect> place = D().WindowGeometry(window);
+        if (!place)
+            return false;
+        Activate(window);
+        const QList<quint32> before = VisibleWindows();
+        if (!D().MouseClick(place->topLeft() + QPoint(100, 80), 3))
+            return false;
+        return WaitUntil([&] {
+            for (quint32 w : VisibleWindows())
+                if (!before.contains(w) && !IsNoteCaption(D().WindowName(w)))
+                    return true;
+            return false;
+        }, 3000, 100);
+    }
+
     // The sticker menu's n-th enabled item from the top: Alarm..., Send...,
     // Attach..., then Show Attachments when the note has files.
     void MenuItem(quint32 window, int downs)
     {
-        Activate(window);
-        Keys(QStringLiteral("alt+space"));
-        Pause(300);
+        if (!OpenNoteMenu(window))
+            return;
         for (int i = 0; i < downs; ++i)
             Keys(QStringLiteral("Down"));
         Keys(QStringLiteral("Return"));
@@ -821,7 +845,6 @@ private:
     void KillAndRestart()
     {
         Pause(Pick(2500));
-        ForgetClosed();
         const qint64 at = m_clock.elapsed();
         Say(QStringLiteral("SIGKILL (%1 notes followed)").arg(m_notes.size()));
         CheckAlive();
@@ -837,7 +860,6 @@ private:
     void ExitAndCheck()
     {
         Say(QStringLiteral("orderly end with --exit (%1 notes followed)").arg(m_notes.size()));
-        ForgetClosed();
         Command({QStringLiteral("--exit")});
         if (!m_program->Process().WaitForExit(30000))
             Fail(QStringLiteral("hang: the program did not end within 30 s of --exit"));
@@ -849,7 +871,8 @@ private:
 
     void EndReceiver()
     {
-        CheckAlive();
+        if (!m_receiver->Process().IsRunning())
+            Fail(QStringLiteral("crash: the second copy ended by itself") + Ended(*m_receiver));
         if (!m_receiver->EndWith(SIGTERM))
             Fail(QStringLiteral("the second copy did not end orderly on SIGTERM") + Ended(*m_receiver));
     }
@@ -859,7 +882,7 @@ private:
         ++m_steps;
         CheckAlive();
         Tidy();
-        ForgetClosed();
+        LoseVanishedWindows();
         struct Action { int weight; const char *name; void (Soak::*run)(); };
         // Fewer new notes once many are followed: every step looks at them all.
         const int grow = m_notes.size() > 14 ? 2 : 12;
