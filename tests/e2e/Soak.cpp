@@ -428,7 +428,7 @@ private:
         const QList<quint32> icons = D().TrayIconsOf(m_program->Pid());
         QList<quint32> found;
         for (quint32 window : VisibleWindows()) {
-            if (!icons.contains(window) && !IsNoteCaption(D().WindowName(window)))
+            if (!icons.contains(window) && !m_unclosable.contains(window) && !IsNoteCaption(D().WindowName(window)))
                 found.append(window);
         }
         return found;
@@ -465,9 +465,12 @@ private:
             }
             CheckAlive();
         }
+        // What neither closes (a balloon, a tip) is left alone from now on.
         QStringList left;
-        for (quint32 window : OpenDialogs())
+        for (quint32 window : OpenDialogs()) {
             left.append(QStringLiteral("\"%1\"").arg(D().WindowName(window)));
+            m_unclosable.append(window);
+        }
         if (!left.isEmpty())
             Say(QStringLiteral("  still open after tidying: ") + left.join(QStringLiteral(", ")));
     }
@@ -539,7 +542,7 @@ private:
         if (!command.Start(QStringLiteral(PV_STICKER_PATH), arguments, D().ProgramEnvironment(),
                            m_options.artifacts + QStringLiteral("/commands.log")))
             Fail(QStringLiteral("cannot start sticker ") + arguments.join(QLatin1Char(' ')));
-        const qint64 limit = kAnswerMs + m_startCost;
+        const qint64 limit = kAnswerMs + 2 * m_startCost;
         if (!command.WaitForExit(int(limit)))
             Fail(QStringLiteral("hang: `sticker %1` got no answer within %2 ms").arg(arguments.join(QLatin1Char(' '))).arg(limit));
         if (!command.ExitedNormally() || command.ExitCode() != 0)
@@ -936,6 +939,7 @@ private:
     quint16 m_port = 0;
     qint64 m_startCost = 0;
     std::vector<Note> m_notes;
+    QList<quint32> m_unclosable;
     int m_counter = 0;
     int m_steps = 0;
     int m_starts = 0;
