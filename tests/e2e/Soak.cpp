@@ -451,16 +451,16 @@ private:
     // and takes Esc without being activated (nor can it be).
     void Tidy()
     {
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < 3; ++round) {
             const QList<quint32> open = OpenDialogs();
             if (open.isEmpty())
                 return;
             for (quint32 window : open) {
                 const QString name = D().WindowName(window);
                 const bool dialog = !name.isEmpty() && name != QLatin1String("Pinvale") && name != QLatin1String("sticker");
-                if (dialog || round >= 2)
+                if (dialog || round >= 1)
                     Activate(window);
-                Keys(dialog && round >= 2 ? QStringLiteral("alt+F4") : QStringLiteral("Escape"));
+                Keys(dialog && round >= 1 ? QStringLiteral("alt+F4") : QStringLiteral("Escape"));
                 Pause(300);
             }
             CheckAlive();
