@@ -581,7 +581,8 @@ private:
     }
 
     // The tray menu: About..., New Note..., Manager..., Settings..., Help...,
-    // Show Hidden, Hide All, Close All..., Exit (Down from the top).
+    // then items greyed while there is nothing to act on (so Down counts
+    // below them change: those are reached by the command line instead).
     void TrayMenu()
     {
         const QList<quint32> before = VisibleWindows();
@@ -589,8 +590,7 @@ private:
             return Say(QStringLiteral("  the tray menu did not open"));
         struct Item { int downs; const char *name; };
         static const Item items[] = {{2, "New Note..."}, {2, "New Note..."}, {3, "Manager..."},
-                                     {4, "Settings..."}, {6, "Show Hidden"}, {7, "Hide All"},
-                                     {1, "About..."},    {0, "(Esc)"}};
+                                     {4, "Settings..."}, {1, "About..."},    {0, "(Esc)"}};
         const Item item = items[Pick(int(std::size(items)))];
         Say(QStringLiteral("  tray menu: %1").arg(QLatin1String(item.name)));
         if (item.downs == 0)
