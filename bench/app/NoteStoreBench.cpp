@@ -4,7 +4,14 @@
 // their own. The store's size on disk is reported as a counter.
 #include "core/NoteStore.h"
 
+#include "app/MainForm.h"
+#include "app/StoreKeeper.h"
 #include "core/IniFile.h"
+#include "core/NoteStoreWriter.h"
+#include "sticker/StickForm.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
 
 #include <QFile>
 #include <QFileInfo>
@@ -143,6 +150,44 @@ void BM_ReadNoteStoreInMemory(benchmark::State &state)
 }
 BENCHMARK(BM_ReadNoteStoreInMemory)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// What saving as the user goes costs the interface thread with many notes:
+// taking every sticker's record, comparing it with the last one and handing
+// it to the writer's thread. The write itself (BM_SaveNoteStore) runs there.
+// "longest_ms" is the longest single block seen.
+void BM_AutoSaveInterfaceBlock(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QList<StoredNote> notes = RealisticNotes(count);
+    auto form = std::make_unique<TfrmStickerMain>();
+    for (StoredNote note : notes) {
+        note.VisibleStatus = 1; // hidden notes have no window to paint
+        RestoreSticker(form->StickerContext(), note);
+    }
+    pv::StoreKeeper *keeper = form->StoreKeeper();
+    auto *writer = form->findChild<pv::NoteStoreWriter *>();
+    double longestMs = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        form->Stickers[round % count]->SetNote(QStringLiteral("edited %1").arg(round));
+        ++round;
+        QElapsedTimer block;
+        state.ResumeTiming();
+        block.start();
+        keeper->CheckNow();
+        const double ms = double(block.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        longestMs = std::max(longestMs, ms);
+        if (writer)
+            writer->WaitUntilIdle();
+        state.ResumeTiming();
+    }
+    state.counters["notes"] = double(count);
+    state.counters["longest_ms"] = longestMs;
+    form.reset();
+}
+BENCHMARK(BM_AutoSaveInterfaceBlock)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(50);
+
 // A damaged count over a small store: bounded, whatever the number says.
 void BM_LoadHugeNoteCount(benchmark::State &state)
 {
@@ -159,4 +204,21 @@ BENCHMARK(BM_LoadHugeNoteCount)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    // The auto-save figure needs real sticker windows, off any display, in a
+    // private home.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
+    QApplication app(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    if (::benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}

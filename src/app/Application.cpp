@@ -39,8 +39,28 @@ int RunApplication(int &argc, char **argv)
     // A second copy only hands its request to the first one: no tray icon, no windows.
     pv::SingleInstance instance;
     instance.SetRequestFilter([](const QByteArray &line) { return pv::DecodeStartRequest(line).has_value(); });
-    if (instance.Start(pv::EncodeStartRequest(command.request)) == pv::SingleInstance::StartResult::Secondary)
+    // "--exit" returns once the running copy has ended, so a script (a
+    // package upgrade) can rely on it.
+    const auto isExit = [](const QByteArray &line) {
+        const std::optional<pv::StartRequest> request = pv::DecodeStartRequest(line);
+        return request && request->action == pv::StartAction::Exit;
+    };
+    instance.SetWaitingFilter(isExit);
+    const bool waitForEnd = command.request.action == pv::StartAction::Exit;
+    if (instance.Start(pv::EncodeStartRequest(command.request), waitForEnd)
+        == pv::SingleInstance::StartResult::Secondary) {
+        if (!waitForEnd)
+            return 0;
+        const pv::ExitOutcome outcome = pv::ParseExitOutcome(instance.FinalAnswer());
+        if (!outcome.message.isEmpty())
+            std::fputs((outcome.message + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+        return outcome.status;
+    }
+    if (waitForEnd) {
+        // Nothing to end: a first copy would only start to end at once.
+        std::fputs("Pinvale is not running.\n", stderr);
         return 0;
+    }
 
     // Watch the signals before anything is shown, so that an early SIGTERM
     // still ends the program through the orderly path. The form loads its
@@ -73,9 +93,17 @@ int RunApplication(int &argc, char **argv)
     if (pv::IsWaylandSession())
         form->UsePortalShortcuts(new pv::PortalShortcuts);
     QObject::connect(&instance, &pv::SingleInstance::requestReceived, form.get(),
-                     [form = form.get()](const QByteArray &line) {
-                         if (const std::optional<pv::StartRequest> request = pv::DecodeStartRequest(line))
-                             form->RunStartRequest(*request);
+                     [form = form.get(), &instance](const QByteArray &line) {
+                         const std::optional<pv::StartRequest> request = pv::DecodeStartRequest(line);
+                         if (!request)
+                             return;
+                         if (request->action == pv::StartAction::Exit) {
+                             // Saved and ending: the waiting copy hears the status at the end.
+                             if (!form->EndOnRequest())
+                                 instance.AnswerWaitingPeers(pv::EncodeExitOutcome(false, 1));
+                             return;
+                         }
+                         form->RunStartRequest(*request);
                      });
     QObject::connect(form.get(), &TfrmStickerMain::programEnded, &app,
                      [](int exitStatus) { QCoreApplication::exit(exitStatus); }, Qt::QueuedConnection);
@@ -92,6 +120,7 @@ int RunApplication(int &argc, char **argv)
     // go of its hot keys and tray icon, so it can take them.
     const bool restart = form->RestartRequested;
     form.reset();
+    instance.AnswerWaitingPeers(pv::EncodeExitOutcome(true, status));
     if (restart)
         QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
     return status;

@@ -135,4 +135,25 @@ std::optional<StartRequest> DecodeStartRequest(const QByteArray &line)
     return std::nullopt;
 }
 
+QByteArray EncodeExitOutcome(bool ended, int status)
+{
+    return (ended ? QByteArrayLiteral("ended ") : QByteArrayLiteral("failed ")) + QByteArray::number(status) + '\n';
+}
+
+ExitOutcome ParseExitOutcome(const QByteArray &line)
+{
+    const QList<QByteArray> parts = line.trimmed().split(' ');
+    bool numeric = false;
+    const int status = parts.size() == 2 ? parts.at(1).toInt(&numeric) : 0;
+    if (numeric && parts.at(0) == "ended") {
+        if (status == 0)
+            return {0, QString()};
+        return {status, QStringLiteral("Pinvale has ended, but could not save its notes.")};
+    }
+    if (numeric && parts.at(0) == "failed")
+        return {status == 0 ? 1 : status,
+                QStringLiteral("Pinvale could not save its notes and keeps running, so that nothing is lost.")};
+    return {1, QStringLiteral("The running copy of Pinvale did not say whether it has ended.")};
+}
+
 } // namespace pv

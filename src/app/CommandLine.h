@@ -47,4 +47,18 @@ QByteArray EncodeStartRequest(const StartRequest &request);
 // line break may be there or not).
 std::optional<StartRequest> DecodeStartRequest(const QByteArray &line);
 
+// How a handed-over "exit" ended, as the running copy tells the copy that
+// waits for it: "ended <status>" once it has ended, "failed <status>" when it
+// could not save its notes and keeps running. With its line break.
+QByteArray EncodeExitOutcome(bool ended, int status);
+struct ExitOutcome
+{
+    int status = 1;
+    // What the waiting copy tells its caller; empty when all went well.
+    QString message;
+};
+// The outcome a line stands for; no line (the running copy hung up without
+// one) is a failure too.
+ExitOutcome ParseExitOutcome(const QByteArray &line);
+
 } // namespace pv

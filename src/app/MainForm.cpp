@@ -3,9 +3,12 @@
 #include "alarm/AlarmLink.h"
 #include "alarm/AlarmWindow.h"
 #include "app/AlarmWiring.h"
+#include "app/StoreKeeper.h"
 #include "attach/AttachWiring.h"
 #include "core/Collection.h"
 #include "core/NoteStore.h"
+#include "core/NoteStoreWriter.h"
+#include "core/Logging.h"
 
 #include "BuildInfo.h"
 #include "common/AboutBox.h"
@@ -42,6 +45,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMutexLocker>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSessionManager>
@@ -219,7 +223,20 @@ void TfrmStickerMain::FormCreate()
     if (FirstRun)
         CreateWelcomeNotes();
 
+    // Saving as the user goes starts once the notes are in: a snapshot taken
+    // during the load would store half of them.
+    m_storeWriter = new pv::NoteStoreWriter(IniPath, this);
+    m_storeWriter->setObjectName(QStringLiteral("NoteStoreWriter"));
+    pv::StoreKeeper::Hooks keeperHooks;
+    keeperHooks.Snapshot = [this] { return StoreSnapshot(); };
+    keeperHooks.Enabled = [this] { return Settings.AutoSave && !m_loadingNotes && !m_savingNotes && !Closing; };
+    keeperHooks.ReportFailure = [this](const QString &message) { ShowStoreFailure(message); };
+    m_storeKeeper = new pv::StoreKeeper(*m_storeWriter, keeperHooks, this);
+
     LoadNotes();
+    m_storeKeeper->WatchInput();
+    if (Settings.AutoSave)
+        CheckStoreWritable();
 
     LoadAddressBook();
 
@@ -320,6 +337,8 @@ void TfrmStickerMain::CreateWelcomeNotes()
 
 void TfrmStickerMain::FormDestroy()
 {
+    // Nothing is saved as the user goes while the program comes apart.
+    delete std::exchange(m_storeKeeper, nullptr);
     // No connection may hand a sticker over while the list goes.
     StopServer();
     // An open manager goes first: it reads the list and calls this form.
@@ -426,10 +445,13 @@ void TfrmStickerMain::ApplyServerSettings()
 
 bool TfrmStickerMain::SaveConfiguration()
 {
+    QMutexLocker lock(&IniFile::WriteMutex());
     IniFile ini(IniPath);
     pv::WriteConfiguration(ini, Settings);
     QString error;
-    if (!ini.Save(&error)) {
+    const bool saved = ini.Save(&error);
+    lock.unlock();
+    if (!saved) {
         ShowError(error);
         return false;
     }
@@ -442,6 +464,7 @@ bool TfrmStickerMain::SaveConfiguration()
 
 bool TfrmStickerMain::WriteConfigurationKey(const QString &key, bool value, QString *error)
 {
+    const QMutexLocker lock(&IniFile::WriteMutex());
     IniFile ini(IniPath);
     ini.WriteBool(pv::ConfigurationSection, key, value);
     return ini.Save(error);
@@ -499,8 +522,13 @@ bool TfrmStickerMain::SaveNotes(bool closeAll)
         QCoreApplication::processEvents();
     }
 
-    QString error;
-    const bool saved = pv::SaveNoteStore(IniPath, notes, autoSave, &error);
+    // Through the writer: a background write still running finishes first,
+    // and one that comes later cannot put older notes back.
+    const pv::NoteStoreWriteResult result = m_storeWriter->WriteNow(notes, autoSave);
+    const bool saved = result.ok;
+    const QString error = result.error;
+    if (saved && autoSave && m_storeKeeper)
+        m_storeKeeper->Saved(notes);
     if (saved && closeAll && autoSave) {
         // Each only asks for its removal; the list shrinks later, as they are destroyed.
         for (const QPointer<TfrmStick> &sticker : snapshot) {
@@ -518,6 +546,56 @@ bool TfrmStickerMain::SaveNotes(bool closeAll)
     }
     RunPendingClose();
     return saved;
+}
+
+QList<pv::StoredNote> TfrmStickerMain::StoreSnapshot() const
+{
+    QList<pv::StoredNote> notes;
+    notes.reserve(Stickers.size());
+    for (const TfrmStick *sticker : Stickers) {
+        pv::StoredNote note = sticker->Record();
+        // Typing not yet confirmed with Enter is kept too: a crash must not take it.
+        if (sticker->EditState == 1 && sticker->Memo1 && sticker->Memo1->isVisible()) {
+            const QString draft = sticker->Memo1->Text();
+            if (draft != pv::UneditedMarker)
+                note.Note = draft;
+        }
+        notes.append(note);
+    }
+    return notes;
+}
+
+void TfrmStickerMain::CheckStoreWritable()
+{
+    const QString folder = QFileInfo(IniPath).absolutePath();
+    const QString reason = pv::FolderWriteFailure(folder);
+    if (reason.isEmpty())
+        return;
+    qCWarning(pv::lcStore).noquote() << "the notes cannot be saved in" << folder << '(' + reason + ')';
+    // After the start, so the notes show first and the message is not lost under them.
+    QTimer::singleShot(0, this, [this, folder, reason] {
+        ShowStoreFailure(QStringLiteral("Notes cannot be saved in %1:\n%2\n\nYour notes stay open, and saving is "
+                                        "tried again as you go.")
+                             .arg(QDir::toNativeSeparators(folder), reason));
+    });
+}
+
+void TfrmStickerMain::ShowStoreFailure(const QString &message)
+{
+    if (ErrorBox) {
+        ErrorBox(message);
+        return;
+    }
+    if (m_storeFailureBox)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, ProductTitle(), message, QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("StoreFailureBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint); // above the notes
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_storeFailureBox = box;
+    // Not modal: the user keeps typing, and the keeper keeps trying.
+    box->show();
 }
 
 void TfrmStickerMain::LoadNotes()
@@ -582,6 +660,8 @@ void TfrmStickerMain::StickersChanged()
 {
     if (m_stickersReleased)
         return;
+    if (m_storeKeeper)
+        m_storeKeeper->Touch();
     RefreshTrayHint();
     RefreshManager();
 }
@@ -591,6 +671,8 @@ void TfrmStickerMain::StickerVisibilityChanged(TfrmStick *sticker)
     // The hint only: the manager refreshes where its own commands and the
     // alarm tick call for it, and keeps its selection there.
     (void)sticker;
+    if (m_storeKeeper)
+        m_storeKeeper->Touch();
     if (!m_loadingNotes && !m_bulkVisibility)
         RefreshTrayHint();
 }
@@ -854,6 +936,9 @@ pv::ManagerContext TfrmStickerMain::ManagerContextFor()
 
 void TfrmStickerMain::RefreshManager()
 {
+    // Called where commands and the alarm tick changed notes.
+    if (m_storeKeeper)
+        m_storeKeeper->Touch();
     ::RefreshList();
 }
 
@@ -907,6 +992,10 @@ void TfrmStickerMain::Timer1Timer()
         return;
     m_alarms->Tick(*m_alarmHost, Now());
     TickCount = m_alarms->TickCount();
+    // An alarm that rang changed its note (shown, counted, switched off); the
+    // check also catches any change no command announced.
+    if (m_storeKeeper)
+        m_storeKeeper->Touch();
 }
 
 void TfrmStickerMain::PlaySoundFile(const QString &fileName)
@@ -949,6 +1038,13 @@ void TfrmStickerMain::WMEndSession(int signal)
     if (m_inFormClose)
         return;
     close();
+}
+
+bool TfrmStickerMain::EndOnRequest()
+{
+    // A hang-up's rules: no question, and a failed save keeps the program running.
+    WMEndSession(SIGHUP);
+    return m_ended || m_closePending || m_inFormClose;
 }
 
 void TfrmStickerMain::closeEvent(QCloseEvent *event)

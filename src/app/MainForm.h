@@ -43,6 +43,8 @@ struct ManagerContext;
 class AlarmScheduler;
 class StickerListAlarmHost;
 class TrayIconBlinker;
+class NoteStoreWriter;
+class StoreKeeper;
 class GlobalHotKeys;
 class Notifier;
 class PortalShortcuts;
@@ -100,6 +102,11 @@ public:
     // leaves the previous store complete on disk and returns false; so does a
     // save asked for while another one runs.
     bool SaveNotes(bool closeAll);
+    // What a restart would show now: every listed sticker's record, with the
+    // text being typed in an open editor.
+    QList<pv::StoredNote> StoreSnapshot() const;
+    // Saves the store as the user goes (AutoSave on); null before the notes are in.
+    pv::StoreKeeper *StoreKeeper() const { return m_storeKeeper; }
     // Makes a sticker of every stored note, in stored order.
     void LoadNotes();
 
@@ -300,6 +307,10 @@ public slots:
     // The session ends or a termination signal came (0 = the session
     // manager): save without asking and end. Any open question is answered No.
     void WMEndSession(int signal = 0);
+    // "--exit" from another start: save without asking and end. A store that
+    // cannot be written keeps the program running (nothing in memory is lost)
+    // and says so. True when the program is ending.
+    bool EndOnRequest();
     // Another copy was started: this one is asked to show itself.
     void ComeForward();
     // The start-up hint balloon, once, half a second after start.
@@ -362,6 +373,14 @@ private:
     // Set while the stickers still open at exit are deleted: they no longer
     // refresh the tray or stop sounds on their way out.
     bool m_stickersReleased = false;
+    // A child: its thread ends (after a last waiting write) with the form.
+    pv::NoteStoreWriter *m_storeWriter = nullptr;
+    pv::StoreKeeper *m_storeKeeper = nullptr;
+    // Says that the store's folder cannot be written (once, at start).
+    void CheckStoreWritable();
+    // A failed save as the user goes: a box that does not wait for an answer.
+    void ShowStoreFailure(const QString &message);
+    QPointer<QWidget> m_storeFailureBox;
     std::unique_ptr<pv::AlarmScheduler> m_alarms;
     std::unique_ptr<pv::StickerListAlarmHost> m_alarmHost;
 

@@ -2,6 +2,7 @@
 // without a tray (notifications instead of balloons, the manager on a new
 // start) and global shortcuts through the desktop portal.
 #include "app/MainForm.h"
+#include "app/StoreKeeper.h"
 
 #include "core/Configuration.h"
 #include "core/Globals.h"
@@ -14,6 +15,7 @@
 #include "platform/Session.h"
 #include "sticker/StickForm.h"
 
+#include <QMutexLocker>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -37,8 +39,9 @@ void TfrmStickerMain::RunStartRequest(const pv::StartRequest &request)
                 sticker->SetEditorText(text);
                 sticker->Memo1->SetSelStart(int(sticker->Memo1->toPlainText().size()));
             }
-            // A note that arrives with its text is kept at once, as a received one is.
-            SaveNotes(false);
+            // A note that arrives with its text is kept at once.
+            if (StoreKeeper())
+                StoreKeeper()->CheckNow();
         }
         break;
     }
@@ -91,6 +94,7 @@ void TfrmStickerMain::TrayGraceOver()
         return;
     ShowTrayMessage(NoTrayHintText(Settings.ManagerHotKey));
     // Said once; a store that cannot be written only means it is said again.
+    const QMutexLocker lock(&IniFile::WriteMutex());
     IniFile update(IniPath);
     update.WriteBool(pv::ConfigurationSection, NoTrayHintShownKey, true);
     update.Save(nullptr);

@@ -1,5 +1,7 @@
 #include "core/AlarmScheduler.h"
 
+#include "core/Logging.h"
+
 namespace pv {
 
 bool IsAlarmDue(bool alarmEnabled, TDateTime alarmTime, TDateTime now)
@@ -111,6 +113,7 @@ AlarmTickResult AlarmTick(AlarmHost &host, TDateTime now)
         AlarmSticker *sticker = host.StickerFor(key);
         if (!sticker || !IsAlarmDue(sticker->AlarmState(), now))
             continue;
+        qCDebug(lcAlarm) << "alarm of note" << key << "rings";
         GiveAlarmNotice(*sticker, host);
         result.Notified.push_back(key);
         host.ProcessEvents(); // `sticker` may be gone from here on

@@ -1,5 +1,7 @@
 #include "core/IniFile.h"
 
+#include <QMutex>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -433,14 +435,22 @@ QByteArray IniFile::serialize() const
     return out.toUtf8();
 }
 
+QMutex &IniFile::WriteMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
 bool IniFile::Save(QString *error)
 {
     m_error.clear();
+    m_reason.clear();
     if (!m_modified)
         return true;
     if (m_loadFailed) {
         // What is on disk was never seen: replacing it would lose it.
         m_error = QStringLiteral("Unable to write to %1").arg(m_fileName);
+        m_reason = QStringLiteral("The file could not be read.");
         if (error)
             *error = m_error;
         return false;
@@ -461,6 +471,7 @@ bool IniFile::Save(QString *error)
 
     if (!ok) {
         m_error = QStringLiteral("Unable to write to %1").arg(m_fileName);
+        m_reason = file.errorString();
         if (error)
             *error = m_error;
         return false;

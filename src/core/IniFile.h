@@ -16,6 +16,8 @@
 
 #include <utility>
 
+class QMutex;
+
 class IniFile
 {
 public:
@@ -65,6 +67,15 @@ public:
     // way without writing when the existing file could not be loaded.
     bool Save(QString *error = nullptr);
     QString ErrorString() const { return m_error; }
+    // Why the last Save() failed, in the system's words ("Read-only file
+    // system", "No space left on device", "Permission denied"); empty after
+    // a save that worked.
+    QString FailureReason() const { return m_reason; }
+
+    // Held from loading a file to saving it by every writer of sticker.ini:
+    // the note store is written on a worker thread while the settings are
+    // written from the interface, and each rewrites the whole file.
+    static QMutex &WriteMutex();
 
     // Parses a value the way ReadInteger does; false when it is not a number.
     static bool ParseInteger(const QString &text, int *result);
@@ -98,4 +109,5 @@ private:
     bool m_modified = false;
     bool m_loadFailed = false;
     QString m_error;
+    QString m_reason;
 };

@@ -3,6 +3,7 @@
 #include "core/IniFile.h"
 #include "core/StickerLayout.h"
 
+#include <QMutexLocker>
 #include <QHash>
 
 #include <memory>
@@ -258,6 +259,7 @@ QList<StoredNote> ReadNoteStore(const IniFile &ini, const QLocale &locale)
 bool SaveNoteStore(const QString &fileName, const QList<StoredNote> &notes, bool autoSave, QString *error,
                    const QLocale &locale)
 {
+    const QMutexLocker lock(&IniFile::WriteMutex());
     IniFile ini(fileName);
     WriteNoteStore(ini, notes, autoSave, locale);
     return ini.Save(error);

@@ -13,6 +13,7 @@
 #include "sticker/StickerPictures.h"
 #include "sticker/WindowEffects.h"
 
+#include <QMutexLocker>
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -470,6 +471,7 @@ void TfrmManager::ReadPlacement()
 
 void TfrmManager::WritePlacement()
 {
+    const QMutexLocker lock(&IniFile::WriteMutex());
     IniFile ini(IniPath);
     // The client area, as setGeometry() takes it back at the next opening.
     pv::WriteManagerPlacement(ini, windowState().testFlag(Qt::WindowMaximized), geometry(),

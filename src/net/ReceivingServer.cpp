@@ -1,5 +1,7 @@
 #include "net/ReceivingServer.h"
 
+#include "core/Logging.h"
+
 #include "core/StickerLayout.h"
 
 #include <QDir>
@@ -154,6 +156,8 @@ void ReceivingServer::accept(qintptr descriptor)
         + std::count_if(m_waiting.cbegin(), m_waiting.cend(), [&](const Waiting &w) { return w.address == address; });
     const bool full = m_connections.size() >= m_maxConversations;
     if (fromThere >= m_maxPerAddress || (full && m_waiting.size() >= m_maxConversations)) {
+        qCInfo(lcNet) << "refused a connection from" << address
+                      << (fromThere >= m_maxPerAddress ? "(too many from that address)" : "(too many waiting)");
         ::close(int(descriptor));
         emit connectionRefused();
         return;
@@ -161,9 +165,11 @@ void ReceivingServer::accept(qintptr descriptor)
     // Served as soon as a connection ends, which every connection's deadline
     // brings within its time-out.
     if (full) {
+        qCDebug(lcNet) << "connection from" << address << "waits for a free place";
         m_waiting.append(Waiting{descriptor, address});
         return;
     }
+    qCDebug(lcNet) << "accepted a connection from" << address;
     start(descriptor, address);
 }
 
@@ -317,9 +323,13 @@ void ReceivingServer::serve(const std::shared_ptr<Connection> &connection)
                     returnArrival(address);
                 // Past its share the sender is refused without asking the
                 // program: no sound, no balloon.
-                if (!takeArrival(address))
+                if (!takeArrival(address)) {
+                    qCInfo(lcNet) << "refused a note from" << address << "(too many notes from it this minute)";
                     return std::nullopt;
+                }
                 std::optional<ReceiverSettings> settings = m_host.Admit ? m_host.Admit(who, address) : std::nullopt;
+                if (!settings)
+                    qCInfo(lcNet) << "refused a note from" << address << "(not let in by the address book)";
                 if (settings)
                     *arrivalPending = true;
                 else

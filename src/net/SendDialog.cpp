@@ -12,6 +12,7 @@
 #include "sticker/StickerHost.h"
 #include "sticker/StickerPictures.h"
 
+#include <QMutexLocker>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -524,6 +525,7 @@ void TfrmSend::btnSendClick()
         }
         QString historyError;
         if (result.Success) {
+            const QMutexLocker lock(&IniFile::WriteMutex());
             IniFile ini(m_context.IniPath);
             pv::net::WriteRecipients(ini, pv::net::WithRecipient(pv::net::ReadRecipients(ini), host));
             ini.Save(&historyError);

@@ -1,6 +1,9 @@
 #include "platform/SingleInstance.h"
 
+#include "core/Logging.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -20,8 +23,9 @@ namespace {
 
 constexpr int kConnectTimeoutMs = 2000;
 constexpr int kAnswerTimeoutMs = 2000;
-// A peer that says nothing sensible within this time is dropped.
-constexpr int kPeerTimeoutMs = 5000;
+// A copy that waits for the outcome (the end of the program, its notes
+// saved) gives the running one this long.
+constexpr int kOutcomeTimeoutMs = 60000;
 // Every request starts with a short word: a peer that sends more than this
 // without a space or line break is not one of ours.
 constexpr qsizetype kMaxWordSize = 32;
@@ -80,7 +84,7 @@ QString SingleInstance::DefaultServerName()
     return name;
 }
 
-SingleInstance::StartResult SingleInstance::Start(const QByteArray &request)
+SingleInstance::StartResult SingleInstance::Start(const QByteArray &request, bool waitForEnd)
 {
     // Two copies started at the same moment must not both decide that the
     // socket is stale and take turns removing each other's server.
@@ -88,25 +92,41 @@ SingleInstance::StartResult SingleInstance::Start(const QByteArray &request)
     lock.setStaleLockTime(10000);
     lock.tryLock(kConnectTimeoutMs + kAnswerTimeoutMs + 1000);
 
-    if (AskRunningCopy(request))
+    if (AskRunningCopy(request, waitForEnd))
         return StartResult::Secondary;
     Listen();
     return StartResult::Primary;
 }
 
-bool SingleInstance::AskRunningCopy(const QByteArray &request)
+bool SingleInstance::AskRunningCopy(const QByteArray &request, bool waitForEnd)
 {
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
-    if (!PeerIsThisUser(socket))
+    if (!PeerIsThisUser(socket)) {
+        qCWarning(lcInstance) << "the program listening at" << m_serverName << "belongs to another user";
         return false;
+    }
     socket.write(request);
     socket.waitForBytesWritten(kAnswerTimeoutMs);
     // The answer only tells that the request arrived; a busy first copy that
     // answers late is still running, so this copy ends either way.
     socket.waitForReadyRead(kAnswerTimeoutMs);
+    if (waitForEnd) {
+        // The first line is the receipt; the outcome follows when the request is done.
+        QElapsedTimer waited;
+        waited.start();
+        QByteArray answers = socket.readAll();
+        while (answers.count('\n') < 2 && socket.state() == QLocalSocket::ConnectedState
+               && !waited.hasExpired(kOutcomeTimeoutMs)) {
+            if (socket.waitForReadyRead(1000))
+                answers += socket.readAll();
+        }
+        answers += socket.readAll();
+        const QList<QByteArray> lines = answers.split('\n');
+        m_finalAnswer = lines.size() > 2 ? lines.at(1) : QByteArray();
+    }
     socket.disconnectFromServer();
     return true;
 }
@@ -134,6 +154,7 @@ void SingleInstance::Listen()
 void SingleInstance::HandleConnection(QLocalSocket *socket)
 {
     if (!PeerIsThisUser(*socket)) {
+        qCWarning(lcInstance) << "refused a hand-over from another user";
         socket->abort();
         socket->deleteLater();
         return;
@@ -141,29 +162,67 @@ void SingleInstance::HandleConnection(QLocalSocket *socket)
     auto *timeout = new QTimer(socket);
     timeout->setSingleShot(true);
     connect(timeout, &QTimer::timeout, socket, &QLocalSocket::abort);
-    timeout->start(kPeerTimeoutMs);
+    timeout->start(m_peerTimeoutMs);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-        const qsizetype end = socket->peek(MaxRequestSize).indexOf('\n');
-        if (end < 0) {
-            const QByteArray head = socket->peek(kMaxWordSize + 1);
-            const bool wordTooLong = head.size() > kMaxWordSize && !head.contains(' ');
-            if (socket->bytesAvailable() >= MaxRequestSize || wordTooLong)
-                socket->abort();
-            return;
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadRequest(socket); });
+}
+
+void SingleInstance::ReadRequest(QLocalSocket *socket)
+{
+    const qsizetype end = socket->peek(MaxRequestSize).indexOf('\n');
+    if (end < 0) {
+        const QByteArray head = socket->peek(kMaxWordSize + 1);
+        const bool wordTooLong = head.size() > kMaxWordSize && !head.contains(' ');
+        if (socket->bytesAvailable() >= MaxRequestSize || wordTooLong) {
+            qCDebug(lcInstance) << "hung up on a peer that sent no request";
+            socket->abort();
         }
-        QByteArray line = socket->read(end + 1);
-        line.chop(1);
-        const bool accepted = m_accepts ? m_accepts(line) : line + '\n' == ComeForwardRequest;
-        if (accepted) {
-            socket->write(ComeForwardAnswer);
-            socket->flush();
-            if (line + '\n' == ComeForwardRequest)
-                emit comeForwardRequested();
-            emit requestReceived(line);
-        }
+        return;
+    }
+    QByteArray line = socket->read(end + 1);
+    line.chop(1);
+    const bool accepted = m_accepts ? m_accepts(line) : line + '\n' == ComeForwardRequest;
+    if (!accepted) {
+        qCDebug(lcInstance) << "hung up on an unknown request";
         socket->disconnectFromServer();
-    });
+        return;
+    }
+    socket->write(ComeForwardAnswer);
+    socket->flush();
+    if (m_waits && m_waits(line)) {
+        // The peer hears the outcome later; it may wait longer than a peer
+        // that only talks.
+        if (auto *timeout = socket->findChild<QTimer *>())
+            timeout->stop();
+        disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+        m_waitingPeers.append(socket);
+    } else {
+        socket->disconnectFromServer();
+    }
+    // The request runs from the event loop, after this connection is done
+    // with: its handlers open windows and run dialogs, in whose event loops
+    // the connection may end and be deleted.
+    QMetaObject::invokeMethod(this, [this, line] { DeliverRequest(line); }, Qt::QueuedConnection);
+}
+
+void SingleInstance::DeliverRequest(const QByteArray &line)
+{
+    qCDebug(lcInstance) << "handed over:" << line.left(kMaxWordSize);
+    if (line + '\n' == ComeForwardRequest)
+        emit comeForwardRequested();
+    emit requestReceived(line);
+}
+
+void SingleInstance::AnswerWaitingPeers(const QByteArray &answer)
+{
+    const QList<QPointer<QLocalSocket>> peers = std::exchange(m_waitingPeers, {});
+    for (const QPointer<QLocalSocket> &peer : peers) {
+        if (!peer || peer->state() != QLocalSocket::ConnectedState)
+            continue;
+        peer->write(answer);
+        peer->waitForBytesWritten(kAnswerTimeoutMs);
+        peer->disconnectFromServer();
+    }
 }
 
 void SingleInstance::StopListening()

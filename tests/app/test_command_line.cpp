@@ -119,3 +119,27 @@ TEST(StartRequestLine, UnknownLinesAreNoRequest)
         EXPECT_FALSE(pv::DecodeStartRequest(line).has_value()) << line.constData();
     }
 }
+
+TEST(ExitOutcomeLine, StatusAndMessageForEachOutcome)
+{
+    struct Case {
+        QByteArray line;
+        int status;
+        bool saysSomething;
+    };
+    const Case cases[] = {
+        {pv::EncodeExitOutcome(true, 0), 0, false},
+        {pv::EncodeExitOutcome(true, 1), 1, true},
+        {pv::EncodeExitOutcome(false, 1), 1, true},
+        {"failed 0", 1, true}, // a failure is never a success
+        {"", 1, true},         // the running copy hung up without saying
+        {"ended", 1, true},
+        {"ended x", 1, true},
+        {"bye 0", 1, true},
+    };
+    for (const Case &c : cases) {
+        const pv::ExitOutcome outcome = pv::ParseExitOutcome(c.line.trimmed());
+        EXPECT_EQ(outcome.status, c.status) << c.line.constData();
+        EXPECT_EQ(!outcome.message.isEmpty(), c.saysSomething) << c.line.constData();
+    }
+}

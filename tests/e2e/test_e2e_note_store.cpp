@@ -232,6 +232,24 @@ TEST_F(NoteStoreOnDesktop, UnwritableStoreMakesExitShowTheErrorAndKeepsTheProgra
     ASSERT_TRUE(MakeNote(program, {QStringLiteral("new note")}));
     ASSERT_TRUE(WaitForStickerCount(program, 2));
 
+    // Saving as the user goes fails first and says so once, with the reason,
+    // in a window that does not wait for an answer.
+    const quint32 said = WaitForWindow(program, QStringLiteral("Pinvale"));
+    ASSERT_NE(said, 0u) << "the failed save said nothing (store made unwritable by " << lock.How().toStdString()
+                        << ")";
+    QString saidText;
+    EXPECT_TRUE(WaitUntil([&] {
+        ClickInWindow(said, QPoint(100, 20));
+        desktop().SendKeys(QStringLiteral("ctrl+a"));
+        desktop().SendKeys(QStringLiteral("ctrl+c"));
+        saidText = ClipboardText();
+        return saidText.contains(QStringLiteral("Unable to write to ") + desktop().StickerIniPath());
+    }, 10000, 250)) << "the window says: " << saidText.toStdString();
+    EXPECT_TRUE(saidText.contains(QStringLiteral("notes stay open"))) << saidText.toStdString();
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitUntil([&] { return WaitForWindow(program, QStringLiteral("Pinvale"), 0) == 0; }, 10000, 200));
+    EXPECT_EQ(StoreBytes(), old);
+
     ASSERT_TRUE(ChooseExit(program));
     const quint32 box = WaitForWindow(program, QStringLiteral("Pinvale"));
     ASSERT_NE(box, 0u) << "no error box (store made unwritable by " << lock.How().toStdString() << ")";

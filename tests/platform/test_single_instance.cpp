@@ -1,6 +1,8 @@
 #include "platform/SingleInstance.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -174,4 +176,68 @@ TEST_F(SingleInstanceTest, RequestLineGoesToTheRunningCopyWhenItsFilterTakesIt)
     QTest::qWait(50);
     EXPECT_EQ(received.count(), 2);
     EXPECT_TRUE(first.IsListening());
+}
+
+// A request's handler may open windows and run dialogs, in whose event loops
+// a silent peer's time-out ends its connection and deletes it: the
+// connection must be done with before the request runs.
+TEST_F(SingleInstanceTest, RequestRunsAfterTheConnectionIsLetGo)
+{
+    SingleInstance first(Name());
+    first.SetRequestFilter([](const QByteArray &line) { return line == "manager"; });
+    // A dialog stays open far longer than a peer may stay silent.
+    first.SetPeerTimeout(50);
+    ASSERT_EQ(first.Start(), SingleInstance::StartResult::Primary);
+    int handled = 0;
+    int stillConnected = 0;
+    QObject::connect(&first, &SingleInstance::requestReceived, &first, [&](const QByteArray &) {
+        for (const QLocalSocket *socket : first.findChildren<QLocalSocket *>())
+            stillConnected += socket->state() == QLocalSocket::ConnectedState;
+        // As a dialog does, past the time a silent peer is dropped.
+        QEventLoop dialog;
+        QTimer::singleShot(300, &dialog, &QEventLoop::quit);
+        dialog.exec();
+        ++handled;
+    });
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(StartOtherCopy(Name(), "manager\n"), SingleInstance::StartResult::Secondary);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handled == 3; }, 10000));
+    EXPECT_EQ(stillConnected, 0) << "the request ran while its connection was still in use";
+    EXPECT_TRUE(first.IsListening());
+}
+
+// "exit" waits for the outcome; other requests return at once.
+TEST_F(SingleInstanceTest, WaitingCopyHearsTheOutcome)
+{
+    SingleInstance first(Name());
+    first.SetRequestFilter([](const QByteArray &line) { return line == "exit" || line == "manager"; });
+    first.SetWaitingFilter([](const QByteArray &line) { return line == "exit"; });
+    ASSERT_EQ(first.Start(), SingleInstance::StartResult::Primary);
+    QObject::connect(&first, &SingleInstance::requestReceived, &first, [&first](const QByteArray &line) {
+        if (line == "exit")
+            first.AnswerWaitingPeers("ended 3\n");
+    });
+
+    const QString name = Name();
+    auto waiting = std::async(std::launch::async, [name] {
+        SingleInstance copy(name);
+        const SingleInstance::StartResult result = copy.Start("exit\n", true);
+        return std::make_pair(result, copy.FinalAnswer());
+    });
+    while (waiting.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QTest::qWait(10);
+    const auto [result, answer] = waiting.get();
+    EXPECT_EQ(result, SingleInstance::StartResult::Secondary);
+    EXPECT_EQ(answer, QByteArrayLiteral("ended 3"));
+
+    // A copy that waits on a request the running one does not hold on to
+    // hears no outcome, and is not kept waiting.
+    auto unanswered = std::async(std::launch::async, [name] {
+        SingleInstance copy(name);
+        copy.Start("manager\n", true);
+        return copy.FinalAnswer();
+    });
+    while (unanswered.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QTest::qWait(10);
+    EXPECT_TRUE(unanswered.get().isEmpty());
 }
