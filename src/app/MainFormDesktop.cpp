@@ -31,6 +31,14 @@ void TfrmStickerMain::RunStartRequest(const pv::StartRequest &request)
         TfrmStick *sticker = NewSticker(m_stickerContext, pv::TrayPoint(pv::ScreenSize()));
         if (sticker && !request.text.isEmpty()) {
             sticker->SetNote(request.text);
+            // The new note opens in its editor, which must hold the text too:
+            // ending the edit (Enter, Esc, rolling up) keeps what the editor has.
+            if (sticker->EditState == 1 && sticker->Memo1) {
+                QString text = request.text;
+                text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+                sticker->SetEditorText(text);
+                sticker->Memo1->SetSelStart(int(sticker->Memo1->toPlainText().size()));
+            }
             // A note that arrives with its text is kept at once.
             if (StoreKeeper())
                 StoreKeeper()->CheckNow();

@@ -15,6 +15,7 @@
 #include "support/RecordingNotifier.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 
 using namespace pv::test;
@@ -101,6 +102,38 @@ TEST_F(Desktops, NewNoteWithTextIsMadeAndStoredAtOnce)
     form.RunStartRequest({pv::StartAction::NewNote, QString()});
     ASSERT_EQ(form.Stickers.size(), 2);
     EXPECT_TRUE(form.Stickers.last()->Note().isEmpty());
+}
+
+// The new note opens in its editor: however that edit ends, the note keeps
+// the text it came with (an empty editor used to replace it, and Esc then
+// closed the emptied note).
+TEST_F(Desktops, NewNoteWithTextKeepsItWhenItsEditEnds)
+{
+    const struct
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {{"Enter", Qt::Key_Return, Qt::NoModifier},
+                 {"Esc", Qt::Key_Escape, Qt::NoModifier},
+                 {"roll up", Qt::Key_R, Qt::ControlModifier}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmStickerMain form;
+        form.RunStartRequest({pv::StartAction::NewNote, QStringLiteral("call Anna\nat five")});
+        // (The notes of the cases before come back from the store.)
+        ASSERT_FALSE(form.Stickers.isEmpty());
+        QPointer<TfrmStick> note = form.Stickers.last();
+        ASSERT_EQ(note->EditState, 1);
+        ASSERT_NE(note->Memo1, nullptr);
+        QTest::keyClick(note->Memo1, c.key, c.modifiers);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(note.isNull()) << "the note was closed";
+        EXPECT_EQ(note->EditState, 0);
+        QString text = note->Note();
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        EXPECT_EQ(text, QStringLiteral("call Anna\nat five"));
+    }
 }
 
 TEST_F(Desktops, WithoutATrayBalloonsBecomeNotificationsAndTheClickShowsTheNote)
