@@ -112,7 +112,15 @@ bool TfrmStick::FormClose()
         bool shared = false;
         for (const TfrmStick *other : host.StickerList())
             shared = shared || (other != this && other->ID == ID);
-        if (!folder.isEmpty() && !shared && QFileInfo(folder).isDir())
+        const bool ownFolder = !folder.isEmpty() && !shared && QFileInfo(folder).isDir();
+        // The note goes at once, without a question, so it is kept where it
+        // can be brought back from; its files go with it.
+        pv::NoteRecord closing = Record();
+        // Text typed but not yet ended with Enter is part of what was closed.
+        if (EditState == 1 && Memo1 && Memo1->Text() != pv::UneditedMarker)
+            closing.Note = Memo1->Text();
+        const bool kept = !IsPreview() && host.KeepClosedNote(closing, ownFolder ? folder : QString());
+        if (ownFolder && !kept)
             DeleteFolder(folder);
     }
     return true;
