@@ -17,16 +17,18 @@
 
 pv::ClosedNotes &TfrmStickerMain::ClosedNoteStore()
 {
-    // Made on first use: the data folders are chosen at start.
-    if (!m_closedNotes)
-        m_closedNotes = std::make_unique<pv::ClosedNotes>(UserDataFolder + QStringLiteral("closed"));
+    // The data folders are chosen at start; before that there is no folder
+    // (an empty one keeps nothing), never one relative to the working folder.
+    const QString folder = UserDataFolder.isEmpty() ? QString() : UserDataFolder + QStringLiteral("closed");
+    if (!m_closedNotes || m_closedNotes->Folder() != folder)
+        m_closedNotes = std::make_unique<pv::ClosedNotes>(folder);
     return *m_closedNotes;
 }
 
 bool TfrmStickerMain::KeepClosedNote(const pv::NoteRecord &note, const QString &attachmentFolder)
 {
     // With AutoSave off nothing of a note outlives the run, closed or not.
-    if (!Settings.AutoSave || UserDataFolder.isEmpty())
+    if (!Settings.AutoSave)
         return false;
     QString error;
     if (ClosedNoteStore().Keep(note, attachmentFolder, QDateTime::currentDateTimeUtc(), &error))

@@ -149,9 +149,14 @@ bool ClosedNotes::Keep(const NoteRecord &note, const QString &attachments, const
     if (note.Note.trimmed().isEmpty() && !hasFiles)
         return false;
 
+    if (m_folder.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No folder for closed notes");
+        return false;
+    }
     const QDateTime when = closedAt.toUTC();
     const QString entry = NewEntryName(when);
-    if (m_folder.isEmpty() || entry.isEmpty() || !QDir().mkpath(EntryPath(entry))) {
+    if (entry.isEmpty() || !QDir().mkpath(EntryPath(entry))) {
         if (error)
             *error = QStringLiteral("Can not create folder '%1'").arg(m_folder);
         return false;
@@ -226,7 +231,8 @@ std::optional<NoteRecord> ClosedNotes::Restore(const QString &entry,
                                                const std::function<QString(const QString &id)> &folderFor,
                                                QString *error)
 {
-    const std::optional<ClosedNote> note = IsEntryName(entry) ? ReadEntry(entry) : std::nullopt;
+    const std::optional<ClosedNote> note =
+        !m_folder.isEmpty() && IsEntryName(entry) ? ReadEntry(entry) : std::nullopt;
     if (!note) {
         if (error)
             *error = QStringLiteral("The closed note is no longer kept");

@@ -255,6 +255,19 @@ TEST_F(ClosedNotesTest, AFailedRestoreKeepsTheEntryWhole)
     EXPECT_EQ(Read(folder + QStringLiteral("x.bin")), "x.bin");
 }
 
+TEST_F(ClosedNotesTest, WithoutAFolderNothingIsKeptOrRead)
+{
+    const QString folder = MakeAttachments(QStringLiteral("5"), {QStringLiteral("y")});
+    ClosedNotes closed{QString()};
+    QString error;
+    EXPECT_FALSE(closed.Keep(PlainNote(QStringLiteral("text"), QStringLiteral("5")), folder, T0, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(Read(folder + QStringLiteral("y")), "y");
+    EXPECT_TRUE(closed.List().isEmpty());
+    EXPECT_EQ(closed.Purge(T0), 0);
+    EXPECT_FALSE(closed.Restore(QStringLiteral("1700000000000-000"), {}, [this](const QString &id) { return Attachments(id); }));
+}
+
 TEST_F(ClosedNotesTest, AFailedKeepLeavesTheAttachmentsWhereTheyWere)
 {
     QFile blocker(Path(QStringLiteral("blocker")));
