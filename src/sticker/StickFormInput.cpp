@@ -119,8 +119,11 @@ bool TfrmStick::FormClose()
         // Text typed but not yet ended with Enter is part of what was closed.
         if (EditState == 1 && Memo1 && Memo1->Text() != pv::UneditedMarker)
             closing.Note = Memo1->Text();
-        const bool kept = !IsPreview() && host.KeepClosedNote(closing, ownFolder ? folder : QString());
-        if (ownFolder && !kept)
+        if (!IsPreview())
+            host.KeepClosedNote(closing, ownFolder ? folder : QString());
+        // A kept note's files moved with it; what is left (nothing kept, an
+        // empty folder) goes as before.
+        if (ownFolder && QFileInfo(folder).isDir())
             DeleteFolder(folder);
     }
     return true;

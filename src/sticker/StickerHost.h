@@ -47,8 +47,9 @@ public:
     virtual void StopSound() = 0;
     // The user closed the note for good (not the program's end): keeps it
     // among the notes that can be brought back, with its attachment folder
-    // (moved away; may be empty or missing). False when it was not kept:
-    // the sticker then deletes the folder, as without this.
+    // (moved away; may be empty or missing). False when it was not kept.
+    // Whatever is left at the folder afterwards the sticker deletes, as
+    // without this.
     virtual bool KeepClosedNote(const NoteRecord &note, const QString &attachmentFolder)
     {
         (void)note;

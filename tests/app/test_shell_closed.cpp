@@ -204,6 +204,22 @@ TEST_F(ShellClosed, UserClosesKeepTheNoteTheProgramsEndDoesNot)
     }
 }
 
+// A folder whose files were all deleted from the attachments window is left
+// behind by nothing: it would keep the ID taken for good.
+TEST_F(ShellClosed, AnEmptyAttachmentFolderGoesWithTheKeptNote)
+{
+    TfrmStickerMain form;
+    QPointer<TfrmStick> sticker = Restore(QStringLiteral("text, no files left"));
+    const QString folder = pv::AttachmentFolder(sticker->ID);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    sticker->close();
+    DeleteLaterNow();
+    ASSERT_TRUE(sticker.isNull());
+    ASSERT_EQ(Kept().size(), 1);
+    EXPECT_TRUE(Kept().first().Files.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
 TEST_F(ShellClosed, AnIdTakenMeanwhileGivesTheRestoredNoteAFreshOneWithItsFiles)
 {
     TfrmStickerMain form;
