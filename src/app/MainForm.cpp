@@ -7,6 +7,7 @@
 #include "attach/AttachWiring.h"
 #include "common/Dialogs.h"
 #include "core/AlarmSettings.h"
+#include "core/ClosedNotes.h"
 #include "core/Collection.h"
 #include "core/NoteStore.h"
 #include "core/NoteStoreWriter.h"
@@ -249,6 +250,7 @@ void TfrmStickerMain::FormCreate()
     m_storeKeeper->WatchInput();
     if (Settings.AutoSave)
         CheckStoreWritable();
+    ClosedNoteStore().Purge(QDateTime::currentDateTimeUtc());
 
     LoadAddressBook();
 
@@ -303,6 +305,13 @@ void TfrmStickerMain::CreateTrayMenu()
     N4 = separator(QStringLiteral("N4"));
     miCloseAll =
         item(QStringLiteral("miCloseAll"), QStringLiteral("Close All..."), -1, &TfrmStickerMain::miCloseAllClick);
+    miRestoreClosed = PopupMenu1->addAction(QStringLiteral("Restore Closed Note"));
+    miRestoreClosed->setObjectName(QStringLiteral("miRestoreClosed"));
+    connect(miRestoreClosed, &QAction::triggered, this, [this] { RestoreClosedNote(); });
+    miRecentlyClosed = PopupMenu1->addMenu(QStringLiteral("Recently Closed"));
+    miRecentlyClosed->setObjectName(QStringLiteral("miRecentlyClosed"));
+    miRecentlyClosed->menuAction()->setObjectName(QStringLiteral("miRecentlyClosed"));
+    connect(miRecentlyClosed, &QMenu::aboutToShow, this, [this] { FillRecentlyClosedMenu(miRecentlyClosed); });
     N2 = separator(QStringLiteral("N2"));
     Exit1 = item(QStringLiteral("Exit1"), QStringLiteral("Exit"), 23, &TfrmStickerMain::Exit1Click);
 
@@ -842,6 +851,9 @@ void TfrmStickerMain::PopupMenu1Popup()
     miCloseAll->setEnabled(enabling.closeAll);
     miShowHidden->setEnabled(enabling.showHidden);
     miHideAll->setEnabled(enabling.hideAll);
+    const bool closedKept = !ClosedNoteStore().List().isEmpty();
+    miRestoreClosed->setEnabled(closedKept);
+    miRecentlyClosed->menuAction()->setEnabled(closedKept);
 }
 
 void TfrmStickerMain::RzTrayIcon1LButtonDblClick()
@@ -926,6 +938,9 @@ pv::ManagerContext TfrmStickerMain::ManagerContextFor()
     c.ShowHiddenNotes = [this] { ShowHiddenNotes(); };
     c.HideAllNotes = [this] { HideAllNotes(); };
     c.CloseAllNotes = [this] { CloseAllNotes(); };
+    c.HasClosedNotes = [this] { return !ClosedNoteStore().List().isEmpty(); };
+    c.RestoreClosedNote = [this] { RestoreClosedNote(); };
+    c.FillRecentlyClosed = [this](QMenu *menu) { FillRecentlyClosedMenu(menu); };
     c.CascadeNotes = [this] { CascadeNotes(); };
     c.TileTopAndBottom = [this] { TileTopAndBottom(); };
     c.TileSideBySide = [this] { TileSideBySide(); };

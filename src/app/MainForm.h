@@ -41,6 +41,7 @@ struct ReceivedNote;
 namespace pv {
 struct ManagerContext;
 class AlarmScheduler;
+class ClosedNotes;
 class StickerListAlarmHost;
 class TrayIconBlinker;
 class NoteStoreWriter;
@@ -127,6 +128,17 @@ public:
     void TileSideBySide();
     // The first listed sticker with exactly this ID, or null.
     TfrmStick *FindStickerByID(const QString &id) const;
+
+    // ---- Closed notes -------------------------------------------------------------
+    // The notes the user closed lately (UserDataFolder + "closed/"), kept
+    // with their attachments so they can be brought back.
+    pv::ClosedNotes &ClosedNoteStore();
+    // Brings a kept note back (the newest for an empty entry) as a shown
+    // sticker with its files; null when there is none or it failed (the
+    // error shows).
+    TfrmStick *RestoreClosedNote(const QString &entry = QString());
+    // Fills a "Recently Closed" menu with the kept notes, newest first.
+    void FillRecentlyClosedMenu(QMenu *menu);
 
     // ---- Manager window -----------------------------------------------------------
     // Opens the manager window or brings it forward.
@@ -246,6 +258,8 @@ public:
     QAction *miHideAll = nullptr;
     QAction *N4 = nullptr;
     QAction *miCloseAll = nullptr;
+    QAction *miRestoreClosed = nullptr;
+    QMenu *miRecentlyClosed = nullptr;
     QAction *N2 = nullptr;
     QAction *Exit1 = nullptr;
     // Every 10 s: the alarm scheduler's tick.
@@ -301,6 +315,7 @@ public:
     bool IsClosing() const override { return Closing; }
     void StopSound() override;
     void WriteConfigurationBool(const QString &key, bool value) override;
+    bool KeepClosedNote(const pv::NoteRecord &note, const QString &attachmentFolder) override;
 
 public slots:
     void WMHotKey(int id);
@@ -383,6 +398,7 @@ private:
     QPointer<QWidget> m_storeFailureBox;
     std::unique_ptr<pv::AlarmScheduler> m_alarms;
     std::unique_ptr<pv::StickerListAlarmHost> m_alarmHost;
+    std::unique_ptr<pv::ClosedNotes> m_closedNotes;
 
     bool m_loadingNotes = false;
     // While loading, events run at most this often (milliseconds).

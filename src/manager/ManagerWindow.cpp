@@ -289,6 +289,13 @@ void TfrmManager::CreateMenus()
                   QKeySequence(Qt::ControlModifier | Qt::Key_H));
     miClose = item(miSticker, QStringLiteral("miClose"), QStringLiteral("Close"), QStringLiteral("Close selected sticker"),
                    3, QKeySequence(Qt::ControlModifier | Qt::Key_Delete));
+    miRestoreClosed = item(miSticker, QStringLiteral("miRestoreClosed"), QStringLiteral("Restore Closed Note"),
+                           QStringLiteral("Bring back the note closed last"), -1,
+                           QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_T));
+    miRecentlyClosed = miSticker->addMenu(QStringLiteral("Recently Closed"));
+    miRecentlyClosed->setObjectName(QStringLiteral("miRecentlyClosed"));
+    miRecentlyClosed->menuAction()->setObjectName(QStringLiteral("miRecentlyClosed"));
+    miRecentlyClosed->menuAction()->setStatusTip(QStringLiteral("Bring back a note closed lately"));
     miSticker->addSeparator();
     miOrder = miSticker->addMenu(pv::MenuImage(13), QStringLiteral("Order"));
     miOrder->setObjectName(QStringLiteral("miOrder"));
@@ -344,6 +351,11 @@ void TfrmManager::CreateMenus()
     connect(miShowHidden, &QAction::triggered, this, call(m_context.ShowHiddenNotes));
     connect(miHideAll, &QAction::triggered, this, call(m_context.HideAllNotes));
     connect(miCloseAll, &QAction::triggered, this, call(m_context.CloseAllNotes));
+    connect(miRestoreClosed, &QAction::triggered, this, call(m_context.RestoreClosedNote));
+    connect(miRecentlyClosed, &QMenu::aboutToShow, this, [this] {
+        if (m_context.FillRecentlyClosed)
+            m_context.FillRecentlyClosed(miRecentlyClosed);
+    });
     connect(Help1, &QAction::triggered, this, &TfrmManager::Help1Click);
     connect(HomePage1, &QAction::triggered, this, &TfrmManager::HomePage1Click);
     connect(BugReport1, &QAction::triggered, this, call(m_context.SendBugReport));
@@ -655,6 +667,9 @@ void TfrmManager::UpdateEnabling()
     miShowHidden->setEnabled(e.showHidden);
     miHideAll->setEnabled(e.hideAll);
     miOrder->setEnabled(e.order);
+    const bool closedKept = m_context.HasClosedNotes && m_context.HasClosedNotes();
+    miRestoreClosed->setEnabled(closedKept && bool(m_context.RestoreClosedNote));
+    miRecentlyClosed->menuAction()->setEnabled(closedKept && bool(m_context.FillRecentlyClosed));
     // Windows that are not part of the program stay greyed.
     RzToolButton5->setEnabled(bool(m_context.OpenSettings));
     Settings1->setEnabled(bool(m_context.OpenSettings));

@@ -43,6 +43,12 @@ struct ManagerContext
     std::function<void()> ShowHiddenNotes;
     std::function<void()> HideAllNotes;
     std::function<void()> CloseAllNotes;
+    // Notes the user closed are kept: whether any is, bringing back the
+    // newest, and filling a menu with them (each item brings its note back).
+    // Empty: the commands stay greyed.
+    std::function<bool()> HasClosedNotes;
+    std::function<void()> RestoreClosedNote;
+    std::function<void(QMenu *)> FillRecentlyClosed;
     std::function<void()> CascadeNotes;
     std::function<void()> TileTopAndBottom;
     std::function<void()> TileSideBySide;
@@ -126,6 +132,8 @@ public:
     QAction *miAlarmSettings = nullptr;
     QAction *miHide = nullptr;
     QAction *miClose = nullptr;
+    QAction *miRestoreClosed = nullptr; // Ctrl+Shift+T: the note closed last comes back
+    QMenu *miRecentlyClosed = nullptr;
     QMenu *miOrder = nullptr;
     QAction *Cascade1 = nullptr;
     QAction *Tile = nullptr;

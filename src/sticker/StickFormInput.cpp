@@ -113,7 +113,18 @@ bool TfrmStick::FormClose()
         bool shared = false;
         for (const TfrmStick *other : host.StickerList())
             shared = shared || (other != this && other->ID == ID);
-        if (!folder.isEmpty() && !shared && QFileInfo(folder).isDir())
+        const bool ownFolder = !folder.isEmpty() && !shared && QFileInfo(folder).isDir();
+        // The note goes at once, without a question, so it is kept where it
+        // can be brought back from; its files go with it.
+        pv::NoteRecord closing = Record();
+        // Text typed but not yet ended with Enter is part of what was closed.
+        if (EditState == 1 && Memo1 && Memo1->Text() != pv::UneditedMarker)
+            closing.Note = Memo1->Text();
+        if (!IsPreview())
+            host.KeepClosedNote(closing, ownFolder ? folder : QString());
+        // A kept note's files moved with it; what is left (nothing kept, an
+        // empty folder) goes as before.
+        if (ownFolder && QFileInfo(folder).isDir())
             DeleteFolder(folder);
     }
     return true;

@@ -5,6 +5,7 @@
 // writes of "Don't ask again". The main form provides it and hands it to each
 // sticker in its pv::StickerContext; tests use a fake of their own.
 #include "core/Configuration.h"
+#include "core/NoteRecord.h"
 
 #include <QList>
 #include <QString>
@@ -44,6 +45,17 @@ public:
     virtual bool IsClosing() const = 0;
     // Stops whatever sound the program plays.
     virtual void StopSound() = 0;
+    // The user closed the note for good (not the program's end): keeps it
+    // among the notes that can be brought back, with its attachment folder
+    // (moved away; may be empty or missing). False when it was not kept.
+    // Whatever is left at the folder afterwards the sticker deletes, as
+    // without this.
+    virtual bool KeepClosedNote(const NoteRecord &note, const QString &attachmentFolder)
+    {
+        (void)note;
+        (void)attachmentFolder;
+        return false;
+    }
     // Writes one boolean key of the Configuration section at once.
     virtual void WriteConfigurationBool(const QString &key, bool value) = 0;
     // Brings the next shown sticker after this one to the top ("Next Note").

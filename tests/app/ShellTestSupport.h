@@ -192,6 +192,9 @@ protected:
             QDir(IniPath).removeRecursively();
         else
             QFile::remove(IniPath);
+        // The closed notes kept beside the store go with it.
+        if (!UserDataFolder.isEmpty())
+            QDir(UserDataFolder + QStringLiteral("closed")).removeRecursively();
     }
 
     // The sticker context of the main form the test made last.

@@ -60,9 +60,11 @@ TEST_F(ShellTray, MenuHasEveryItemInOrderWithItsPictureAndShortcut)
         captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
     EXPECT_EQ(names, QStringList({"miAbout", "N1", "miNewSticker", "miManager", "Settings1", "Help1", "N3",
-                                  "miShowHidden", "miHideAll", "N4", "miCloseAll", "N2", "Exit1"}));
+                                  "miShowHidden", "miHideAll", "N4", "miCloseAll", "miRestoreClosed",
+                                  "miRecentlyClosed", "N2", "Exit1"}));
     EXPECT_EQ(captions, QStringList({"About...", "-", "New Note...", "Manager...", "Settings...", "Help...", "-",
-                                     "Show Hidden", "Hide All", "-", "Close All...", "-", "Exit"}));
+                                     "Show Hidden", "Hide All", "-", "Close All...", "Restore Closed Note",
+                                     "Recently Closed", "-", "Exit"}));
     for (QAction *withPicture : {form.miNewSticker, form.miManager, form.Settings1, form.Help1, form.Exit1})
         EXPECT_FALSE(withPicture->icon().isNull()) << withPicture->objectName().toStdString();
     EXPECT_TRUE(form.miAbout->icon().isNull());

@@ -186,3 +186,32 @@ TEST_F(ManagerWindow, OpensAboveAStayOnTopNoteAndReopensWhereItWasClosed)
     }
     EXPECT_TRUE(program.EndWith(SIGTERM));
 }
+
+// A note closed by a slip of the keyboard comes back from the manager with
+// Ctrl+Shift+T, and the program stores it again.
+TEST_F(ManagerWindow, AClosedNoteComesBackWithCtrlShiftT)
+{
+    PrepareStore("[Configuration]\nExitProc=0\nwincount=1\n[Winlist]\n"
+                 "Note0=Call the plumber\nLeft0=300\nTop0=250\n");
+    StickerProgram &program = StartSticker();
+    ASSERT_TRUE(program.WaitUntilReady());
+    ASSERT_TRUE(WaitUntil([&] { return StickerWindows(program).size() == 1; })) << "the note is missing";
+    ASSERT_TRUE(Activate(StickerWindows(program).first()));
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+Delete")));
+    ASSERT_TRUE(WaitUntil([&] { return StickerWindows(program).isEmpty(); })) << "Ctrl+Del did not close the note";
+
+    const quint32 manager = OpenManager(program);
+    ASSERT_NE(manager, 0u);
+    ASSERT_TRUE(Activate(manager));
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+shift+t")));
+    ASSERT_TRUE(WaitUntil([&] { return StickerWindows(program).size() == 1; }))
+        << "Ctrl+Shift+T brought no note back";
+    const std::optional<QRect> bounds = desktop().WindowGeometry(StickerWindows(program).first());
+    ASSERT_TRUE(bounds.has_value());
+    EXPECT_EQ(bounds->topLeft(), QPoint(300, 250)) << "not at its place";
+
+    EXPECT_TRUE(program.EndWith(SIGTERM));
+    const QString after = desktop().ReadStickerIni().value_or(QString());
+    EXPECT_TRUE(after.contains("Note0=Call the plumber")) << after.toStdString();
+    EXPECT_TRUE(after.contains("wincount=1")) << after.toStdString();
+}

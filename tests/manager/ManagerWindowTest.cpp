@@ -119,7 +119,7 @@ TEST_F(ManagerTest, OpensWithItsCaptionSizeControlsAndEmptyCounts)
     for (QAction *a : m->miSticker->actions())
         sticker << (a->isSeparator() ? QStringLiteral("-") : a->text() + " " + a->shortcut().toString());
     EXPECT_EQ(sticker, QStringList({"Show ", "Send F9", "Alarm Settings... Ctrl+A", "Hide Ctrl+H", "Close Ctrl+Del",
-                                    "-", "Order ", "-", "Show Hidden Ctrl+Alt+S", "Hide All Ctrl+Alt+H", "-",
+                                    "Restore Closed Note Ctrl+Shift+T", "Recently Closed ", "-", "Order ", "-", "Show Hidden Ctrl+Alt+S", "Hide All Ctrl+Alt+H", "-",
                                     "Close All... "}));
     EXPECT_EQ(m->Saveall1->shortcut().toString(), "Ctrl+S");
     EXPECT_EQ(m->Help1->shortcut().toString(), "F1");
