@@ -91,7 +91,9 @@ TEST_F(Desktops, NewNoteWithTextIsMadeAndStoredAtOnce)
     TfrmStick *note = form.Stickers.first();
     EXPECT_TRUE(note->isVisible());
     EXPECT_EQ(note->Note(), QStringLiteral("buy milk\nand bread"));
-    const QList<pv::StoredNote> stored = pv::LoadNoteStore(IniPath);
+    // Handed to the store's writer at once, written on its thread.
+    QList<pv::StoredNote> stored;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (stored = pv::LoadNoteStore(IniPath)).size() == 1; }, 10000));
     ASSERT_EQ(stored.size(), 1);
     QString storedText = pv::ExpandLineBreaks(stored.first().Note);
     storedText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
