@@ -59,6 +59,10 @@ struct SettingsContext
     // when not, the General page names the command to bind instead.
     // Default: they do.
     std::function<bool()> HotKeysWork;
+    // This computer's key fingerprint as people read it (the Network page
+    // shows it); empty: no key, `KeyProblem` says why. Default: none.
+    std::function<QString()> KeyFingerprint;
+    std::function<QString()> KeyProblem;
     // Default: QApplication::beep.
     std::function<void()> Beep;
     // The zoom outline. Default: pv::DrawAnimatedRects.
@@ -123,7 +127,8 @@ public:
     ~TfrmSettings() override;
 
     static constexpr int ClientWidth = 345;
-    static constexpr int ClientHeight = 294;
+    // 52 pixels taller than the design: the Network page's key and setting.
+    static constexpr int ClientHeight = 346;
     // The example sticker's top below the dialog's when the dialog shows.
     static constexpr int PreviewDrop = 20;
 
@@ -175,6 +180,8 @@ public:
     QSpinBox *edFileSize = nullptr;
     QLabel *lblCount = nullptr;
     QSpinBox *edFilesCount = nullptr;
+    QCheckBox *chbUnencrypted = nullptr;
+    QLabel *lblFingerprint = nullptr;
 
     // The example sticker, or null when there is none.
     TfrmStick *Preview() const { return m_preview.data(); }
