@@ -11,7 +11,10 @@
 #include "net/ComputerIdentity.h"
 #include "net/NewComputerWindow.h"
 #include "net/Sending.h"
+#include "settings/SettingsDialog.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTcpServer>
@@ -205,6 +208,16 @@ TEST_F(SecureExchange, KeyIsPrivateAndBesideTheSettingsNotInDocuments)
     EXPECT_TRUE(QFileInfo::exists(UserDataFolder + QStringLiteral("identity/cert.pem")));
     EXPECT_FALSE(QFileInfo(key).canonicalFilePath().startsWith(QFileInfo(DocumentsDataFolder).canonicalFilePath()));
     EXPECT_EQ(QFileInfo(key).absolutePath(), QFileInfo(QFileInfo(IniPath).absolutePath() + "/identity").absoluteFilePath());
+
+    // The Network page shows the key and the setting, on by default.
+    form->Settings1->trigger();
+    ASSERT_NE(frmSettings, nullptr);
+    EXPECT_EQ(frmSettings->lblFingerprint->text(),
+              QStringLiteral("This computer's key: ") + GroupedFingerprint(form->Identity->Fingerprint));
+    EXPECT_EQ(frmSettings->chbUnencrypted->text(), QStringLiteral("Exchange with older versions unencrypted"));
+    EXPECT_TRUE(frmSettings->chbUnencrypted->isChecked());
+    frmSettings->CancelBtn->click();
+    DeleteLaterNow();
 }
 
 TEST_F(SecureExchange, FirstContactShowsTheSameCodeOnBothSidesAndTrustPinsTheKey)

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -32,8 +33,11 @@ bool WaitFor(const std::function<bool()> &done, int ms = 5000)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < ms)
+    while (!done() && clock.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Without a running event loop deleteLater needs a push.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     return done();
 }
 
@@ -95,6 +99,10 @@ TEST(NewComputerWindow, TimeOutRefuses)
 
 TEST(NewComputerWindow, DoesNotTakeTheFocusFromANoteBeingEdited)
 {
+    // The offscreen platform activates every window it shows; a window
+    // manager honours "show without activating".
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "the offscreen platform activates every window it shows";
     QWidget note;
     auto *edit = new QLineEdit(&note);
     note.show();
