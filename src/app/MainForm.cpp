@@ -253,6 +253,9 @@ void TfrmStickerMain::FormCreate()
     ClosedNoteStore().Purge(QDateTime::currentDateTimeUtc());
 
     LoadAddressBook();
+    LoadPinnedKeys();
+    if (Settings.NetworkEnabled)
+        LoadIdentity();
 
     // The server listens once the notes and the address book are in: a
     // sender must not be let in by a book that is not loaded yet, nor take
@@ -437,6 +440,7 @@ void TfrmStickerMain::ApplySettings(const TSettingsRec &n)
     Settings.AllowAttachments = n.AllowAttachments;
     Settings.MaxFileSize = n.MaxFileSize;
     Settings.FilesCount = n.FilesCount;
+    Settings.ExchangeUnencrypted = n.ExchangeUnencrypted;
 
     Settings.ListenAddress = n.ListenAddress;
     ApplyServerSettings();

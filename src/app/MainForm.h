@@ -8,6 +8,7 @@
 #include "core/Configuration.h"
 #include "core/NoteStore.h"
 #include "net/AddressBookWindow.h"
+#include "net/ReceivingServer.h"
 #include "net/SendDialog.h"
 #include "settings/SettingsDialog.h"
 #include "sticker/StickerContext.h"
@@ -203,6 +204,25 @@ public:
 
     TAddressBook AddressBook;
     pv::net::ReceivingServer *IdTCPServer = nullptr;
+
+    // Encrypted exchange. This computer's identity in UserDataFolder's
+    // "identity/", made at the first start with networking on; a key that
+    // cannot be read is said once (IdentityError) and never replaced.
+    bool LoadIdentity();
+    std::shared_ptr<const pv::net::ComputerIdentity> Identity;
+    QString IdentityError;
+    // The keys of trusted computers, in UserDataFolder's pinned.res (a
+    // damaged file is said at start-up; its readable lines are kept).
+    pv::net::PinnedKeys PinnedKeys;
+    void LoadPinnedKeys();
+    bool SavePinnedKeys();
+    static QString PinnedKeysPath();
+    // The server's key check for an encrypted sender: pinned, refused (a
+    // changed key, this computer's own), or the "New computer" question,
+    // one at a time (a second first contact meanwhile is refused).
+    void CheckPeerKey(const pv::net::PeerCheck &peer, std::function<void(pv::net::KeyAnswer)> answer);
+    int NewComputerTimeoutMs = pv::net::PairingQuestionMs;
+    QPointer<QWidget> NewComputerWindow;
     // Announces the server on the local network while it listens, so other
     // copies' computer browsers list this computer.
     pv::ServiceAnnouncer *ServiceAnnouncer = nullptr;

@@ -5,7 +5,10 @@
 #include "core/Globals.h"
 #include "core/Utils.h"
 #include "core/Wire.h"
+#include "core/PeerKeys.h"
 #include "net/ComputerBrowser.h"
+#include "net/ComputerIdentity.h"
+#include "net/NewComputerWindow.h"
 #include "net/ReceivingServer.h"
 #include "net/SelectPCWindow.h"
 #include "platform/ProgramFolder.h"
@@ -71,6 +74,20 @@ bool TfrmStickerMain::StartServer()
         // hold the windows up.
         host.ReadNote = [wav = NotifyWavPath()](const QString &file) { return ReadReceivedNote(file, wav); };
         host.ShowReceivedNote = [this](const pv::net::ReceivedNote &note) { return ShowReceivedNote(note); };
+        host.CheckKey = [this](const pv::net::PeerCheck &peer, std::function<void(pv::net::KeyAnswer)> answer) {
+            CheckPeerKey(peer, std::move(answer));
+        };
+        // A computer whose key is pinned never gets in without it, whatever
+        // the setting.
+        host.AdmitPlain = [this](const pv::net::Identity &who, const QString &address) {
+            if (pv::net::PlainSenderAllowed(PinnedKeys, Settings.ExchangeUnencrypted, who.ComputerName, address))
+                return true;
+            if (!pv::net::PlainSenderAllowed(PinnedKeys, true, who.ComputerName, address))
+                ShowInfoBalloon(QStringLiteral("A note from %1 (%2) came unencrypted, but that computer's key is "
+                                               "pinned: it was refused.")
+                                    .arg(who.ComputerName, address));
+            return false;
+        };
         IdTCPServer = new pv::net::ReceivingServer(std::move(host), this);
         IdTCPServer->setObjectName(QStringLiteral("IdTCPServer"));
     }
@@ -81,6 +98,9 @@ bool TfrmStickerMain::StartServer()
     };
     if (!IdTCPServer->Stop())
         return fail(QStringLiteral("The running server could not be stopped."));
+    // Without a key the server answers as an older version does.
+    LoadIdentity();
+    IdTCPServer->SetIdentity(Identity);
     // Without its folder the server would store relative to wherever it runs.
     if (DocumentsDataFolder.isEmpty())
         return fail(QStringLiteral("There is no documents folder to keep received notes in."));
@@ -160,7 +180,11 @@ bool TfrmStickerMain::ShowReceivedNote(const pv::net::ReceivedNote &note)
     if (note.VisibleStatus == 1) {
         PendingBalloonNoteId = sticker->ID;
         ShowInfoBalloon(QStringLiteral("Sender: ") + note.FromUser + QStringLiteral(" (") + note.RemoteIP
-                        + QStringLiteral(")\nClick here to view this note..."));
+                        + QStringLiteral(")\n")
+                        + (note.SenderVerified ? QStringLiteral("Verified: its key is pinned.\n")
+                           : note.Encrypted    ? QStringLiteral("Encrypted, accepted once: its key is not pinned.\n")
+                                               : QStringLiteral("Its sender could not be verified (unencrypted).\n"))
+                        + QStringLiteral("Click here to view this note..."));
     }
     return true;
 }
@@ -241,6 +265,8 @@ pv::AddressBookContext TfrmStickerMain::AddressBookServices()
         };
     context.PlaySound = [this](const QString &file) { PlaySoundFile(file); };
     context.StopSound = [this] { StopSound(); };
+    context.Pins = &PinnedKeys;
+    context.SavePins = [this] { return SavePinnedKeys(); };
     return pv::WithDefaults(context);
 }
 
@@ -257,10 +283,128 @@ QString TfrmStickerMain::ShowAddressBook(bool picker, QWidget *parent)
     return QString();
 }
 
+// ---- Encrypted exchange ------------------------------------------------------------
+
+bool TfrmStickerMain::LoadIdentity()
+{
+    if (Identity)
+        return true;
+    // Said once; the key file is left for the user to deal with.
+    if (!IdentityError.isEmpty())
+        return false;
+    if (UserDataFolder.isEmpty()) {
+        IdentityError = QStringLiteral("There is no user data folder to keep this computer's key in.");
+        return false;
+    }
+    const pv::net::IdentityLoad load = pv::net::LoadOrCreateIdentity(UserDataFolder + pv::net::IdentityFolderName);
+    if (!load.Identity) {
+        IdentityError = load.Error;
+        ShowError(QStringLiteral("Notes cannot be exchanged encrypted:\n") + load.Error);
+        return false;
+    }
+    Identity = load.Identity;
+    return true;
+}
+
+QString TfrmStickerMain::PinnedKeysPath()
+{
+    return UserDataFolder.isEmpty() ? QString() : UserDataFolder + pv::net::PinnedKeysFileName;
+}
+
+void TfrmStickerMain::LoadPinnedKeys()
+{
+    const QString path = PinnedKeysPath();
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (pv::net::ReadPinnedKeys(path, PinnedKeys, &error) == pv::net::PinsFile::Damaged)
+        ShowError(QStringLiteral("Unable to read the pinned keys %1:\n%2\nThe keys that could be read are kept.")
+                      .arg(QDir::toNativeSeparators(path), error));
+}
+
+bool TfrmStickerMain::SavePinnedKeys()
+{
+    const QString path = PinnedKeysPath();
+    QString error;
+    if (path.isEmpty() || !pv::net::WritePinnedKeys(path, PinnedKeys, &error)) {
+        ShowError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path))
+                  + (error.isEmpty() ? QString() : QStringLiteral(":\n") + error));
+        return false;
+    }
+    return true;
+}
+
+void TfrmStickerMain::CheckPeerKey(const pv::net::PeerCheck &peer, std::function<void(pv::net::KeyAnswer)> answer)
+{
+    using pv::net::KeyAnswer;
+    using pv::net::KeyTrust;
+    const pv::net::KeyVerdict verdict = pv::net::ReceiverKeyVerdict(
+        PinnedKeys, Identity ? Identity->Fingerprint : QString(), peer.Who.ComputerName, peer.Address, peer.Fingerprint);
+    const QString who = QStringLiteral("%1 (%2)").arg(peer.Who.ComputerName, peer.Address);
+    switch (verdict.Trust) {
+    case KeyTrust::OwnKey:
+        if (peer.Self) {
+            // This computer sending to itself.
+            answer(KeyAnswer::Pinned);
+            return;
+        }
+        answer(KeyAnswer::Refused);
+        ShowInfoBalloon(QStringLiteral("A note from %1 was refused: another computer uses this computer's identity "
+                                       "(a copied home folder?).")
+                            .arg(who));
+        return;
+    case KeyTrust::Trusted:
+        answer(KeyAnswer::Pinned);
+        return;
+    case KeyTrust::Changed:
+        answer(KeyAnswer::Refused);
+        ShowInfoBalloon(QStringLiteral("A note from %1 was refused: it presented another key than the one pinned.\n"
+                                       "Pinned key: %2\nPresented key: %3\n"
+                                       "If that computer really has a new key, choose \"Forget key\" for it in the "
+                                       "address book.")
+                            .arg(who, pv::net::GroupedFingerprint(verdict.PinnedFingerprint),
+                                 pv::net::GroupedFingerprint(peer.Fingerprint)));
+        return;
+    case KeyTrust::New:
+        break;
+    }
+    // One question at a time: a flood of first contacts asks nothing more.
+    if (NewComputerWindow && NewComputerWindow->isVisible()) {
+        answer(KeyAnswer::Refused);
+        return;
+    }
+    const pv::NewComputerQuestion question{peer.Who.ComputerName, peer.Who.UserName, peer.Address,
+                                           pv::net::GroupedCode(peer.PairingCode),
+                                           pv::net::GroupedFingerprint(peer.Fingerprint)};
+    auto *window = new pv::TfrmNewComputer(
+        question, NewComputerTimeoutMs,
+        [this, peer, answer](pv::NewComputerAnswer choice) {
+            if (choice == pv::NewComputerAnswer::Trust) {
+                pv::net::PinKey(PinnedKeys, peer.Fingerprint, peer.Who.ComputerName, peer.Address);
+                // A key that cannot be kept is not trusted past this note.
+                answer(SavePinnedKeys() ? KeyAnswer::Pinned : KeyAnswer::Once);
+            } else {
+                answer(choice == pv::NewComputerAnswer::Once ? KeyAnswer::Once : KeyAnswer::Refused);
+            }
+        },
+        this);
+    NewComputerWindow = window;
+    window->show();
+}
+
 pv::SendContext TfrmStickerMain::SendServices()
 {
     pv::SendContext context;
     context.Options.Port = Settings.DefaultPort;
+    LoadIdentity();
+    context.Options.Secure.Identity = Identity;
+    context.Options.Secure.IdentityError = IdentityError;
+    context.Options.Secure.Pins = PinnedKeys;
+    context.Options.Secure.ExchangeUnencrypted = Settings.ExchangeUnencrypted;
+    context.Options.Secure.Pin = [this](const QString &host, const QString &fingerprint) {
+        pv::net::PinKey(PinnedKeys, fingerprint, QString(), host);
+        SavePinnedKeys();
+    };
     // Sent from the address the server listens on, so the peer knows this
     // computer by one address.
     context.Options.BindAddress = Settings.ListenAddress;

@@ -5,6 +5,7 @@
 
 #include "common/Dialogs.h"
 #include "core/Globals.h"
+#include "core/PeerKeys.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/SingleInstance.h"
 
@@ -44,6 +45,12 @@ pv::SettingsContext TfrmStickerMain::SettingsDialogContext()
     c.Restart = [this] { QTimer::singleShot(0, this, [this] { RestartProgram(); }); };
     c.SuspendHotKeys = [this](bool suspend) { SuspendHotKeys(suspend); };
     c.HotKeysWork = [this] { return HotKeysWork(); };
+    c.KeyFingerprint = [this] {
+        if (Settings.NetworkEnabled)
+            LoadIdentity();
+        return Identity ? pv::net::GroupedFingerprint(Identity->Fingerprint) : QString();
+    };
+    c.KeyProblem = [this] { return IdentityError; };
     return c;
 }
 

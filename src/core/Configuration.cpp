@@ -40,6 +40,7 @@ const QString kMaxFileSize = QStringLiteral("MaxFileSize");
 const QString kFilesCount = QStringLiteral("FilesCount");
 const QString kDefaultPort = QStringLiteral("DefaultPort");
 const QString kListenAddress = QStringLiteral("ListenAddress");
+const QString kExchangeUnencrypted = QStringLiteral("ExchangeUnencrypted");
 
 QString CleanFontName(const QString &name)
 {
@@ -106,6 +107,7 @@ void ReadConfiguration(const IniFile &ini, TSettingsRec &s)
     // The port is kept to its low 16 bits: 70000 is port 4464.
     s.DefaultPort = quint16(ini.ReadInteger(c, kDefaultPort, DefaultPortNumber) & 0xFFFF);
     s.ListenAddress = ini.ReadString(c, kListenAddress, QString()).trimmed();
+    s.ExchangeUnencrypted = ini.ReadBool(c, kExchangeUnencrypted, true);
 }
 
 void WriteConfiguration(IniFile &ini, const TSettingsRec &s)
@@ -133,6 +135,9 @@ void WriteConfiguration(IniFile &ini, const TSettingsRec &s)
     ini.WriteInteger(c, kMaxFileSize, s.MaxFileSize);
     ini.WriteInteger(c, kFilesCount, s.FilesCount);
     ini.WriteInteger(c, kDefaultPort, s.DefaultPort);
+    // Written once it was turned off, so a file that never had it stays as it was.
+    if (!s.ExchangeUnencrypted || ini.ValueExists(c, kExchangeUnencrypted))
+        ini.WriteBool(c, kExchangeUnencrypted, s.ExchangeUnencrypted);
     // ListenAddress is only ever set by hand (a machine with several
     // interfaces, two copies on one machine): it stays as the user wrote it.
 }

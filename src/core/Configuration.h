@@ -39,6 +39,9 @@ struct TSettingsRec
     quint16 DefaultPort = 6090;
     int MaxFileSize = 500; // kilobytes
     int FilesCount = 10;
+    // Notes to and from computers that only speak the plain protocol
+    // (older versions), never to or from a computer whose key is pinned.
+    bool ExchangeUnencrypted = true;
     // Address the receiving server listens on; empty: LocalIP().
     QString ListenAddress;
 

@@ -64,6 +64,11 @@ struct SendResult
     QList<RenamedFile> Renamed = {};
     // No connection could be made (refused, no such host, no answer).
     bool NotReached = false;
+    // The note went through an encrypted connection to the key
+    // PeerFingerprint; FirstContact: that key was not pinned before.
+    bool Encrypted = false;
+    QString PeerFingerprint = {};
+    bool FirstContact = false;
 };
 
 inline const QString AccessDeniedText = QStringLiteral("Access denied!");

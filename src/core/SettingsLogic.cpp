@@ -51,6 +51,7 @@ SettingsControlValues ControlValuesFrom(const TSettingsRec &s, bool runAtStartup
     v.AllowAttachments = s.AllowAttachments;
     v.MaxFileSize = qBound(MinFileSizeLimit, s.MaxFileSize, MaxFileSizeLimit);
     v.FilesCount = qBound(MinFilesCountLimit, s.FilesCount, MaxFilesCountLimit);
+    v.ExchangeUnencrypted = s.ExchangeUnencrypted;
     return v;
 }
 
@@ -96,6 +97,7 @@ std::optional<TSettingsRec> SettingsRecordFrom(const SettingsControlValues &v, c
     r.AllowAttachments = v.AllowAttachments;
     r.MaxFileSize = v.MaxFileSize;
     r.FilesCount = v.FilesCount;
+    r.ExchangeUnencrypted = v.ExchangeUnencrypted;
     return r;
 }
 

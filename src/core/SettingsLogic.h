@@ -49,6 +49,7 @@ struct SettingsControlValues
     bool AllowAttachments = false;
     int MaxFileSize = 500;
     int FilesCount = 10;
+    bool ExchangeUnencrypted = true;
 
     friend bool operator==(const SettingsControlValues &, const SettingsControlValues &) = default;
 };

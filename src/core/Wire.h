@@ -220,6 +220,10 @@ struct ReceivedNote
     bool BlinkIcon = false;
     QString RemoteIP;
     QString FromUser; // as sent, without "From "
+    // Set by the server, not read from the text: the note came through an
+    // encrypted connection, and the sender's key is pinned (verified).
+    bool Encrypted = false;
+    bool SenderVerified = false;
 };
 // Nothing when a number is missing or malformed or an alarm time is out of
 // range. `soundFileUsable` says whether a sent sound path can be played

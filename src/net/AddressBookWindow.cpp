@@ -338,6 +338,27 @@ TfrmAddressBook::TfrmAddressBook(const pv::AddressBookContext &context, Mode mod
     layout->addLayout(top);
     layout->addWidget(ListView, 1);
     layout->addLayout(listButtons);
+    if (m_context.Pins) {
+        KeyList = named(new QTreeWidget(this), "KeyList");
+        KeyList->setColumnCount(3);
+        KeyList->setHeaderLabels({QStringLiteral("Computer"), QStringLiteral("Host/IP"), QStringLiteral("Key")});
+        KeyList->setRootIsDecorated(false);
+        KeyList->setSelectionBehavior(QAbstractItemView::SelectRows);
+        KeyList->setSelectionMode(QAbstractItemView::SingleSelection);
+        KeyList->setColumnWidth(0, 110);
+        KeyList->setColumnWidth(1, 90);
+        btnForgetKey = named(new QPushButton(QStringLiteral("Forget key"), this), "btnForgetKey");
+        btnForgetKey->setAutoDefault(false);
+        connect(btnForgetKey, &QPushButton::clicked, this, &TfrmAddressBook::btnForgetKeyClick);
+        connect(KeyList, &QTreeWidget::itemSelectionChanged, this,
+                [this] { btnForgetKey->setEnabled(!KeyList->selectedItems().isEmpty()); });
+        auto *keyButtons = new QHBoxLayout;
+        keyButtons->addWidget(new QLabel(QStringLiteral("Pinned keys of trusted computers:"), this), 1);
+        keyButtons->addWidget(btnForgetKey);
+        layout->addLayout(keyButtons);
+        layout->addWidget(KeyList, 1);
+        FillKeyList();
+    }
     layout->addLayout(bottom);
 
     if (m_mode == Mode::Editing) {
@@ -522,4 +543,27 @@ bool TfrmAddressBook::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TfrmAddressBook::FillKeyList()
+{
+    KeyList->clear();
+    for (const pv::net::PinnedKey &key : std::as_const(*m_context.Pins)) {
+        auto *item = new QTreeWidgetItem(KeyList, {key.ComputerName, key.Host, pv::net::GroupedFingerprint(key.Fingerprint)});
+        item->setData(0, Qt::UserRole, key.Fingerprint);
+        item->setToolTip(2, item->text(2));
+    }
+    btnForgetKey->setEnabled(false);
+}
+
+void TfrmAddressBook::btnForgetKeyClick()
+{
+    const QList<QTreeWidgetItem *> selected = KeyList->selectedItems();
+    if (selected.isEmpty())
+        return;
+    // The computer is asked about again at its next note.
+    pv::net::ForgetKey(*m_context.Pins, selected.first()->data(0, Qt::UserRole).toString());
+    if (m_context.SavePins)
+        m_context.SavePins();
+    FillKeyList();
 }

@@ -9,6 +9,7 @@
 // writes it. In picker mode (from the send dialog) the host row on top shows
 // the selected entry's host and "OK" hands it back; in editing mode (from the
 // manager) that row is hidden.
+#include "core/PeerKeys.h"
 #include "core/AddressBook.h"
 
 #include <QDialog>
@@ -61,6 +62,11 @@ struct AddressBookContext
     // Runs the entry dialog: a new entry (existing null) or an edited copy;
     // nothing when cancelled. The default shows TfrmNewRec modally.
     std::function<std::optional<TBookRecord>(QWidget *parent, const TBookRecord *existing)> RunEntryDialog;
+    // The pinned keys of trusted computers, listed with their fingerprints;
+    // "Forget key" removes one and saves at once (SavePins). Null: the
+    // window has no such list.
+    net::PinnedKeys *Pins = nullptr;
+    std::function<bool()> SavePins;
 };
 
 // Fills every empty member with the program's default (message boxes, the
@@ -151,6 +157,10 @@ public:
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
     QPushButton *btnHelp = nullptr;
+    // The pinned keys: computer, host, fingerprint; and "Forget key".
+    QTreeWidget *KeyList = nullptr;
+    QPushButton *btnForgetKey = nullptr;
+    void btnForgetKeyClick();
 
     void btnAddClick();
     void btnEditClick();
@@ -163,6 +173,7 @@ protected:
 
 private:
     void FillList();
+    void FillKeyList();
     void SetRow(QTreeWidgetItem *item, const TBookRecord &entry);
     TBookRecord EntryOf(const QTreeWidgetItem *item) const;
     void ListViewSelectItem();

@@ -8,8 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 
 #include <algorithm>
@@ -45,6 +46,8 @@ struct ReceivingServer::Connection
     QString address; // the peer's, dotted
     Timeouts timeouts;
     QString folder;
+    std::shared_ptr<const ComputerIdentity> identity;
+    int keyAnswerWaitMs = 0;
     QThread *thread = nullptr;
     // Guards `open`: Stop() shuts the descriptor down only while the
     // connection's socket still owns it.
@@ -191,6 +194,8 @@ void ReceivingServer::start(qintptr descriptor, const QString &address)
     connection->address = address;
     connection->timeouts = m_timeouts;
     connection->folder = m_folder;
+    connection->identity = m_identity;
+    connection->keyAnswerWaitMs = m_keyAnswerWaitMs;
     connection->thread = QThread::create([this, connection] { serve(connection); });
     const quint64 number = connection->number;
     connect(connection->thread, &QThread::finished, this, [this, number] {
@@ -298,9 +303,70 @@ std::optional<R> ReceivingServer::callHere(const std::function<R()> &call)
     return state->result;
 }
 
+KeyAnswer ReceivingServer::askKey(const PeerCheck &peer, int waitMs)
+{
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<KeyAnswer> answer;
+    };
+    auto state = std::make_shared<State>();
+    const auto answer = [state](KeyAnswer a) {
+        {
+            const std::lock_guard lock(state->mutex);
+            if (state->answer)
+                return;
+            state->answer = a;
+        }
+        state->done.notify_all();
+    };
+    QMetaObject::invokeMethod(
+        this,
+        [this, peer, answer] {
+            if (m_stopping || !m_host.CheckKey)
+                answer(KeyAnswer::Refused);
+            else
+                m_host.CheckKey(peer, answer);
+        },
+        Qt::QueuedConnection);
+    QElapsedTimer waited;
+    waited.start();
+    std::unique_lock lock(state->mutex);
+    while (!state->answer) {
+        if (m_stopping || waited.elapsed() >= waitMs) {
+            // A late answer is ignored.
+            state->answer = KeyAnswer::Refused;
+            break;
+        }
+        state->done.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return *state->answer;
+}
+
+namespace {
+
+// Runs the server's side of the handshake within the channel's deadlines.
+bool Handshake(QSslSocket &socket, SocketChannel &channel, const ComputerIdentity &identity)
+{
+    socket.setSslConfiguration(TlsConfigurationFor(identity));
+    socket.startServerEncryption();
+    while (!socket.isEncrypted()) {
+        const qint64 left = channel.TimeLeft();
+        if (left <= 0 || socket.state() != QAbstractSocket::ConnectedState)
+            return false;
+        if (!socket.waitForEncrypted(int(std::min<qint64>(left, 1 << 30)))
+            && socket.error() != QAbstractSocket::SocketTimeoutError)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void ReceivingServer::serve(const std::shared_ptr<Connection> &connection)
 {
-    QTcpSocket socket;
+    QSslSocket socket;
     if (!socket.setSocketDescriptor(connection->descriptor)) {
         const std::lock_guard lock(connection->mutex);
         connection->open = false;
@@ -309,16 +375,46 @@ void ReceivingServer::serve(const std::shared_ptr<Connection> &connection)
     }
     SocketChannel channel(socket, connection->timeouts);
 
+    // The first line: the upgrade, or the plain protocol from its first byte.
+    const Opening opening = ReadOpening(channel);
+    auto peer = std::make_shared<PeerCheck>();
+    bool encrypted = false;
+    std::optional<ReplayChannel> replay;
+    if (opening.Is == Opening::StartTls && connection->identity) {
+        if (WriteLine(channel, ReplyOK) && Handshake(socket, channel, *connection->identity)) {
+            peer->Spki = SpkiOfCertificate(socket.peerCertificate());
+            encrypted = !peer->Spki.isEmpty();
+        }
+        if (!encrypted) {
+            const std::lock_guard lock(connection->mutex);
+            connection->open = false;
+            socket.abort();
+            emit connectionEnded(ReceiverStats{});
+            return;
+        }
+        peer->Fingerprint = KeyFingerprint(peer->Spki);
+        peer->Self = DottedAddress(socket.localAddress()) == DottedAddress(socket.peerAddress());
+        peer->PairingCode = PairingCode(connection->identity->Spki, peer->Spki);
+    } else if (opening.Is == Opening::StartTls) {
+        // As an older version: "STARTTLS!" is no identification ("ERROR!").
+        replay.emplace(channel, CommandStartTls + "\r\n");
+    } else {
+        replay.emplace(channel, opening.Replay);
+    }
+    Channel &wire = replay ? static_cast<Channel &>(*replay) : channel;
+    // Whether the sticker being received comes from a verified key.
+    auto verified = std::make_shared<bool>(false);
+
     ReceiverHooks hooks;
     hooks.Folder = connection->folder;
     hooks.PeerAddress = DottedAddress(socket.peerAddress());
     // An admitted conversation counts against its address until it turns
     // out to make no sticker (touched on this object's thread only).
     auto arrivalPending = std::make_shared<bool>(false);
-    hooks.Admit = [this, arrivalPending](const Identity &who,
-                                         const QString &address) -> std::optional<ReceiverSettings> {
+    hooks.Admit = [this, arrivalPending, encrypted, peer, verified, &channel,
+                   connection](const Identity &who, const QString &address) -> std::optional<ReceiverSettings> {
         const std::optional<std::optional<ReceiverSettings>> verdict = callHere<std::optional<ReceiverSettings>>(
-            [this, &who, &address, arrivalPending]() -> std::optional<ReceiverSettings> {
+            [this, &who, &address, arrivalPending, encrypted]() -> std::optional<ReceiverSettings> {
                 if (std::exchange(*arrivalPending, false))
                     returnArrival(address);
                 // Past its share the sender is refused without asking the
@@ -328,14 +424,37 @@ void ReceivingServer::serve(const std::shared_ptr<Connection> &connection)
                     return std::nullopt;
                 }
                 std::optional<ReceiverSettings> settings = m_host.Admit ? m_host.Admit(who, address) : std::nullopt;
+                if (settings && !encrypted && m_host.AdmitPlain && !m_host.AdmitPlain(who, address))
+                    settings.reset();
                 if (!settings)
-                    qCInfo(lcNet) << "refused a note from" << address << "(not let in by the address book)";
+                    qCInfo(lcNet) << "refused a note from" << address << "(not let in by the address book or the pinned keys)";
                 if (settings)
                     *arrivalPending = true;
                 else
                     returnArrival(address);
                 return settings;
             });
+        if (!verdict || !*verdict || !encrypted)
+            return verdict ? *verdict : std::nullopt;
+        // The key, once the sender is otherwise welcome: a question to the
+        // user is only ever asked of a sender the address book lets in.
+        peer->Who = who;
+        peer->Address = address;
+        QElapsedTimer asking;
+        asking.start();
+        const KeyAnswer answer = askKey(*peer, connection->keyAnswerWaitMs);
+        channel.Excuse(asking.elapsed());
+        *verified = answer == KeyAnswer::Pinned;
+        if (answer == KeyAnswer::Refused) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, arrivalPending, address] {
+                    if (std::exchange(*arrivalPending, false))
+                        returnArrival(address);
+                },
+                Qt::QueuedConnection);
+            return std::nullopt;
+        }
         return verdict ? *verdict : std::nullopt;
     };
     hooks.ClaimID = [this](const QString &id) {
@@ -346,11 +465,13 @@ void ReceivingServer::serve(const std::shared_ptr<Connection> &connection)
     };
     // The file is read and parsed here; the server's thread is handed the
     // note and only makes its window.
-    hooks.HandOver = [this, arrivalPending](const QString &path) {
-        const std::optional<ReceivedNote> note =
+    hooks.HandOver = [this, arrivalPending, encrypted, verified](const QString &path) {
+        std::optional<ReceivedNote> note =
             m_host.ReadNote ? m_host.ReadNote(path) : ReadReceivedNote(path, {}, QString());
         if (!note)
             return false;
+        note->Encrypted = encrypted;
+        note->SenderVerified = encrypted && *verified;
         return callHere<bool>([this, &path, &note, arrivalPending] {
                    const bool made = m_host.ShowReceivedNote && m_host.ShowReceivedNote(*note);
                    // The sticker owns the folder now, and the file has
@@ -364,7 +485,7 @@ void ReceivingServer::serve(const std::shared_ptr<Connection> &connection)
             .value_or(false);
     };
 
-    const ReceiverStats stats = RunReceiver(channel, hooks);
+    const ReceiverStats stats = RunReceiver(wire, hooks);
     QMetaObject::invokeMethod(
         this,
         [this, arrivalPending, address = hooks.PeerAddress] {

@@ -19,10 +19,22 @@
 // queue is deep, so a burst of connections waits in it rather than being
 // dropped while this thread is busy.
 //
+// Encrypted exchange: a connection whose first line is "STARTTLS!" is
+// answered "OK!" and the same socket runs TLS 1.3, both sides presenting
+// their certificates; the plain protocol then runs inside it unchanged. The
+// sender's key is checked against the pinned keys by the program (CheckKey),
+// which may ask its user; the deadlines and caps hold before and during the
+// handshake as for any other step. Without an identity the server answers
+// "STARTTLS!" as an older version does ("ERROR!"). A connection that opens
+// with anything else is the plain protocol, served only when the program
+// says so (AdmitPlain).
+//
 // Stop() closes the listening socket and every connection, and waits until
 // their threads have ended; a thread waiting for the user-interface thread
 // gives up. So Stop() (and the destructor) never block for long.
+#include "core/PeerKeys.h"
 #include "core/Protocol.h"
+#include "net/ComputerIdentity.h"
 #include "net/SocketChannel.h"
 
 #include <QElapsedTimer>
@@ -48,6 +60,8 @@ inline constexpr int MaxConversationsPerAddress = 8;
 inline constexpr int MaxArrivals = 10;
 inline constexpr int ArrivalWindowMs = 60 * 1000;
 inline constexpr int ListenBacklog = 1024;
+// The longest a first contact's question waits for its user; then it refuses.
+inline constexpr int PairingQuestionMs = 60 * 1000;
 // What a connection gets unless told otherwise: 20 s a step and 20 s for
 // the whole connection, both plus what its bytes earn at 8 KiB/s. A sender
 // waits 30 s for a reply: one that waits for a slot gets it before that.
@@ -59,6 +73,24 @@ inline constexpr Timeouts ServerTimeouts{15000, 20000, 20000, 8 * 1024, 20000};
 std::optional<ReceivedNote> ReadReceivedNote(const QString &pvnPath,
                                              const std::function<bool(const QString &)> &soundFileUsable,
                                              const QString &fallbackSound);
+
+// A sender who presented a key over an encrypted connection.
+struct PeerCheck
+{
+    Identity Who;
+    QString Address;
+    QByteArray Spki;     // the sender's public key, DER
+    QString Fingerprint; // KeyFingerprint(Spki)
+    QString PairingCode; // PairingCode(this computer's key, the sender's)
+    // Both ends have the same address: this computer sends to itself, so
+    // its own key is no sign of a copied identity.
+    bool Self = false;
+};
+enum class KeyAnswer {
+    Pinned,  // a pinned key (or one the user just pinned): verified
+    Once,    // let through this once, not pinned
+    Refused, // nothing is stored
+};
 
 // What the server asks of the program; each runs on the server's thread
 // unless it says otherwise.
@@ -77,6 +109,16 @@ struct ServerHost
     // Makes the sticker from a note ReadNote read; false when no sticker was
     // made. The server deletes the stored file once a sticker is made.
     std::function<bool(const ReceivedNote &note)> ShowReceivedNote;
+
+    // Encrypted exchange. A sender who came in encrypted, once the access
+    // decision let it in: `answer` (callable from any thread, once; later
+    // calls are ignored) says whether its key is pinned, may pass once, or
+    // is refused. It may be called at once or after asking the user; the
+    // connection waits at most PairingQuestionMs and a few seconds more,
+    // then refuses. Unset: every encrypted sender is refused.
+    std::function<void(const PeerCheck &peer, std::function<void(KeyAnswer)> answer)> CheckKey;
+    // A sender in the plain protocol: whether it may be served. Unset: yes.
+    std::function<bool(const Identity &who, const QString &address)> AdmitPlain;
 };
 
 class ReceivingServer : public QObject
@@ -102,6 +144,11 @@ public:
     int ActiveConnections() const { return int(m_connections.size()); }
     int WaitingConnections() const { return int(m_waiting.size()); }
     void SetTimeouts(const Timeouts &timeouts) { m_timeouts = timeouts; }
+    // The identity presented to encrypted senders (taken by each new
+    // connection); null: the server answers "STARTTLS!" as an older version.
+    void SetIdentity(std::shared_ptr<const ComputerIdentity> identity) { m_identity = std::move(identity); }
+    // How long a connection waits for CheckKey's answer (tests shorten it).
+    void SetKeyAnswerWait(int ms) { m_keyAnswerWaitMs = ms; }
     void SetMaxConversations(int count) { m_maxConversations = count; }
     void SetMaxConversationsPerAddress(int count) { m_maxPerAddress = count; }
     // At most `count` stickers admitted from one address within `windowMs`.
@@ -166,6 +213,10 @@ private:
     QList<Waiting> m_waiting;
     QSet<QString> m_claimed;
     std::atomic_bool m_stopping{false};
+    std::shared_ptr<const ComputerIdentity> m_identity;
+    int m_keyAnswerWaitMs = PairingQuestionMs + 5000;
+    // Waits (on a connection's thread) for CheckKey's answer.
+    KeyAnswer askKey(const PeerCheck &peer, int waitMs);
 };
 
 } // namespace pv::net

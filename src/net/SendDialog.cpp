@@ -509,6 +509,7 @@ void TfrmSend::btnSendClick()
             pv::net::SendWatch watch;
             watch.Cancel = &cancel;
             watch.Progress = [&wait](const pv::net::SendProgress &progress) { wait.SetProgress(progress); };
+            watch.Pairing = [&wait](const QString &code) { wait.ShowPairingCode(code); };
             result = m_context.Transfer(sticker, host, hidden, watch);
             wait.hide();
         }

@@ -57,9 +57,29 @@ SendProgressWindow::SendProgressWindow(const QString &host, QWidget *parent)
     layout->addWidget(lblRecipient);
     layout->addWidget(lblStep);
     layout->addWidget(ProgressBar);
+    lblPairing = new QLabel(this);
+    lblPairing->setObjectName(QStringLiteral("lblPairing"));
+    lblPairing->setTextFormat(Qt::PlainText);
+    lblPairing->setWordWrap(true);
+    lblPairing->hide();
+    layout->addWidget(lblPairing);
     layout->addLayout(buttons);
     setFixedWidth(340);
     setFixedHeight(sizeHint().height());
+}
+
+QString PairingCodeText(const QString &code)
+{
+    return QStringLiteral("Confirm on the other computer that its code reads %1").arg(code);
+}
+
+void SendProgressWindow::ShowPairingCode(const QString &code)
+{
+    lblPairing->setText(PairingCodeText(code));
+    lblPairing->show();
+    setFixedHeight(sizeHint().height());
+    // The user has to read it now, not after the usual delay.
+    show();
 }
 
 void SendProgressWindow::SetProgress(const net::SendProgress &progress)

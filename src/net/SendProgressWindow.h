@@ -23,6 +23,8 @@ inline const QString SendingNoteText = QStringLiteral("Sending the note...");
 inline const QString CancellingText = QStringLiteral("Cancelling...");
 // "Attachment 2 of 5: name".
 QString SendingFileText(const net::SendProgress &progress);
+// "Confirm on the other computer that its code reads 4821 9073".
+QString PairingCodeText(const QString &code);
 
 class SendProgressWindow : public QDialog
 {
@@ -32,6 +34,8 @@ public:
 
     // The step the conversation reached.
     void SetProgress(const net::SendProgress &progress);
+    // A first contact: the code the other computer shows, to compare.
+    void ShowPairingCode(const QString &code);
     // Called once when the user asks to stop (Cancel, Escape or the close button).
     std::function<void()> OnCancel;
 
@@ -42,6 +46,7 @@ public:
     QLabel *lblStep = nullptr;
     QProgressBar *ProgressBar = nullptr;
     QPushButton *btnCancel = nullptr;
+    QLabel *lblPairing = nullptr;
 
     // Escape and the close button cancel; the window closes when the
     // conversation has ended.

@@ -8,7 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QThread>
 #include <QTimer>
 
@@ -126,6 +126,8 @@ public:
 
     QString ErrorString() const override { return m_error.isEmpty() ? m_socket.errorString() : m_error; }
     QString LocalAddress() const override { return DottedAddress(m_socket.localAddress()); }
+    // How long each reply may take from now on.
+    void SetReplyLimit(int ms) { m_limits.ReadMs = ms; }
 
 private:
     qint64 fail(const QString &error)
@@ -204,14 +206,50 @@ QString BindFailedText(const QString &address, const QString &reason)
     return QStringLiteral("Cannot send from the address %1 (ListenAddress): %2").arg(address, reason);
 }
 
-SendResult SendOverSocket(const QString &host, const SendOptions &options, const OutgoingSticker &sticker,
-                          TDateTime moment, const std::atomic_bool *cancel, const SendObserver &observer)
+QString ChangedKeyText(const QString &host, const QString &pinned, const QString &presented)
 {
-    // A thread Qt did not start gets its event dispatcher with its first
-    // event loop; the socket's notifiers need it before the socket is made,
-    // or the wait for the connection never hears that it was made.
-    { QEventLoop giveThisThreadADispatcher; }
-    QTcpSocket socket;
+    return QStringLiteral("%1 presented another key than the one pinned for it. The note was not sent.\n"
+                          "Pinned key: %2\nPresented key: %3\n"
+                          "If that computer really has a new key, open the address book, choose \"Forget key\" "
+                          "for %1 and send again.")
+        .arg(host, GroupedFingerprint(pinned), GroupedFingerprint(presented));
+}
+
+QString OwnKeyText(const QString &host)
+{
+    return QStringLiteral("%1 presented this computer's own key: another computer uses this computer's identity "
+                          "(a copied home folder?). The note was not sent.")
+        .arg(host);
+}
+
+QString PinnedHostPlainText(const QString &host)
+{
+    return QStringLiteral("%1 answered like an older version without encryption, but its key is pinned. "
+                          "The note was not sent unencrypted.")
+        .arg(host);
+}
+
+QString UnencryptedOffText(const QString &host)
+{
+    return QStringLiteral("%1 answered like an older version without encryption, and exchange with older versions "
+                          "unencrypted is off. The note was not sent.")
+        .arg(host);
+}
+
+QString NoIdentityText(const QString &host, const QString &why)
+{
+    return QStringLiteral("The note cannot be sent to %1 encrypted: this computer has no usable key.")
+               .arg(host)
+           + (why.isEmpty() ? QString() : QStringLiteral("\n") + why);
+}
+
+namespace {
+
+// Connects the socket (binding it first when asked); a failure's result, or
+// nothing once connected.
+std::optional<SendResult> Connect(QTcpSocket &socket, const QString &host, const SendOptions &options,
+                                  const std::atomic_bool *cancel)
+{
     // A recipient that streams while this side writes cannot fill memory.
     socket.setReadBufferSize(ReadAheadBytes);
     // The ID line carries this end's IPv4 address: a host name is reached
@@ -238,15 +276,147 @@ SendResult SendOverSocket(const QString &host, const SendOptions &options, const
         socket.abort();
         return failed;
     }
-    SenderChannel channel(socket, host, options.Limits, cancel);
-    const SendResult result = RunSender(channel, sticker, moment, observer);
+    return std::nullopt;
+}
+
+void Close(QTcpSocket &socket)
+{
     if (socket.state() == QAbstractSocket::ConnectedState && socket.bytesToWrite() == 0) {
         socket.disconnectFromHost();
         if (socket.state() != QAbstractSocket::UnconnectedState)
             socket.waitForDisconnected(SliceMs);
     }
     socket.abort();
+}
+
+SendResult SendPlain(const QString &host, const SendOptions &options, const OutgoingSticker &sticker,
+                     TDateTime moment, const std::atomic_bool *cancel, const SendObserver &observer)
+{
+    QTcpSocket socket;
+    if (std::optional<SendResult> failed = Connect(socket, host, options, cancel))
+        return *failed;
+    SenderChannel channel(socket, host, options.Limits, cancel);
+    const SendResult result = RunSender(channel, sticker, moment, observer);
+    Close(socket);
     return result;
+}
+
+// The answer to "STARTTLS!", read a byte at a time so that nothing sent
+// after it is taken for plain text: whatever follows belongs to TLS.
+bool ReadUpgradeReply(Channel &channel, QByteArray &reply)
+{
+    reply.clear();
+    char c = 0;
+    while (reply.size() <= 64) {
+        if (channel.Read(&c, 1) != 1)
+            return false;
+        if (c == '\n') {
+            if (reply.endsWith('\r'))
+                reply.chop(1);
+            return true;
+        }
+        reply.append(c);
+    }
+    return true;
+}
+
+enum class Upgrade { Encrypted, OlderPeer, Failed };
+
+} // namespace
+
+SendResult SendOverSocket(const QString &host, const SendOptions &options, const OutgoingSticker &sticker,
+                          TDateTime moment, const std::atomic_bool *cancel, const SendObserver &observer)
+{
+    // A thread Qt did not start gets its event dispatcher with its first
+    // event loop; the socket's notifiers need it before the socket is made,
+    // or the wait for the connection never hears that it was made.
+    { QEventLoop giveThisThreadADispatcher; }
+    const SecureSending &secure = options.Secure;
+    const bool plainAllowed = PlainFallbackAllowed(secure.Pins, secure.ExchangeUnencrypted, host);
+    if (!secure.Identity) {
+        if (!plainAllowed)
+            return SendResult{false, NoIdentityText(host, secure.IdentityError)};
+        return SendPlain(host, options, sticker, moment, cancel, observer);
+    }
+
+    {
+        QSslSocket socket;
+        if (std::optional<SendResult> failed = Connect(socket, host, options, cancel))
+            return *failed;
+        SenderChannel channel(socket, host, options.Limits, cancel);
+        QByteArray reply;
+        const bool answered = WriteLine(channel, CommandStartTls) && ReadUpgradeReply(channel, reply);
+        if (!answered && (Cancelled(cancel) || socket.state() == QAbstractSocket::ConnectedState)) {
+            // Cancelled, or no answer in time: not an older version.
+            const SendResult failed{false, channel.ErrorString()};
+            socket.abort();
+            return failed;
+        }
+        if (answered && reply == ReplyOK) {
+            if (socket.bytesAvailable() > 0) {
+                socket.abort();
+                return SendResult{false, QStringLiteral("%1 sent more than its answer before encryption began.")
+                                             .arg(host)};
+            }
+            socket.setSslConfiguration(TlsConfigurationFor(*secure.Identity));
+            socket.startClientEncryption();
+            QElapsedTimer clock;
+            clock.start();
+            while (!socket.isEncrypted()) {
+                QString why;
+                if (Cancelled(cancel))
+                    why = CancelledText;
+                else if (clock.elapsed() >= options.Limits.ReadMs)
+                    why = ReplyTimeoutText(host, options.Limits.ReadMs);
+                else if (socket.state() != QAbstractSocket::ConnectedState)
+                    why = QStringLiteral("No encrypted connection to %1: %2").arg(host, socket.errorString());
+                if (!why.isEmpty()) {
+                    socket.abort();
+                    return SendResult{false, why};
+                }
+                if (!socket.waitForEncrypted(SliceMs) && socket.error() != QAbstractSocket::SocketTimeoutError
+                    && socket.state() == QAbstractSocket::ConnectedState && !socket.isEncrypted()) {
+                    const QString error = socket.errorString();
+                    socket.abort();
+                    return SendResult{false, QStringLiteral("No encrypted connection to %1: %2").arg(host, error)};
+                }
+            }
+            const QByteArray spki = SpkiOfCertificate(socket.peerCertificate());
+            const QString fingerprint = KeyFingerprint(spki);
+            KeyVerdict verdict = spki.isEmpty() ? KeyVerdict{KeyTrust::Changed, QString()}
+                                                : SenderKeyVerdict(secure.Pins, secure.Identity->Fingerprint, host,
+                                                                   fingerprint);
+            // A note to this very computer (both ends one address) meets its own key.
+            if (verdict.Trust == KeyTrust::OwnKey
+                && DottedAddress(socket.localAddress()) == DottedAddress(socket.peerAddress()))
+                verdict = KeyVerdict{KeyTrust::Trusted, QString()};
+            if (verdict.Trust == KeyTrust::OwnKey || verdict.Trust == KeyTrust::Changed) {
+                socket.abort();
+                return SendResult{false, verdict.Trust == KeyTrust::OwnKey
+                                             ? OwnKeyText(host)
+                                             : ChangedKeyText(host, verdict.PinnedFingerprint, fingerprint)};
+            }
+            const bool firstContact = verdict.Trust == KeyTrust::New;
+            if (firstContact) {
+                if (secure.FirstContact)
+                    secure.FirstContact(GroupedCode(PairingCode(secure.Identity->Spki, spki)));
+                // The other side may be asking its user.
+                channel.SetReplyLimit(std::max(options.Limits.ReadMs, FirstContactReplyMs));
+            }
+            SendResult result = RunSender(channel, sticker, moment, observer);
+            result.Encrypted = true;
+            result.PeerFingerprint = fingerprint;
+            result.FirstContact = firstContact;
+            Close(socket);
+            return result;
+        }
+        // An older version: "ERROR!" (or another answer), or it closed.
+        socket.abort();
+        if (!plainAllowed)
+            return SendResult{false, HostIsPinned(secure.Pins, host) ? PinnedHostPlainText(host)
+                                                                     : UnencryptedOffText(host)};
+    }
+    return SendPlain(host, options, sticker, moment, cancel, observer);
 }
 
 SendResult RunBesideEventLoop(const std::function<SendResult(const std::atomic_bool &cancel)> &work,
@@ -294,9 +464,19 @@ pv::net::SendResult TransferSticker(TfrmStick *sticker, const QString &host, boo
             QMetaObject::invokeMethod(&relay, [report, p] { report(p); }, Qt::QueuedConnection);
         };
     }
-    return RunBesideEventLoop(
-        [host, options, outgoing, moment, &observer](const std::atomic_bool &cancel) {
-            return SendOverSocket(host, options, outgoing, moment, &cancel, observer);
+    SendOptions sending = options;
+    if (watch.Pairing) {
+        sending.Secure.FirstContact = [&relay, show = watch.Pairing](const QString &code) {
+            QMetaObject::invokeMethod(&relay, [show, code] { show(code); }, Qt::QueuedConnection);
+        };
+    }
+    const SendResult result = RunBesideEventLoop(
+        [host, sending, outgoing, moment, &observer](const std::atomic_bool &cancel) {
+            return SendOverSocket(host, sending, outgoing, moment, &cancel, observer);
         },
         watch.Cancel);
+    // The receiver took the note from this key: it is the host's from now on.
+    if (result.Success && result.FirstContact && options.Secure.Pin)
+        options.Secure.Pin(host, result.PeerFingerprint);
+    return result;
 }

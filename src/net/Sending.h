@@ -10,7 +10,9 @@
 // message that names the host. Every wait also runs in short slices, so the
 // user's Cancel ends it at once; the steps reach the user-interface thread
 // for the window that shows the wait.
+#include "core/PeerKeys.h"
 #include "core/Protocol.h"
+#include "net/ComputerIdentity.h"
 #include "net/SocketChannel.h"
 
 #include <QString>
@@ -18,6 +20,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "net/OutgoingSticker.h"
 
@@ -44,6 +47,38 @@ QStringList WithRecipient(QStringList history, const QString &host);
 
 // ---- The conversation --------------------------------------------------------------
 
+// Encrypted exchange for one send. With an identity the sender opens with
+// "STARTTLS!"; a receiver that answers "OK!" gets a TLS 1.3 handshake on the
+// same socket and its key is checked against the pinned keys: a pinned host
+// with another key, or a peer with this computer's own key, is refused. A
+// receiver that answers anything else (an older version) gets the note in
+// the plain protocol over a new connection, only when ExchangeUnencrypted is
+// on and the host has no pinned key.
+struct SecureSending
+{
+    std::shared_ptr<const ComputerIdentity> Identity; // null: none could be had
+    QString IdentityError;                            // why, for the user
+    PinnedKeys Pins;
+    bool ExchangeUnencrypted = true;
+    // A first contact: the pairing code to show while the note waits for the
+    // other side's answer (called on the worker thread).
+    std::function<void(const QString &code)> FirstContact;
+    // After a note was accepted by a first contact: pins its key to the
+    // host (called on the thread TransferSticker runs on).
+    std::function<void(const QString &host, const QString &fingerprint)> Pin;
+};
+
+// How long the sender waits for the answer to its identification when the
+// receiver may be asking its user about a first contact.
+inline constexpr int FirstContactReplyMs = 75000;
+
+// The texts of the refusals.
+QString ChangedKeyText(const QString &host, const QString &pinned, const QString &presented);
+QString OwnKeyText(const QString &host);
+QString PinnedHostPlainText(const QString &host);
+QString UnencryptedOffText(const QString &host);
+QString NoIdentityText(const QString &host, const QString &why);
+
 struct SendOptions
 {
     quint16 Port = 6090;
@@ -51,6 +86,9 @@ struct SendOptions
     // empty: the system chooses.
     QString BindAddress;
     Timeouts Limits{10000, 30000, 30000};
+    // Unset (no identity, no pins, older versions allowed): the plain
+    // protocol, as before.
+    SecureSending Secure;
 };
 
 // Texts of the failures the socket itself has no words for.
@@ -83,6 +121,8 @@ struct SendWatch
     std::atomic_bool *Cancel = nullptr;
     // How far the conversation got, delivered on the user-interface thread.
     std::function<void(const SendProgress &progress)> Progress;
+    // A first contact's pairing code, delivered on the user-interface thread.
+    std::function<void(const QString &code)> Pairing;
 };
 
 } // namespace pv::net

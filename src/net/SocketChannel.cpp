@@ -15,12 +15,13 @@ SocketChannel::SocketChannel(QTcpSocket &socket, const Timeouts &timeouts)
     m_step.start();
 }
 
-qint64 SocketChannel::timeLeft() const
+qint64 SocketChannel::TimeLeft() const
 {
     const qint64 rate = std::max(1, m_timeouts.MinBytesPerSecond);
     qint64 left = m_timeouts.ReadMs + m_stepBytes * 1000 / rate - m_step.elapsed();
     if (m_timeouts.ConnectionMs > 0)
-        left = std::min(left, m_timeouts.ConnectionMs + m_connectionBytes * 1000 / rate - m_connection.elapsed());
+        left = std::min(left, m_timeouts.ConnectionMs + m_connectionBytes * 1000 / rate - m_connection.elapsed()
+                                  + m_excusedMs);
     return left;
 }
 
@@ -34,7 +35,7 @@ qint64 SocketChannel::Read(char *data, qint64 maxSize)
 {
     m_reading = true;
     while (m_socket.bytesAvailable() <= 0) {
-        const qint64 left = timeLeft();
+        const qint64 left = TimeLeft();
         if (left <= 0) {
             m_error = TooSlowText;
             return -1;
@@ -75,7 +76,7 @@ bool SocketChannel::Write(const char *data, qint64 size)
     QElapsedTimer clock;
     clock.start();
     while (m_socket.bytesToWrite() > 0) {
-        const qint64 left = std::min<qint64>(m_timeouts.WriteMs - clock.elapsed(), timeLeft());
+        const qint64 left = std::min<qint64>(m_timeouts.WriteMs - clock.elapsed(), TimeLeft());
         if (left <= 0) {
             m_error = TooSlowText;
             return false;

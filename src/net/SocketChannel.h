@@ -49,9 +49,14 @@ public:
     QString ErrorString() const override;
     QString LocalAddress() const override;
 
-private:
     // Milliseconds left before the step or the connection runs out.
-    qint64 timeLeft() const;
+    qint64 TimeLeft() const;
+    // Time this side spent waiting for its user (a first contact's
+    // question) is not counted against the connection; the reply that
+    // follows starts a step of its own.
+    void Excuse(qint64 ms) { m_excusedMs += ms; }
+
+private:
     void moved(qint64 bytes);
 
     QTcpSocket &m_socket;
@@ -62,6 +67,7 @@ private:
     qint64 m_stepBytes = 0;
     qint64 m_connectionBytes = 0;
     bool m_reading = true;
+    qint64 m_excusedMs = 0;
 };
 
 // The text of a step or connection that ran out of time.

@@ -384,7 +384,7 @@ void TfrmSettings::FormCreate()
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setGeometry(8, 42, 329, 212);
+    PageControl1->setGeometry(8, 42, 329, 212 + 52);
     // All five tabs in the dialog's width, without scroll arrows.
     PageControl1->setUsesScrollButtons(false);
     PageControl1->setStyleSheet(QStringLiteral(
@@ -407,11 +407,11 @@ void TfrmSettings::FormCreate()
         b->setAutoDefault(false);
         return b;
     };
-    btnReset = button(QStringLiteral("btnReset"), QStringLiteral("Defaults..."), QRect(8, 262, 85, 25));
-    OKBtn = button(QStringLiteral("OKBtn"), QStringLiteral("OK"), QRect(102, 262, 75, 25));
+    btnReset = button(QStringLiteral("btnReset"), QStringLiteral("Defaults..."), QRect(8, 314, 85, 25));
+    OKBtn = button(QStringLiteral("OKBtn"), QStringLiteral("OK"), QRect(102, 314, 75, 25));
     OKBtn->setDefault(true);
-    CancelBtn = button(QStringLiteral("CancelBtn"), QStringLiteral("Cancel"), QRect(182, 262, 75, 25));
-    btnHelp = button(QStringLiteral("btnHelp"), QStringLiteral("Help"), QRect(262, 262, 75, 25));
+    CancelBtn = button(QStringLiteral("CancelBtn"), QStringLiteral("Cancel"), QRect(182, 314, 75, 25));
+    btnHelp = button(QStringLiteral("btnHelp"), QStringLiteral("Help"), QRect(262, 314, 75, 25));
     connect(btnReset, &QPushButton::clicked, this, &TfrmSettings::btnResetClick);
     connect(OKBtn, &QPushButton::clicked, this, &TfrmSettings::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TfrmSettings::CancelBtnClick);
@@ -611,6 +611,18 @@ void TfrmSettings::CreateNetworkPage()
     lblCount = MakeLabel(group, QStringLiteral("lblCount"), QStringLiteral("Max Files Count:"), QRect(28, 94, 130, 18));
     edFilesCount = MakeSpin(group, QStringLiteral("edFilesCount"), pv::MinFilesCountLimit, pv::MaxFilesCountLimit,
                             QRect(166, 92, 90, 22));
+    chbUnencrypted = MakeCheckBox(page, QStringLiteral("chbUnencrypted"),
+                                  QStringLiteral("Exchange with older versions unencrypted"), QRect(10, 184, 300, 20));
+    lblFingerprint = MakeLabel(page, QStringLiteral("lblFingerprint"), QString(), QRect(10, 206, 300, 44));
+    lblFingerprint->setWordWrap(true);
+    lblFingerprint->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    {
+        const QString fingerprint = m_context.KeyFingerprint ? m_context.KeyFingerprint() : QString();
+        const QString problem = m_context.KeyProblem ? m_context.KeyProblem() : QString();
+        lblFingerprint->setText(!fingerprint.isEmpty() ? QStringLiteral("This computer's key: ") + fingerprint
+                                : !problem.isEmpty()   ? problem
+                                                       : QStringLiteral("This computer has no key yet."));
+    }
     PageControl1->addTab(page, QStringLiteral("Network"));
 
     for (QCheckBox *box : {chbNetEnabled, chbIncoming, cbxAttachments})
@@ -645,6 +657,7 @@ pv::SettingsControlValues TfrmSettings::ControlValues() const
     v.AllowAttachments = cbxAttachments->isChecked();
     v.MaxFileSize = edFileSize->value();
     v.FilesCount = edFilesCount->value();
+    v.ExchangeUnencrypted = chbUnencrypted->isChecked();
     return v;
 }
 
@@ -684,6 +697,7 @@ void TfrmSettings::SetControlValues(const pv::SettingsControlValues &v)
     cbxAttachments->setChecked(v.AllowAttachments);
     edFileSize->setValue(v.MaxFileSize);
     edFilesCount->setValue(v.FilesCount);
+    chbUnencrypted->setChecked(v.ExchangeUnencrypted);
     m_loading = false;
 
     // The click behaviour of the boxes, as if the user had set them.

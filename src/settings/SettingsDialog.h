@@ -61,6 +61,10 @@ struct SettingsContext
     std::function<bool()> HotKeysWork;
     // A refusal of values that cannot be taken. Default: a warning box.
     std::function<void(QWidget *parent, const QString &message)> ShowProblem;
+    // This computer's key fingerprint as people read it (the Network page
+    // shows it); empty: no key, `KeyProblem` says why. Default: none.
+    std::function<QString()> KeyFingerprint;
+    std::function<QString()> KeyProblem;
     // The zoom outline. Default: pv::DrawAnimatedRects.
     std::function<void(const QRect &from, const QRect &to)> Zoom;
 };
@@ -123,7 +127,8 @@ public:
     ~TfrmSettings() override;
 
     static constexpr int ClientWidth = 345;
-    static constexpr int ClientHeight = 294;
+    // 52 pixels taller than the design: the Network page's key and setting.
+    static constexpr int ClientHeight = 346;
     // The example sticker's top below the dialog's when the dialog shows.
     static constexpr int PreviewDrop = 20;
 
@@ -175,6 +180,8 @@ public:
     QSpinBox *edFileSize = nullptr;
     QLabel *lblCount = nullptr;
     QSpinBox *edFilesCount = nullptr;
+    QCheckBox *chbUnencrypted = nullptr;
+    QLabel *lblFingerprint = nullptr;
 
     // The example sticker, or null when there is none.
     TfrmStick *Preview() const { return m_preview.data(); }

@@ -142,7 +142,9 @@ TEST_F(ReceivingServerTest, HiddenArrivalIsAnnouncedAndShownByTheBalloonClick)
     EXPECT_FALSE(first->isVisible());
     ASSERT_EQ(balloons.size(), 1);
     EXPECT_TRUE(balloons[0].startsWith(QStringLiteral("Sender: ann (127.0.0.")));
-    EXPECT_TRUE(balloons[0].endsWith(QStringLiteral(")\nClick here to view this note...")));
+    EXPECT_TRUE(balloons[0].endsWith(
+        QStringLiteral(")\nIts sender could not be verified (unencrypted).\nClick here to view this note...")))
+        << balloons[0].toStdString();
     EXPECT_EQ(form->PendingBalloonNoteId, QStringLiteral("HID1"));
 
     // A second hidden arrival replaces the pending one; the first stays hidden.

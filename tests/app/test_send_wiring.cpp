@@ -158,7 +158,10 @@ TEST_F(ReceivingServerTest, AStickerSentThroughTheDialogArrivesFromTheListeningA
     EXPECT_EQ(received->NoticeCount, 2);
     EXPECT_FALSE(received->isVisible());
     ASSERT_EQ(balloons.size(), 1);
-    EXPECT_TRUE(balloons[0].endsWith(QStringLiteral("(127.0.0.2)\nClick here to view this note...")));
+    // Sent to itself: its own key, one address at both ends.
+    EXPECT_TRUE(balloons[0].contains(QStringLiteral("(127.0.0.2)\nVerified: its key is pinned.\n")))
+        << balloons[0].toStdString();
+    EXPECT_TRUE(balloons[0].endsWith(QStringLiteral("\nClick here to view this note...")));
     EXPECT_EQ(pv::net::ReadRecipients(IniFile(IniPath)), QStringList{QStringLiteral("127.0.0.2")});
     // The sender's own sticker is as it was.
     EXPECT_TRUE(s->isVisible());

@@ -9,6 +9,9 @@
 #include "core/AddressBook.h"
 #include "core/DateTime.h"
 #include "core/PackedStream.h"
+#include "core/PeerKeys.h"
+#include "net/ComputerIdentity.h"
+#include "platform/SystemInfo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,6 +37,7 @@ struct Copy
 
     QString Ini() const { return root + QStringLiteral("/data/Pinvale Files/sticker.ini"); }
     QString Documents() const { return root + QStringLiteral("/home/Documents/Pinvale Files/"); }
+    QString DataFolder() const { return root + QStringLiteral("/data/Pinvale Files/"); }
     QString IniText() const
     {
         QFile file(Ini());
@@ -125,10 +129,26 @@ protected:
             huge.append(char(seed >> 24));
         }
         WriteBytes(folder + QStringLiteral("huge.bin"), pv::PackBytes(huge));
+        PairCopies();
         // One hidden note of its own: no start-up balloon, no window.
         WriteBytes(receiver.Ini(), Configuration(QStringLiteral("127.0.0.3"))
                                        + "wincount=1\n[Winlist]\nNote0=already here\nVisibleStatus0=1\nLeft0=50\n"
                                          "Top0=50\nID0=85010224100009\n");
+    }
+
+    // The two copies have met: each has its key and has pinned the other's
+    // (the receiver to the sender's computer name and address, the sender to
+    // the host it sends to), so notes go encrypted without a question.
+    void PairCopies()
+    {
+        const pv::net::IdentityLoad from = pv::net::LoadOrCreateIdentity(sender.DataFolder() + QStringLiteral("identity"));
+        const pv::net::IdentityLoad to = pv::net::LoadOrCreateIdentity(receiver.DataFolder() + QStringLiteral("identity"));
+        ASSERT_TRUE(from.Identity && to.Identity);
+        ASSERT_TRUE(pv::net::WritePinnedKeys(
+            receiver.DataFolder() + pv::net::PinnedKeysFileName,
+            {{from.Identity->Fingerprint, GetLocalComputerName().toUpper(), QStringLiteral("127.0.0.2")}}));
+        ASSERT_TRUE(pv::net::WritePinnedKeys(sender.DataFolder() + pv::net::PinnedKeysFileName,
+                                             {{to.Identity->Fingerprint, QString(), QStringLiteral("127.0.0.3")}}));
     }
 
     QList<quint32> Stickers(const StickerProgram &program)

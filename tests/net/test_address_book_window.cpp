@@ -413,3 +413,42 @@ TEST_F(BookWindow, AFailedSaveKeepsTheWindowOpen)
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.Changed());
 }
+
+// ---- Pinned keys --------------------------------------------------------------------
+
+TEST(AddressBookWindow, ListsThePinnedKeysAndForgetsOne)
+{
+    Services s;
+    const QString laptop = pv::net::KeyFingerprint("laptop key"), desk = pv::net::KeyFingerprint("desk key");
+    pv::net::PinnedKeys pins{{laptop, QStringLiteral("LAPTOP"), QStringLiteral("10.0.0.5")},
+                             {desk, QString(), QStringLiteral("desk")},
+                             {laptop, QStringLiteral("LAPTOP"), QStringLiteral("10.0.0.9")}};
+    int pinSaves = 0;
+    s.context.Pins = &pins;
+    s.context.SavePins = [&] {
+        ++pinSaves;
+        return true;
+    };
+    TfrmAddressBook window(s.context, TfrmAddressBook::Mode::Editing);
+    ASSERT_TRUE(window.KeyList && window.btnForgetKey);
+    EXPECT_EQ(window.btnForgetKey->text(), QStringLiteral("Forget key"));
+    ASSERT_EQ(window.KeyList->topLevelItemCount(), 3);
+    EXPECT_EQ(window.KeyList->topLevelItem(0)->text(0), QStringLiteral("LAPTOP"));
+    EXPECT_EQ(window.KeyList->topLevelItem(1)->text(1), QStringLiteral("desk"));
+    EXPECT_EQ(window.KeyList->topLevelItem(1)->text(2), pv::net::GroupedFingerprint(desk));
+    EXPECT_FALSE(window.btnForgetKey->isEnabled()) << "nothing selected";
+
+    // Forgetting a key forgets it for every address of that computer, saved at once.
+    window.KeyList->setCurrentItem(window.KeyList->topLevelItem(0));
+    Click(window.btnForgetKey);
+    ASSERT_EQ(pins.size(), 1);
+    EXPECT_EQ(pins[0].Fingerprint, desk);
+    EXPECT_EQ(pinSaves, 1);
+    EXPECT_EQ(window.KeyList->topLevelItemCount(), 1);
+    EXPECT_EQ(s.saves, 0) << "abook.res is not touched";
+
+    // Without pinned keys the window has no such list.
+    Services plain;
+    TfrmAddressBook without(plain.context, TfrmAddressBook::Mode::Editing);
+    EXPECT_EQ(without.KeyList, nullptr);
+}

@@ -107,7 +107,8 @@ TEST_F(SettingsDialog, TrayItemOpensOneDialogZoomingFromTheTrayOnlyTheFirstTime)
     ASSERT_NE(frmSettings, nullptr);
     EXPECT_TRUE(frmSettings->isVisible());
     EXPECT_EQ(frmSettings->windowTitle(), QStringLiteral("Pinvale Settings"));
-    EXPECT_EQ(frmSettings->size(), QSize(345, 294));
+    // The design's 345 x 294, 52 pixels taller for the Network page's key and setting.
+    EXPECT_EQ(frmSettings->size(), QSize(345, 346));
     EXPECT_TRUE(frmSettings->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "above the notes";
     EXPECT_EQ(frmSettings->PageControl1->currentIndex(), 0);
     QStringList pages;
