@@ -16,6 +16,10 @@
 // happened is printed step by step and the logs are kept.
 #include "Desktop.h"
 
+#include "core/PeerKeys.h"
+#include "net/ComputerIdentity.h"
+#include "platform/SystemInfo.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -250,6 +254,20 @@ private:
         m_receiverEnvironment = D().ProgramEnvironmentAt(m_receiverRoot);
         QDir().mkpath(m_receiverRoot + QStringLiteral("/home/Documents/Pinvale Files"));
         WriteFile(ReceiverIni(), Configuration(m_port, QStringLiteral("127.0.0.3"), false));
+        // The two copies have met: each has its key and has pinned the
+        // other's, so notes go encrypted without a question to answer.
+        const QString senderData = QFileInfo(D().StickerIniPath()).path() + QLatin1Char('/');
+        const QString receiverData = QFileInfo(ReceiverIni()).path() + QLatin1Char('/');
+        const pv::net::IdentityLoad from = pv::net::LoadOrCreateIdentity(senderData + QStringLiteral("identity"));
+        const pv::net::IdentityLoad to = pv::net::LoadOrCreateIdentity(receiverData + QStringLiteral("identity"));
+        if (!from.Identity || !to.Identity)
+            Fail(QStringLiteral("cannot make the two copies' keys"));
+        if (!pv::net::WritePinnedKeys(receiverData + pv::net::PinnedKeysFileName,
+                                      {{from.Identity->Fingerprint, GetLocalComputerName().toUpper(),
+                                        QStringLiteral("127.0.0.2")}})
+            || !pv::net::WritePinnedKeys(senderData + pv::net::PinnedKeysFileName,
+                                         {{to.Identity->Fingerprint, QString(), QStringLiteral("127.0.0.3")}}))
+            Fail(QStringLiteral("cannot pin the two copies' keys"));
 
         // The program's own start-up time, so that a second start's answer is
         // timed apart from loading the program.
