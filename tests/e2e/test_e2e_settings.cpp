@@ -159,7 +159,7 @@ TEST_F(SettingsOnDesktop, FontSizeAndTranslucencyFromTheTrayMenuReachEverySticke
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(desktop().SendKeys(QStringLiteral("Prior")));
     // OK.
-    ASSERT_TRUE(ClickInWindow(dialog, QPoint(139, 274)));
+    ASSERT_TRUE(ClickInWindow(dialog, QPoint(139, 326)));
     ASSERT_TRUE(WaitUntil([&] { return desktop().WindowsOfPid(program.Pid(), true).size() > 0
                                        && WaitForWindow(program, QStringLiteral("Pinvale Settings"), 0) == 0; }))
         << "OK did not close the dialog";
@@ -231,7 +231,7 @@ TEST_F(SettingsOnDesktop, NewHotKeyHeldByAnotherProgramIsReportedAndTheOldOneKee
 
     // Now another program takes the combination before OK.
     ASSERT_TRUE(desktop().X().Grab(wanted, {0}));
-    ASSERT_TRUE(ClickInWindow(dialog, QPoint(139, 274)));
+    ASSERT_TRUE(ClickInWindow(dialog, QPoint(139, 326)));
     const quint32 box = WaitForWindow(program, QStringLiteral("Pinvale"));
     ASSERT_NE(box, 0u) << "no message about the hot key";
     QString text;
@@ -270,7 +270,7 @@ TEST_F(SettingsOnDesktop, ShadowChangeRestartsIntoANewCopyWithEveryNote)
     ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+Tab")));
     ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+Tab")));
     ASSERT_TRUE(ClickInWindow(dialog, QPoint(60, 234)));
-    ASSERT_TRUE(ClickInWindow(dialog, QPoint(139, 274)));
+    ASSERT_TRUE(ClickInWindow(dialog, QPoint(139, 326)));
     ASSERT_NE(WaitForWindow(program, QStringLiteral("Pinvale")), 0u) << "no restart question";
     ASSERT_TRUE(desktop().SendKeys(QStringLiteral("alt+y")));
 
