@@ -247,6 +247,10 @@ void TfrmStickerMain::FormCreate()
     m_storeKeeper = new pv::StoreKeeper(*m_storeWriter, keeperHooks, this);
 
     LoadNotes();
+    // What was just read is on disk already: the store is rewritten at the
+    // first change, not at the first look (the welcome notes are new).
+    if (!FirstRun)
+        m_storeKeeper->Saved(StoreSnapshot());
     m_storeKeeper->WatchInput();
     if (Settings.AutoSave)
         CheckStoreWritable();

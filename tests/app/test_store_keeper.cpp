@@ -165,3 +165,21 @@ TEST_F(StoreKeeperTest, SaveAtExitIsNotUndoneByALateBackgroundWrite)
 }
 
 } // namespace
+
+namespace {
+
+// A start that changes nothing leaves the store's bytes alone.
+TEST_F(StoreKeeperTest, StartWithoutAChangeDoesNotRewriteTheStore)
+{
+    WriteFile(IniPath, "[Configuration]\nwincount=1\n[Winlist]\nNote0=as it was\nLeft0=40\nTop0=50\n");
+    const QByteArray before = ReadFile(IniPath);
+    TfrmStickerMain form;
+    ASSERT_EQ(form.Stickers.size(), 1);
+    form.StoreKeeper()->SetDelays(10, 10);
+    form.StoreKeeper()->CheckNow();
+    form.StoreKeeper()->Touch();
+    QTest::qWait(200);
+    EXPECT_EQ(ReadFile(IniPath), before);
+}
+
+} // namespace
