@@ -137,16 +137,18 @@ TEST_F(StartUp, NewNoteHotKeyAndTrayDoubleClickMakeStickersNearTheTopRight)
 {
     WriteIni("[Configuration]\n");
     TfrmStickerMain form;
+    // Every draw is 40, so both notes want the same place near the top right
+    // and the second steps down and to the left of the first.
+    pv::SetRandomSource([](int) { return 40; });
     form.WMHotKey(HotKeyNewNote);
     emit form.RzTrayIcon1->activated(QSystemTrayIcon::DoubleClick);
     emit form.RzTrayIcon1->activated(QSystemTrayIcon::Trigger); // a single click makes nothing
     ASSERT_EQ(form.Stickers.size(), 2);
     const QSize screen = pv::ScreenSize();
+    const QPoint wanted(screen.width() - form.Stickers[0]->width() - 40 - 5, 40 + 1);
+    EXPECT_EQ(form.Stickers[0]->pos(), wanted);
+    EXPECT_EQ(form.Stickers[1]->pos(), wanted + QPoint(-pv::NewNoteStep, pv::NewNoteStep));
     for (TfrmStick *s : form.Stickers) {
-        EXPECT_GE(s->x(), screen.width() - 225 - 104);
-        EXPECT_LE(s->x(), screen.width() - 225 - 5);
-        EXPECT_GE(s->y(), 1);
-        EXPECT_LE(s->y(), 100);
         EXPECT_EQ(s->FormStatus, 0);
         EXPECT_EQ(s->EditState, 1);
         EXPECT_EQ(s->ColorIndex % 5, 0);
