@@ -181,10 +181,11 @@ bool TfrmStickerMain::ShowReceivedNote(const pv::net::ReceivedNote &note)
         PendingBalloonNoteId = sticker->ID;
         ShowInfoBalloon(QStringLiteral("Sender: ") + note.FromUser + QStringLiteral(" (") + note.RemoteIP
                         + QStringLiteral(")\n")
-                        + (note.SenderVerified ? QStringLiteral("Verified: its key is pinned.\n")
-                           : note.Encrypted    ? QStringLiteral("Encrypted, accepted once: its key is not pinned.\n")
-                                               : QStringLiteral("Its sender could not be verified (unencrypted).\n"))
+                        + pv::net::TrustLine(note) + QLatin1Char('\n')
                         + QStringLiteral("Click here to view this note..."));
+    } else {
+        // A shown note arrives without a balloon: its sender's line tells.
+        sticker->SetRemoteTrust(pv::net::TrustLine(note));
     }
     return true;
 }

@@ -395,6 +395,15 @@ QByteArray DropKeys(const QByteArray &text, const QStringList &keys)
     return out;
 }
 
+QString TrustLine(const ReceivedNote &note)
+{
+    if (note.SenderVerified)
+        return QStringLiteral("Verified: its key is pinned.");
+    if (note.Encrypted)
+        return QStringLiteral("Encrypted, accepted once: its key is not pinned.");
+    return QStringLiteral("Its sender could not be verified (unencrypted).");
+}
+
 std::optional<ReceivedNote> ParseReceivedNote(const QByteArray &text,
                                               const std::function<bool(const QString &)> &soundFileUsable,
                                               const QString &fallbackSound)

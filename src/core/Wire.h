@@ -225,6 +225,10 @@ struct ReceivedNote
     bool Encrypted = false;
     bool SenderVerified = false;
 };
+// How far the note's sender could be checked, in one line for the user: its
+// key pinned, encrypted with a key accepted once, or plain.
+QString TrustLine(const ReceivedNote &note);
+
 // Nothing when a number is missing or malformed or an alarm time is out of
 // range. `soundFileUsable` says whether a sent sound path can be played
 // here; otherwise `fallbackSound` is used.

@@ -473,7 +473,7 @@ QLabel *TfrmStick::MakeRemoteLabel()
     if (lblRemoteIP)
         return lblRemoteIP;
     lblRemoteIP = MakeLabel(this, QStringLiteral("lblRemoteIP"), m_remoteIP, SmallFont());
-    lblRemoteIP->setToolTip(pv::PlainToolTip(m_fromUser));
+    lblRemoteIP->setToolTip(RemoteToolTip());
     lblRemoteIP->move(m_places.remoteIP);
     lblRemoteIP->adjustSize();
     ColourSmallLabel(lblRemoteIP);
@@ -702,9 +702,21 @@ void TfrmStick::SetRemote(const QString &remoteIP, const QString &fromUser)
         return;
     MakeRemoteLabel();
     lblRemoteIP->setText(remoteIP);
-    lblRemoteIP->setToolTip(pv::PlainToolTip(fromUser));
+    lblRemoteIP->setToolTip(RemoteToolTip());
     lblRemoteIP->adjustSize();
     lblRemoteIP->setVisible(!remoteIP.isEmpty());
+}
+
+void TfrmStick::SetRemoteTrust(const QString &line)
+{
+    m_remoteTrust = line;
+    if (lblRemoteIP)
+        lblRemoteIP->setToolTip(RemoteToolTip());
+}
+
+QString TfrmStick::RemoteToolTip() const
+{
+    return pv::PlainToolTip(m_remoteTrust.isEmpty() ? m_fromUser : m_fromUser + QLatin1Char('\n') + m_remoteTrust);
 }
 
 void TfrmStick::SetAlphaBlend(bool on)

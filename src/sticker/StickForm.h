@@ -223,6 +223,9 @@ public:
     void SetAlarmTime(TDateTime t);
     void SetSoundFile(const QString &path);
     void SetRemote(const QString &remoteIP, const QString &fromUser);
+    // How far the sender of a note received in this run was checked; shown
+    // under the sender's name (not stored: it tells of that arrival).
+    void SetRemoteTrust(const QString &line);
 
     void SetFormStatus(int state);
     void SetPosStatus(int state);
@@ -351,8 +354,10 @@ private:
     int m_wheelAngle = 0;
     // Whether more follows below; worked out when first painted.
     mutable std::optional<bool> m_moreBelow;
+    QString RemoteToolTip() const;
     QString m_remoteIP;
     QString m_fromUser = QStringLiteral("From");
+    QString m_remoteTrust;
     // Where the decorations sit, kept while they are not made so that one
     // made late lands where the layout code would have moved it.
     struct DecorationPlaces

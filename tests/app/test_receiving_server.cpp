@@ -59,6 +59,9 @@ TEST_F(ReceivingServerTest, StickerWithTwoAttachmentsArrivesAsAWindow)
     EXPECT_TRUE(received->isVisible());
     EXPECT_TRUE(received->RemoteIP().startsWith(QStringLiteral("127.0.0.")));
     EXPECT_EQ(received->FromUser(), QStringLiteral("From ann"));
+    const auto *sender = received->findChild<QWidget *>(QStringLiteral("lblRemoteIP"));
+    ASSERT_TRUE(sender);
+    EXPECT_EQ(sender->toolTip(), QStringLiteral("From ann\nIts sender could not be verified (unencrypted)."));
     ASSERT_TRUE(received->AttachmentNames);
     EXPECT_EQ(*received->AttachmentNames, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
 

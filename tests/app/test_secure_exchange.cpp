@@ -236,6 +236,10 @@ TEST_F(SecureExchange, FirstContactShowsTheSameCodeOnBothSidesAndTrustPinsTheKey
     EXPECT_TRUE(questionText.contains(QStringLiteral("BOB")));
     EXPECT_TRUE(questionText.contains(OtherAddress));
     EXPECT_EQ(Notes(), 1);
+    // A shown note comes without a balloon: its sender's line says it was checked.
+    const auto *sender = form->Stickers[0]->findChild<QWidget *>(QStringLiteral("lblRemoteIP"));
+    ASSERT_TRUE(sender);
+    EXPECT_EQ(sender->toolTip(), QStringLiteral("From bob\nVerified: its key is pinned."));
     ASSERT_EQ(form->PinnedKeys.size(), 1);
     EXPECT_EQ(form->PinnedKeys[0].Fingerprint, laptop.identity().Fingerprint);
     EXPECT_EQ(form->PinnedKeys[0].ComputerName, QStringLiteral("LAPTOP"));

@@ -195,8 +195,9 @@ TEST_F(ShellClosed, UserClosesKeepTheNoteTheProgramsEndDoesNot)
             return n.Record.Note == QStringLiteral("important");
         });
         EXPECT_EQ(important != kept.end(), c.kept > 0);
-        if (important != kept.end())
+        if (important != kept.end()) {
             EXPECT_EQ(important->Files.size(), 2);
+        }
         CloseManager();
         form.reset();
         DeleteLaterNow();

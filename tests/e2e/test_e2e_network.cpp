@@ -3,18 +3,26 @@
 // shows after its balloon is clicked.
 #include "DesktopTest.h"
 
+#include "core/DateTime.h"
 #include "core/PackedStream.h"
 #include "core/Wire.h"
+#include "net/ComputerIdentity.h"
+#include "net/OutgoingSticker.h"
+#include "net/Sending.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 using namespace pv::e2e;
 
@@ -76,6 +84,15 @@ protected:
         socket.disconnectFromHost();
         return replies;
     }
+
+    // The window that has the keyboard, as the window manager says.
+    quint32 ActiveWindow()
+    {
+        QString output;
+        if (!desktop().RunTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &output))
+            return 0;
+        return output.trimmed().toUInt();
+    }
 };
 
 } // namespace
@@ -119,4 +136,75 @@ TEST_F(ReceivedStickers, NoteArrivesAsAWindowAndAHiddenOneAfterTheBalloonClick)
     ASSERT_TRUE(ini);
     EXPECT_TRUE(ini->contains(QStringLiteral("hello from afar")));
     EXPECT_TRUE(ini->contains(QStringLiteral("127_0_0_1_85010124101011")));
+}
+
+TEST_F(ReceivedStickers, FirstContactAsksWithoutTakingTheKeysFromANoteBeingTyped)
+{
+    const quint16 port = FreePort();
+    ASSERT_NE(port, 0);
+    WriteIni(port);
+    StickerProgram &program = StartSticker();
+    ASSERT_TRUE(program.WaitUntilReady());
+
+    // A new note, being typed.
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+alt+n")));
+    quint32 note = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        const QList<quint32> shown = StickerWindows(program);
+        note = shown.size() == 1 ? shown.first() : 0;
+        return note != 0 && ActiveWindow() == note;
+    })) << "the new note did not take the keys";
+    const auto type = [&](const QString &text) {
+        return desktop().RunTool(QStringLiteral("xdotool"),
+                                 {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+    };
+    ASSERT_TRUE(type(QStringLiteral("typed before")));
+
+    // A computer never met sends an encrypted note: the program asks.
+    QTemporaryDir keys;
+    ASSERT_TRUE(keys.isValid());
+    const pv::net::IdentityLoad stranger = pv::net::LoadOrCreateIdentity(keys.filePath(QStringLiteral("identity")));
+    ASSERT_TRUE(stranger.Identity) << stranger.Error.toStdString();
+    pv::net::SendOptions options;
+    options.Port = port;
+    options.BindAddress = QStringLiteral("127.0.0.3");
+    options.Limits = pv::net::Timeouts{5000, pv::net::FirstContactReplyMs, 20000};
+    options.Secure.Identity = stranger.Identity;
+    pv::net::OutgoingSticker sticker;
+    sticker.FromUser = QStringLiteral("eve");
+    sticker.FromPC = QStringLiteral("elsewhere");
+    sticker.Note = QStringLiteral("from a stranger");
+    std::atomic_bool cancel{false};
+    pv::net::SendResult result;
+    std::thread sending([&] {
+        result = pv::net::SendOverSocket(QStringLiteral("127.0.0.2"), options, sticker, Now(), &cancel);
+    });
+    auto joinSending = qScopeGuard([&] {
+        cancel = true;
+        sending.join();
+    });
+    quint32 question = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (question = VisibleWindowNamed(program, QStringLiteral("New computer"))) != 0; }))
+        << "no question about the new computer";
+
+    // The keys stay with the note: what is typed now goes on in it.
+    EXPECT_EQ(ActiveWindow(), note) << "the question took the keys";
+    ASSERT_TRUE(type(QStringLiteral(" and after")));
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("Return")));
+
+    // Refused from its own keys: nothing from the stranger is kept.
+    ASSERT_TRUE(desktop().RunTool(QStringLiteral("xdotool"),
+                                  {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(question)}));
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("Escape")));
+    ASSERT_TRUE(WaitUntil([&] { return VisibleWindowNamed(program, QStringLiteral("New computer")) == 0; }));
+    sending.join();
+    joinSending.dismiss();
+    EXPECT_FALSE(result.Success) << result.Text.toStdString();
+    EXPECT_EQ(StickerWindows(program).size(), 1);
+
+    EXPECT_TRUE(program.EndWith(SIGTERM));
+    const std::optional<QString> ini = desktop().ReadStickerIni();
+    ASSERT_TRUE(ini);
+    EXPECT_TRUE(ini->contains(QStringLiteral("Note0=typed before and after"))) << ini->toStdString();
+    EXPECT_FALSE(ini->contains(QStringLiteral("from a stranger")));
 }
