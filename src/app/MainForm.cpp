@@ -618,8 +618,12 @@ void TfrmStickerMain::ShowStoreFailure(const QString &message)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowFlag(Qt::WindowStaysOnTopHint); // above the notes
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Not modal, and it leaves the keys where they are: it comes while the
+    // user types (a save follows the input), and a Return meant for a note
+    // must not close it unread. The keeper keeps trying meanwhile.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowModality(Qt::NonModal); // a message box is modal unless told
     m_storeFailureBox = box;
-    // Not modal: the user keeps typing, and the keeper keeps trying.
     box->show();
 }
 

@@ -229,14 +229,23 @@ TEST_F(NoteStoreOnDesktop, UnwritableStoreMakesExitShowTheErrorAndKeepsTheProgra
     UnwritableStore lock(desktop().StickerIniPath());
     if (lock.How().isEmpty())
         GTEST_SKIP() << "no way to make the store unwritable here (chattr +i failed)";
-    ASSERT_TRUE(MakeNote(program, {QStringLiteral("new note")}));
+    // A note being typed: saving as the user goes fails and says so once,
+    // with the reason, in a window that does not wait for an answer.
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("ctrl+alt+n")));
     ASSERT_TRUE(WaitForStickerCount(program, 2));
-
-    // Saving as the user goes fails first and says so once, with the reason,
-    // in a window that does not wait for an answer.
+    const auto type = [&](const QString &text) {
+        return desktop().RunTool(QStringLiteral("xdotool"),
+                                 {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+    };
+    ASSERT_TRUE(type(QStringLiteral("new")));
     const quint32 said = WaitForWindow(program, QStringLiteral("Pinvale"));
     ASSERT_NE(said, 0u) << "the failed save said nothing (store made unwritable by " << lock.How().toStdString()
                         << ")";
+    // It came while the note was typed and left the keys with it: the rest
+    // of the text and the Return go to the note, not to the window.
+    ASSERT_TRUE(type(QStringLiteral(" note")));
+    ASSERT_TRUE(desktop().SendKeys(QStringLiteral("Return")));
+    EXPECT_NE(WaitForWindow(program, QStringLiteral("Pinvale"), 0), 0u) << "the Return meant for the note closed it";
     QString saidText;
     EXPECT_TRUE(WaitUntil([&] {
         ClickInWindow(said, QPoint(100, 20));
