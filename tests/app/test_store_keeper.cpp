@@ -133,7 +133,8 @@ TEST_F(StoreKeeperTest, FailedWriteIsSaidOnceKeepsTheOldStoreAndIsTriedAgain)
 
     // Space again: the retry writes without another change.
     EXPECT_TRUE(StoreHolds({QString(600, u'y')}));
-    EXPECT_FALSE(form.StoreKeeper()->IsFailing());
+    // The file is written on the writer's thread; the keeper hears of it next.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.StoreKeeper()->IsFailing(); }, 10000));
     EXPECT_EQ(errors.size(), 1);
 }
 
