@@ -11,8 +11,8 @@
 #include "net/ReceivingServer.h"
 #include "net/SendDialog.h"
 #include "settings/SettingsDialog.h"
+#include "sticker/StickerBoard.h"
 #include "sticker/StickerContext.h"
-#include "sticker/StickerHost.h"
 
 #include <QKeyCombination>
 #include <QList>
@@ -59,7 +59,7 @@ class SoundPlayer;
 constexpr int HotKeyNewNote = 1;
 constexpr int HotKeyManager = 2;
 
-class TfrmStickerMain : public QWidget, public pv::StickerHost
+class TfrmStickerMain : public QWidget
 {
     Q_OBJECT
 public:
@@ -96,50 +96,22 @@ public:
     // once this one has let go of its hot keys and tray icon.
     bool RestartRequested = false;
 
-    // ---- Note store ---------------------------------------------------------
-    // Writes every open sticker into the store (only wincount = 0 when
-    // AutoSave is off), letting events run after each one. With closeAll, a
-    // successful save then closes every sticker (not with AutoSave off). A
-    // failed write is reported ("Unable to write to <file>"), closes nothing,
-    // leaves the previous store complete on disk and returns false; so does a
-    // save asked for while another one runs.
-    bool SaveNotes(bool closeAll);
-    // What a restart would show now: every listed sticker's record, with the
-    // text being typed in an open editor.
-    QList<pv::StoredNote> StoreSnapshot() const;
+    // ---- The notes --------------------------------------------------------------
+    // The open stickers and every command on all of them; their host.
+    pv::StickerBoard &Board() { return m_board; }
+    const pv::StickerBoard &Board() const { return m_board; }
+    // Writes the store through the board; a failure shows ("Unable to write
+    // to <file>"), or is only logged while the session ends.
+    bool SaveNotes(bool closeAll) { return m_board.SaveNotes(closeAll); }
     // Saves the store as the user goes (AutoSave on); null before the notes are in.
     pv::StoreKeeper *StoreKeeper() const { return m_storeKeeper; }
-    // Makes a sticker of every stored note, in stored order.
+    // Makes a sticker of every note in the store at IniPath, in stored order.
     void LoadNotes();
 
-    // ---- All stickers at once -------------------------------------------------
     // Puts the current hint on the tray icon (not while closing).
     void RefreshTrayHint();
-    // The tray hint for the stickers now open (the title and the counts).
-    QString BuildTrayHint() const;
-    void ShowHiddenNotes();
-    void HideAllNotes();
-    // Asks first when CloseAllNotesConfirm is on; each sticker still runs its
-    // own close logic and may refuse.
-    void CloseAllNotes();
-    // Brings the next shown sticker after this one to the top.
-    void ShowNextNote(TfrmStick *sticker) override;
-    void CascadeNotes();
-    void TileTopAndBottom();
-    void TileSideBySide();
-    // The first listed sticker with exactly this ID, or null.
-    TfrmStick *FindStickerByID(const QString &id) const;
-
-    // ---- Closed notes -------------------------------------------------------------
-    // The notes the user closed lately (UserDataFolder + "closed/"), kept
-    // with their attachments so they can be brought back.
-    pv::ClosedNotes &ClosedNoteStore();
-    // Brings a kept note back (the newest for an empty entry) as a shown
-    // sticker with its files; null when there is none or it failed (the
-    // error shows).
-    TfrmStick *RestoreClosedNote(const QString &entry = QString());
-    // Fills a "Recently Closed" menu with the kept notes, newest first.
-    void FillRecentlyClosedMenu(QMenu *menu);
+    // Refreshes the manager's list when the manager window is open.
+    void RefreshManager();
 
     // ---- Manager window -----------------------------------------------------------
     // Opens the manager window or brings it forward.
@@ -296,8 +268,6 @@ public:
 
     // The settings in force.
     TSettingsRec Settings;
-    // Every open sticker, in creation order; the list does not own them.
-    QList<TfrmStick *> Stickers;
     QString ComputerName;
     // ID of the received hidden note the last balloon announced.
     QString PendingBalloonNoteId;
@@ -310,8 +280,6 @@ public:
     // Owned by the alarm scheduler.
     quint8 TickCount = 0;
 
-    // Set when the program shuts down.
-    bool Closing = false;
     // Set when the session (or a termination signal) ends the program: no exit question.
     bool EndingSession = false;
     // Status the program ends with: 0, or 1 when a termination request
@@ -321,21 +289,9 @@ public:
     // The generated tray picture.
     static QIcon NoteIcon();
 
-    // The context every sticker of this form is made with: this form as the
+    // The context every sticker of this form is made with: the board as the
     // host, the windows a sticker opens, the shadow decided at start.
-    pv::StickerContext &StickerContext() { return m_stickerContext; }
-
-    // What the stickers need of the shell.
-    TSettingsRec &StickerSettings() override { return Settings; }
-    QList<TfrmStick *> &StickerList() override { return Stickers; }
-    void StickersChanged() override;
-    void StickerVisibilityChanged(TfrmStick *sticker) override;
-    void RefreshManager() override;
-    void HideNoteToTray(TfrmStick *sticker) override;
-    bool IsClosing() const override { return Closing; }
-    void StopSound() override;
-    void WriteConfigurationBool(const QString &key, bool value) override;
-    bool KeepClosedNote(const pv::NoteRecord &note, const QString &attachmentFolder) override;
+    pv::StickerContext &StickerContext() { return m_board.Context(); }
 
 public slots:
     void WMHotKey(int id);
@@ -364,9 +320,9 @@ public slots:
     void Settings1Click();
     void Help1Click();
     void HelpRequest();
-    void miShowHiddenClick() { ShowHiddenNotes(); }
-    void miHideAllClick() { HideAllNotes(); }
-    void miCloseAllClick() { CloseAllNotes(); }
+    void miShowHiddenClick() { m_board.ShowHiddenNotes(); }
+    void miHideAllClick() { m_board.HideAllNotes(); }
+    void miCloseAllClick() { m_board.CloseAllNotes(); }
     void Exit1Click();
 
 signals:
@@ -382,7 +338,8 @@ private:
     void FormClose(bool &closeAllowed);
     void FormDestroy();
     void ReadConfigurationSection();
-    void CreateWelcomeNotes();
+    // Connects the board's announcements to the tray, the manager and the store keeper.
+    void ConnectBoard();
     void CreateTrayMenu();
     void SetMenuShortCuts();
     void ShowError(const QString &message);
@@ -390,11 +347,6 @@ private:
     bool WriteConfigurationKey(const QString &key, bool value, QString *error);
     // A close that came while notes were loading or saving runs once they are done.
     void RunPendingClose();
-    // The collection operations' view of the listed stickers.
-    QList<pv::StickerView> StickerViews() const;
-    QList<QPointer<TfrmStick>> StickerSnapshot() const;
-    using Arrangement = QList<std::optional<QPoint>> (*)(QSize, const QList<pv::StickerView> &);
-    void ArrangeNotes(Arrangement arrange);
 
     void HotKeyManagerPressed();
     // Removes received sticker files that a conversation left behind.
@@ -404,10 +356,10 @@ private:
     // Shows that a new hot key could not be taken.
     void ShowHotKeyFailure(const QString &message);
 
-    pv::StickerContext m_stickerContext{*this};
-    // Set while the stickers still open at exit are deleted: they no longer
-    // refresh the tray or stop sounds on their way out.
-    bool m_stickersReleased = false;
+    // The stickers it lists are deleted at exit, in list order. A member, not
+    // a child: a sticker whose deletion was posted (the settings preview)
+    // still reads its context on the way out.
+    pv::StickerBoard m_board{Settings};
     // A child: its thread ends (after a last waiting write) with the form.
     pv::NoteStoreWriter *m_storeWriter = nullptr;
     pv::StoreKeeper *m_storeKeeper = nullptr;
@@ -418,14 +370,7 @@ private:
     QPointer<QWidget> m_storeFailureBox;
     std::unique_ptr<pv::AlarmScheduler> m_alarms;
     std::unique_ptr<pv::StickerListAlarmHost> m_alarmHost;
-    std::unique_ptr<pv::ClosedNotes> m_closedNotes;
 
-    bool m_loadingNotes = false;
-    // While loading, events run at most this often (milliseconds).
-    static constexpr int LoadEventIntervalMs = 50;
-    // Show Hidden and Hide All refresh once, after their loop.
-    bool m_bulkVisibility = false;
-    bool m_savingNotes = false;
     bool m_inFormClose = false;
     bool m_closePending = false;
     bool m_restarting = false;
@@ -452,16 +397,6 @@ QString StartupHintText(QKeyCombination newNoteShortcut);
 // What the user is told when the receiving server cannot listen on
 // address:port (an empty address: all of this computer's), and why.
 QString ServerStartFailureText(const QString &address, quint16 port, const QString &reason);
-
-// One welcome note of the first run.
-struct WelcomeNote
-{
-    QString text; // stored form: "^^" for line breaks
-    int colorIndex = 0;
-    bool alphaBlend = true;
-};
-// The three welcome notes, in the order they are made.
-QList<WelcomeNote> WelcomeNotes(const QString &title);
 
 // The bug report's subject: "<title> (version <file version>/<major>.<minor>) bug report".
 QString BugReportSubject(const QString &title, const QString &fileVersion, int osMajor, int osMinor);

@@ -21,14 +21,14 @@
 
 void TfrmStickerMain::RunStartRequest(const pv::StartRequest &request)
 {
-    if (Closing)
+    if (m_board.IsClosing())
         return;
     switch (request.action) {
     case pv::StartAction::None:
         ComeForward();
         break;
     case pv::StartAction::NewNote: {
-        TfrmStick *sticker = NewSticker(m_stickerContext, pv::TrayPoint(pv::ScreenSize()));
+        TfrmStick *sticker = NewSticker(StickerContext(), pv::TrayPoint(pv::ScreenSize()));
         if (sticker && !request.text.isEmpty()) {
             sticker->SetNote(request.text);
             // The new note opens in its editor, which must hold the text too:
@@ -52,10 +52,10 @@ void TfrmStickerMain::RunStartRequest(const pv::StartRequest &request)
         Settings1Click();
         break;
     case pv::StartAction::ShowHidden:
-        ShowHiddenNotes();
+        m_board.ShowHiddenNotes();
         break;
     case pv::StartAction::HideAll:
-        HideAllNotes();
+        m_board.HideAllNotes();
         break;
     case pv::StartAction::Exit:
         Exit1Click();
@@ -81,7 +81,7 @@ bool TfrmStickerMain::WithoutTray() const
 void TfrmStickerMain::TrayGraceOver()
 {
     m_trayGraceOver = true;
-    if (Closing)
+    if (m_board.IsClosing())
         return;
     if (m_startupHintPending) {
         m_startupHintPending = false;

@@ -69,7 +69,7 @@ bool TfrmStickerMain::StartServer()
                 return std::nullopt;
             return pv::net::ReceiverSettings{Settings.AllowAttachments, Settings.FilesCount, Settings.MaxFileSize};
         };
-        host.StickerExists = [this](const QString &id) { return FindStickerByID(id) != nullptr; };
+        host.StickerExists = [this](const QString &id) { return m_board.FindStickerByID(id) != nullptr; };
         // Read on the connection's thread: a long note's parsing does not
         // hold the windows up.
         host.ReadNote = [wav = NotifyWavPath()](const QString &file) { return ReadReceivedNote(file, wav); };
@@ -172,7 +172,7 @@ bool TfrmStickerMain::ShowReceivedNote(const pv::net::ReceivedNote &note)
 {
     // The text comes finished (line breaks made, the exact form applied) from
     // the connection's thread.
-    TfrmStick *sticker = RestoreSticker(m_stickerContext, NoteRecordOf(note));
+    TfrmStick *sticker = RestoreSticker(StickerContext(), NoteRecordOf(note));
     if (!sticker)
         return false;
     RefreshManager();
@@ -264,7 +264,7 @@ pv::AddressBookContext TfrmStickerMain::AddressBookServices()
             return TfrmSelectPC::PickComputer(pv::DefaultSelectPCContext(), parent);
         };
     context.PlaySound = [this](const QString &file) { PlaySoundFile(file); };
-    context.StopSound = [this] { StopSound(); };
+    context.StopSound = [this] { m_board.StopSound(); };
     context.Pins = &PinnedKeys;
     context.SavePins = [this] { return SavePinnedKeys(); };
     return pv::WithDefaults(context);
@@ -411,7 +411,7 @@ pv::SendContext TfrmStickerMain::SendServices()
     context.IniPath = IniPath;
     context.PickHost = [this](QWidget *parent) { return ShowAddressBook(true, parent); };
     context.ShowError = [this](const QString &message) { ShowError(message); };
-    context.ChooseFiles = [this](QWidget *parent) { return ChooseAttachFiles(parent); };
+    context.ChooseFiles = [this](QWidget *parent) { return m_board.ChooseAttachFiles(parent); };
     return pv::WithDefaults(context);
 }
 

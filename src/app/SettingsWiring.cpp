@@ -36,11 +36,11 @@ pv::SettingsContext TfrmStickerMain::SettingsDialogContext()
 {
     pv::SettingsContext c;
     c.Settings = [this]() -> const TSettingsRec & { return Settings; };
-    c.Stickers = &m_stickerContext;
+    c.Stickers = &StickerContext();
     c.ApplySettings = [this](const TSettingsRec &record) { ApplySettings(record); };
     c.SaveConfiguration = [this] { return SaveConfiguration(); };
     c.PlaySoundFile = [this](const QString &file) { PlaySoundFile(file); };
-    c.StopSound = [this] { StopSound(); };
+    c.StopSound = [this] { m_board.StopSound(); };
     // After the dialog's own handler has returned: the dialog goes with the program.
     c.Restart = [this] { QTimer::singleShot(0, this, [this] { RestartProgram(); }); };
     c.SuspendHotKeys = [this](bool suspend) { SuspendHotKeys(suspend); };

@@ -66,7 +66,7 @@ TEST_F(Desktops, CommandLineActionsRunTheirCommands)
     TfrmStickerMain form;
     TfrmStick *shown = Restore(QStringLiteral("shown"));
     TfrmStick *hidden = Restore(QStringLiteral("hidden"), 40, 40, 1);
-    ASSERT_EQ(form.Stickers.size(), 2);
+    ASSERT_EQ(form.Board().StickerList().size(), 2);
 
     form.RunStartRequest({pv::StartAction::ShowHidden, QString()});
     EXPECT_TRUE(hidden->isVisible());
@@ -87,8 +87,8 @@ TEST_F(Desktops, NewNoteWithTextIsMadeAndStoredAtOnce)
 {
     TfrmStickerMain form;
     form.RunStartRequest({pv::StartAction::NewNote, QStringLiteral("buy milk\nand bread")});
-    ASSERT_EQ(form.Stickers.size(), 1);
-    TfrmStick *note = form.Stickers.first();
+    ASSERT_EQ(form.Board().StickerList().size(), 1);
+    TfrmStick *note = form.Board().StickerList().first();
     EXPECT_TRUE(note->isVisible());
     EXPECT_EQ(note->Note(), QStringLiteral("buy milk\nand bread"));
     // Handed to the store's writer at once, written on its thread.
@@ -102,8 +102,8 @@ TEST_F(Desktops, NewNoteWithTextIsMadeAndStoredAtOnce)
 
     // Without text: an empty note to type in, as the hot key makes.
     form.RunStartRequest({pv::StartAction::NewNote, QString()});
-    ASSERT_EQ(form.Stickers.size(), 2);
-    EXPECT_TRUE(form.Stickers.last()->Note().isEmpty());
+    ASSERT_EQ(form.Board().StickerList().size(), 2);
+    EXPECT_TRUE(form.Board().StickerList().last()->Note().isEmpty());
 }
 
 // The new note opens in its editor: however that edit ends, the note keeps
@@ -124,8 +124,8 @@ TEST_F(Desktops, NewNoteWithTextKeepsItWhenItsEditEnds)
         TfrmStickerMain form;
         form.RunStartRequest({pv::StartAction::NewNote, QStringLiteral("call Anna\nat five")});
         // (The notes of the cases before come back from the store.)
-        ASSERT_FALSE(form.Stickers.isEmpty());
-        QPointer<TfrmStick> note = form.Stickers.last();
+        ASSERT_FALSE(form.Board().StickerList().isEmpty());
+        QPointer<TfrmStick> note = form.Board().StickerList().last();
         ASSERT_EQ(note->EditState, 1);
         ASSERT_NE(note->Memo1, nullptr);
         QTest::keyClick(note->Memo1, c.key, c.modifiers);
@@ -252,7 +252,7 @@ TEST_F(Desktops, PortalShortcutsMakeNotesAndFollowTheSettings)
                   pv::PortalShortcuts::PreferredTrigger(form.Settings.ManagerHotKey));
 
         portal.Activate(QStringLiteral("new-note"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.Stickers.size() == 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.Board().StickerList().size() == 1; }, 5000));
         portal.Activate(QStringLiteral("manager"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return ManagerShown(); }, 5000));
         CloseManager();
@@ -290,7 +290,7 @@ TEST_F(Desktops, PortalThatFailsLeavesTheProgramWorking)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shortcuts->CurrentState() == pv::PortalShortcuts::State::Failed; }, 5000));
     EXPECT_FALSE(form.HotKeysWork());
     form.RunStartRequest({pv::StartAction::NewNote, QStringLiteral("still works")});
-    ASSERT_EQ(form.Stickers.size(), 1);
+    ASSERT_EQ(form.Board().StickerList().size(), 1);
     TSettingsRec changed = form.Settings;
     changed.AutoSave = !changed.AutoSave;
     form.ApplySettings(changed);

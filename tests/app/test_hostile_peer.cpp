@@ -219,7 +219,7 @@ TEST_P(FloodTest, MemoryStaysBoundedWhileTheFloodIsRead)
                 sent.bytes / MiB, sent.connections, clock.elapsed() / 1000.0, double(grown) / MiB);
     EXPECT_GE(sent.bytes, Goal);
     EXPECT_LT(grown, 40 * MiB);
-    EXPECT_TRUE(form->Stickers.isEmpty());
+    EXPECT_TRUE(form->Board().StickerList().isEmpty());
     ASSERT_TRUE(WaitUntil([&] { return form->IdTCPServer->ActiveConnections() == 0; }));
     EXPECT_TRUE(DocumentEntries().filter(QStringLiteral(".pvn")).isEmpty());
 }
@@ -287,8 +287,8 @@ TEST_F(ReceivingServerTest, TricklingConnectionsFromSeveralAddressesDoNotLockARe
                 admittedMs / 1000.0, Tricklers, Addresses, reconnects.load());
     EXPECT_TRUE(result.Success) << result.Text.toStdString();
     EXPECT_EQ(result.Text, pv::net::TransferredText);
-    ASSERT_TRUE(WaitUntil([&] { return form->Stickers.size() == 1; }));
-    EXPECT_EQ(form->Stickers[0]->Note(), QStringLiteral("got in"));
+    ASSERT_TRUE(WaitUntil([&] { return form->Board().StickerList().size() == 1; }));
+    EXPECT_EQ(form->Board().StickerList()[0]->Note(), QStringLiteral("got in"));
 }
 
 TEST_F(ReceivingServerTest, OneAddressGetsAtMostItsShareOfTheSlots)
@@ -342,16 +342,16 @@ TEST_F(ReceivingServerTest, ASenderCreatesAtMostItsShareOfNotesInAWindow)
                                      QString(), true}};
     EXPECT_TRUE(send("R4").startsWith("NO!\r\n"));
     EXPECT_TRUE(balloons.isEmpty());
-    EXPECT_EQ(form->Stickers.size(), 3);
+    EXPECT_EQ(form->Board().StickerList().size(), 3);
     // A conversation that makes no sticker does not use up the share.
     form->AddressBook.clear();
     now = 1600;
     EXPECT_EQ(Exchange(NoteConversation("BAD", "Left=not a number\r\n")), Replies(5));
-    EXPECT_EQ(form->Stickers.size(), 3);
+    EXPECT_EQ(form->Board().StickerList().size(), 3);
     EXPECT_EQ(send("R5"), Replies(5));
     EXPECT_EQ(send("R6"), Replies(5));
     EXPECT_EQ(send("R7"), Replies(5));
-    EXPECT_EQ(form->Stickers.size(), 6);
+    EXPECT_EQ(form->Board().StickerList().size(), 6);
 }
 
 namespace {
@@ -406,7 +406,7 @@ TEST_F(ReceivingServerTest, AddressesWhoseArrivalsLeftTheWindowAreNoLongerCounte
     // And still limited: its earlier note counts within the window.
     EXPECT_EQ(sendFrom("127.0.6.9", "R"), Replies(5));
     EXPECT_TRUE(sendFrom("127.0.6.9", "R").startsWith("NO!\r\n"));
-    EXPECT_EQ(form->Stickers.size(), 8);
+    EXPECT_EQ(form->Board().StickerList().size(), 8);
 
     // Long after, a sender from one of the forgotten addresses starts afresh.
     now = 5000;
@@ -446,8 +446,8 @@ TEST_F(ReceivingServerTest, AParsedHandOverMakesTheSameNoteAsTheStoredFileDid)
                            + WireU32(0x58210000) + WireBlock("abc") + WireLine("NOFILES!"),
                        10),
               Replies(10));
-    ASSERT_EQ(form->Stickers.size(), 1);
-    const TfrmStick *parsed = form->Stickers[0];
+    ASSERT_EQ(form->Board().StickerList().size(), 1);
+    const TfrmStick *parsed = form->Board().StickerList()[0];
     EXPECT_EQ(parsed->ID, QStringLiteral("SAME"));
     EXPECT_EQ(parsed->Note(), sent.Note);
     EXPECT_TRUE(DocumentEntries().filter(QStringLiteral(".pvn")).isEmpty());
@@ -461,8 +461,8 @@ TEST_F(ReceivingServerTest, AParsedHandOverMakesTheSameNoteAsTheStoredFileDid)
     WriteFile(DocumentsDataFolder + QStringLiteral("SAME_2/a.txt"), "abc");
     ASSERT_TRUE(form->ShowReceivedSticker(pvn));
     EXPECT_FALSE(QFileInfo::exists(pvn));
-    ASSERT_EQ(form->Stickers.size(), 2);
-    const TfrmStick *read = form->Stickers[1];
+    ASSERT_EQ(form->Board().StickerList().size(), 2);
+    const TfrmStick *read = form->Board().StickerList()[1];
 
     EXPECT_EQ(read->Note(), parsed->Note());
     EXPECT_EQ(read->Label1->text(), parsed->Label1->text());
@@ -497,9 +497,9 @@ TEST_F(ReceivingServerTest, AParsedHandOverMakesTheSameNoteAsTheStoredFileDid)
     ASSERT_TRUE(form->SaveNotes(false));
     form.reset();
     TfrmStickerMain again;
-    ASSERT_EQ(again.Stickers.size(), 2);
-    EXPECT_EQ(again.Stickers[0]->Note(), sent.Note);
-    EXPECT_EQ(again.Stickers[1]->Note(), sent.Note);
+    ASSERT_EQ(again.Board().StickerList().size(), 2);
+    EXPECT_EQ(again.Board().StickerList()[0]->Note(), sent.Note);
+    EXPECT_EQ(again.Board().StickerList()[1]->Note(), sent.Note);
 }
 
 // ---- A .pvn left over from a killed program ---------------------------------------
@@ -514,15 +514,15 @@ TEST(ReceivingServerStartUp, AReceivedFileLeftOverIsRemovedAndItsIDIsFreeAgain)
     {
         TfrmStickerMain form;
         EXPECT_FALSE(QFileInfo::exists(DocumentsDataFolder + QStringLiteral("LEFT.pvn")));
-        EXPECT_TRUE(form.Stickers.isEmpty());
+        EXPECT_TRUE(form.Board().StickerList().isEmpty());
         ASSERT_TRUE(form.IdTCPServer && form.IdTCPServer->IsListening());
         const quint16 p = form.IdTCPServer->Port();
         const QByteArray bytes = NoteConversation("LEFT", NoteText("again", 0, "LEFT"));
         EXPECT_EQ(RunBeside<QByteArray>([p, bytes] { return RawExchange(QStringLiteral("127.0.0.2"), p, bytes, 5); }),
                   Replies(5));
-        ASSERT_TRUE(WaitUntil([&] { return form.Stickers.size() == 1; }));
-        EXPECT_EQ(form.Stickers[0]->ID, QStringLiteral("LEFT"));
-        EXPECT_EQ(form.Stickers[0]->Note(), QStringLiteral("again"));
+        ASSERT_TRUE(WaitUntil([&] { return form.Board().StickerList().size() == 1; }));
+        EXPECT_EQ(form.Board().StickerList()[0]->ID, QStringLiteral("LEFT"));
+        EXPECT_EQ(form.Board().StickerList()[0]->Note(), QStringLiteral("again"));
     }
     RemoveDocuments();
     QFile::remove(IniPath);
@@ -580,7 +580,7 @@ TEST_F(ReceivingServerTest, NotesAroundTheStoresBoundAreRefusedOrComeBackWhole)
             kept << c.unit.repeated(units);
         }
     }
-    ASSERT_EQ(form->Stickers.size(), made);
+    ASSERT_EQ(form->Board().StickerList().size(), made);
     EXPECT_TRUE(DocumentEntries().filter(QStringLiteral(".pvn")).isEmpty());
 
     // What the hand-over of the longest one-line note costs the
@@ -591,7 +591,7 @@ TEST_F(ReceivingServerTest, NotesAroundTheStoresBoundAreRefusedOrComeBackWhole)
     QElapsedTimer handOver;
     handOver.start();
     ASSERT_TRUE(form->ShowReceivedSticker(pvn));
-    form->Stickers.last()->grab();
+    form->Board().StickerList().last()->grab();
     std::printf("[ figures  ] hand-over of a %lld-byte one-line note, window painted: %lld ms\n",
                 qint64(LongestKept(QStringLiteral("a"))), handOver.elapsed());
     kept << QString(LongestKept(QStringLiteral("a")), QLatin1Char('a'));
@@ -600,9 +600,9 @@ TEST_F(ReceivingServerTest, NotesAroundTheStoresBoundAreRefusedOrComeBackWhole)
     ASSERT_TRUE(form->SaveNotes(false));
     form.reset();
     TfrmStickerMain again;
-    ASSERT_EQ(again.Stickers.size(), kept.size());
+    ASSERT_EQ(again.Board().StickerList().size(), kept.size());
     for (int i = 0; i < kept.size(); ++i) {
-        const QString back = QString(again.Stickers[i]->Note()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QString back = QString(again.Board().StickerList()[i]->Note()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         EXPECT_TRUE(back == kept[i]) << i << ": " << back.size() << " characters instead of " << kept[i].size();
     }
 }
@@ -653,24 +653,24 @@ TEST_F(ReceivingServerTest, HandOverOfTheLongestOneLineNoteFigures)
     const qint64 readMs = clock.restart();
     ASSERT_TRUE(note);
     ASSERT_TRUE(form->ShowReceivedNote(*note));
-    form->Stickers.last()->grab();
+    form->Board().StickerList().last()->grab();
     const qint64 windowMs = clock.restart();
     ASSERT_TRUE(form->ShowReceivedSticker(pvn));
-    form->Stickers.last()->grab();
+    form->Board().StickerList().last()->grab();
     const qint64 bothMs = clock.elapsed();
 
     // Through the server: an ordinary note for comparison, then the long one.
     const quint16 p = port;
     const auto stallWhileReceiving = [&](const QByteArray &id, const QByteArray &note) {
         const QByteArray conversation = NoteConversation(id, NoteText(note, 0, id));
-        const qsizetype count = form->Stickers.size() + 1;
+        const qsizetype count = form->Board().StickerList().size() + 1;
         QByteArray replies;
         const qint64 stall = LongestStall(
             [&] { replies = RawExchange(QStringLiteral("127.0.0.2"), p, conversation, 5); },
-            [&] { return form->Stickers.size() == count && form->IdTCPServer->ActiveConnections() == 0; });
+            [&] { return form->Board().StickerList().size() == count && form->IdTCPServer->ActiveConnections() == 0; });
         EXPECT_EQ(replies, Replies(5));
-        EXPECT_EQ(form->Stickers.size(), count);
-        EXPECT_EQ(form->Stickers.last()->Note().size(), note.size());
+        EXPECT_EQ(form->Board().StickerList().size(), count);
+        EXPECT_EQ(form->Board().StickerList().last()->Note().size(), note.size());
         return stall;
     };
     const qint64 shortStall = stallWhileReceiving("SHORT", "a short note");
@@ -725,8 +725,8 @@ TEST(ReceivingServerKilled, MidAttachmentLeavesNothingAfterTheNextStart)
                                  + WireU32(0x58210000) + WireBlock("abc") + WireLine("NOFILES!");
         EXPECT_EQ(RunBeside<QByteArray>([p, again] { return RawExchange(QStringLiteral("127.0.0.2"), p, again, 10); }),
                   Replies(10));
-        ASSERT_TRUE(WaitUntil([&] { return form.Stickers.size() == 1; }));
-        EXPECT_EQ(form.Stickers[0]->ID, QStringLiteral("KILL1"));
+        ASSERT_TRUE(WaitUntil([&] { return form.Board().StickerList().size() == 1; }));
+        EXPECT_EQ(form.Board().StickerList()[0]->ID, QStringLiteral("KILL1"));
         EXPECT_EQ(ReadFile(DocumentsDataFolder + QStringLiteral("KILL1/big.bin")), QByteArray("abc"));
         EXPECT_FALSE(QFileInfo::exists(DocumentsDataFolder + pv::net::StagingFolderName));
     }

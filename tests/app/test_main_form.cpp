@@ -94,14 +94,14 @@ TEST_P(MainFormEnds, ClosesForGoodAndSetsTheFlags)
     TfrmStickerMain form;
     form.Settings.ExitProc = false; // the question has tests of its own
     QSignalSpy ended(&form, &TfrmStickerMain::programEnded);
-    EXPECT_FALSE(form.Closing);
+    EXPECT_FALSE(form.Board().IsClosing());
     EXPECT_FALSE(form.EndingSession);
 
     GetParam().end(form);
 
     ASSERT_EQ(ended.count(), 1);
     EXPECT_EQ(ended[0][0].toInt(), 0);
-    EXPECT_TRUE(form.Closing);
+    EXPECT_TRUE(form.Board().IsClosing());
     EXPECT_EQ(form.EndingSession, GetParam().endingSession);
     // A second close after the end changes nothing.
     form.close();
@@ -122,5 +122,5 @@ TEST_F(MainForm, UnknownHotKeyIdsAreIgnored)
     for (int id : {0, HotKeyNewNote, HotKeyManager, 3, -1})
         form.WMHotKey(id);
     EXPECT_EQ(ended.count(), 0);
-    EXPECT_FALSE(form.Closing);
+    EXPECT_FALSE(form.Board().IsClosing());
 }

@@ -51,8 +51,8 @@ TEST_F(ReceivingServerTest, StickerWithTwoAttachmentsArrivesAsAWindow)
     EXPECT_TRUE(result.Success) << result.Text.toStdString();
     EXPECT_EQ(result.Text, QStringLiteral("Sticker successfully transferred!"));
 
-    ASSERT_TRUE(WaitUntil([&] { return form->Stickers.size() == 1; }));
-    TfrmStick *received = form->Stickers.first();
+    ASSERT_TRUE(WaitUntil([&] { return form->Board().StickerList().size() == 1; }));
+    TfrmStick *received = form->Board().StickerList().first();
     EXPECT_TRUE(received->ID.endsWith(QStringLiteral("_35141224171405"))) << received->ID.toStdString();
     EXPECT_TRUE(received->ID.startsWith(QStringLiteral("127_0_0_"))) << received->ID.toStdString();
     EXPECT_EQ(received->Note(), QStringLiteral("first\nsecond"));
@@ -83,8 +83,8 @@ TEST_F(ReceivingServerTest, NotesArriveAsTypedFromThisProgramAndFromSingleBytePe
         return pv::net::SendSticker(QStringLiteral("127.0.0.2"), p, sticker, Now());
     });
     EXPECT_TRUE(result.Success) << result.Text.toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return form->Stickers.size() == 1; }));
-    EXPECT_EQ(form->Stickers[0]->Note(), sticker.Note);
+    ASSERT_TRUE(WaitUntil([&] { return form->Board().StickerList().size() == 1; }));
+    EXPECT_EQ(form->Board().StickerList()[0]->Note(), sticker.Note);
 
     // From a peer that sends single-byte Windows-1252 text and "^^" for line breaks.
     const QByteArray ident = BytesToHex(qCompress(QByteArray("Caf\xe9-PC\tJ\xf6rg"), 9).mid(4)).toLatin1();
@@ -98,8 +98,8 @@ TEST_F(ReceivingServerTest, NotesArriveAsTypedFromThisProgramAndFromSingleBytePe
                        + WireU32(0) + WireBlock("x") + WireLine("NOFILES!"),
                        10),
               Replies(10));
-    ASSERT_EQ(form->Stickers.size(), 2);
-    TfrmStick *received = form->Stickers[1];
+    ASSERT_EQ(form->Board().StickerList().size(), 2);
+    TfrmStick *received = form->Board().StickerList()[1];
     EXPECT_EQ(received->Note(), QString::fromUtf8("Café\ncrème €"));
     EXPECT_EQ(received->FromUser(), QString::fromUtf8("From Jörg"));
     ASSERT_TRUE(received->AttachmentNames);
@@ -118,7 +118,7 @@ TEST_F(ReceivingServerTest, BlockedSenderGetsNo)
     const QByteArray replies = Exchange(NoteConversation("ID1", NoteText("n", 0, "ID1")), 2);
     // The lines after the refusal are taken as new, unreadable identifications.
     EXPECT_TRUE(replies.startsWith("NO!\r\nERROR!\r\n")) << replies.toStdString();
-    EXPECT_TRUE(form->Stickers.isEmpty());
+    EXPECT_TRUE(form->Board().StickerList().isEmpty());
     EXPECT_TRUE(DocumentEntries().isEmpty());
 }
 
@@ -131,14 +131,14 @@ TEST_F(ReceivingServerTest, AnnouncedSenderPlaysItsSoundAndShowsABalloon)
     EXPECT_TRUE(balloons[0].startsWith(QStringLiteral("Incoming connection from ANN\nComputer: DESK (127.0.0.")))
         << balloons[0].toStdString();
     EXPECT_EQ(form->Player->CurrentFile(), QString()); // the missing file beeped instead
-    EXPECT_EQ(form->Stickers.size(), 1);
+    EXPECT_EQ(form->Board().StickerList().size(), 1);
 }
 
 TEST_F(ReceivingServerTest, HiddenArrivalIsAnnouncedAndShownByTheBalloonClick)
 {
     EXPECT_EQ(Exchange(NoteConversation("HID1", NoteText("secret", 1, "HID1"))), Replies(5));
-    ASSERT_EQ(form->Stickers.size(), 1);
-    TfrmStick *first = form->Stickers[0];
+    ASSERT_EQ(form->Board().StickerList().size(), 1);
+    TfrmStick *first = form->Board().StickerList()[0];
     EXPECT_FALSE(first->isVisible());
     ASSERT_EQ(balloons.size(), 1);
     EXPECT_TRUE(balloons[0].startsWith(QStringLiteral("Sender: ann (127.0.0.")));
@@ -149,10 +149,10 @@ TEST_F(ReceivingServerTest, HiddenArrivalIsAnnouncedAndShownByTheBalloonClick)
 
     // A second hidden arrival replaces the pending one; the first stays hidden.
     EXPECT_EQ(Exchange(NoteConversation("HID2", NoteText("other", 1, "HID2"))), Replies(5));
-    ASSERT_EQ(form->Stickers.size(), 2);
+    ASSERT_EQ(form->Board().StickerList().size(), 2);
     EXPECT_EQ(form->PendingBalloonNoteId, QStringLiteral("HID2"));
     emit form->RzTrayIcon1->messageClicked();
-    EXPECT_TRUE(form->Stickers[1]->isVisible());
+    EXPECT_TRUE(form->Board().StickerList()[1]->isVisible());
     EXPECT_FALSE(first->isVisible());
     EXPECT_TRUE(form->PendingBalloonNoteId.isEmpty());
 }
@@ -166,7 +166,7 @@ TEST_F(ReceivingServerTest, TextWithBadNumbersMakesNoStickerAndLeavesNothing)
         + WireLine("BAD1") + WireBlock(pv::PackBytes(text)) + WireLine("ATTACHMENTS!") + WireLine("FILE!")
         + WireU32(1) + WireLine("f") + WireU32(0) + WireBlock("x") + WireLine("NOFILES!");
     EXPECT_EQ(Exchange(conversation, 10), Replies(10));
-    EXPECT_TRUE(form->Stickers.isEmpty());
+    EXPECT_TRUE(form->Board().StickerList().isEmpty());
     EXPECT_TRUE(DocumentEntries().isEmpty()) << DocumentEntries().join(',').toStdString();
 }
 
@@ -176,9 +176,9 @@ TEST_F(ReceivingServerTest, AnIdTakenByAnOpenNoteOrAFolderGetsTheNextFreeVariant
     QDir().mkpath(DocumentsDataFolder + QStringLiteral("SAME_2"));
     EXPECT_EQ(Exchange(NoteConversation("SAME", NoteText("n", 0, "SAME"))), Replies(5));
     EXPECT_EQ(Exchange(NoteConversation("SAME", NoteText("n", 0, "SAME"))), Replies(5));
-    ASSERT_EQ(form->Stickers.size(), 3);
-    EXPECT_EQ(form->Stickers[1]->ID, QStringLiteral("SAME_3"));
-    EXPECT_EQ(form->Stickers[2]->ID, QStringLiteral("SAME_4"));
+    ASSERT_EQ(form->Board().StickerList().size(), 3);
+    EXPECT_EQ(form->Board().StickerList()[1]->ID, QStringLiteral("SAME_3"));
+    EXPECT_EQ(form->Board().StickerList()[2]->ID, QStringLiteral("SAME_4"));
 }
 
 TEST_F(ReceivingServerTest, ReceivedAlarmWithAForeignSoundPlaysTheShippedChime)
@@ -186,10 +186,10 @@ TEST_F(ReceivingServerTest, ReceivedAlarmWithAForeignSoundPlaysTheShippedChime)
     const QByteArray alarm = "AlarmEnabled=1\r\nAlarmDate=739000\r\nAlarmTime=3600000\r\nExpiredDate=739001\r\n"
                              "ExpiredTime=0\r\nNoticeCount=3\r\nExpIndex=1\r\nSoundFile=C:\\Windows\\ding.wav\r\n";
     EXPECT_EQ(Exchange(NoteConversation("AL1", NoteText("n", 0, "AL1", alarm))), Replies(5));
-    ASSERT_EQ(form->Stickers.size(), 1);
-    EXPECT_TRUE(form->Stickers[0]->AlarmEnabled);
-    EXPECT_TRUE(form->Stickers[0]->PlaySound);
-    EXPECT_EQ(form->Stickers[0]->SoundFile, TfrmStickerMain::NotifyWavPath());
+    ASSERT_EQ(form->Board().StickerList().size(), 1);
+    EXPECT_TRUE(form->Board().StickerList()[0]->AlarmEnabled);
+    EXPECT_TRUE(form->Board().StickerList()[0]->PlaySound);
+    EXPECT_EQ(form->Board().StickerList()[0]->SoundFile, TfrmStickerMain::NotifyWavPath());
     EXPECT_TRUE(TfrmStickerMain::NotifyWavPath().endsWith(QStringLiteral("/notify.wav")));
 }
 

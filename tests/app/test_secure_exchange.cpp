@@ -182,7 +182,7 @@ protected:
         return result;
     }
 
-    int Notes() const { return int(form->Stickers.size()); }
+    int Notes() const { return int(form->Board().StickerList().size()); }
     QStringList StoredFiles() const
     {
         return DocumentEntries().filter(QStringLiteral(".pvn"));

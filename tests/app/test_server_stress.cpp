@@ -115,12 +115,12 @@ TEST_F(ServerStress, FiftySendersWithOneMegabyteEachAllArrive)
         },
         600000);
     EXPECT_EQ(succeeded, Senders);
-    ASSERT_TRUE(WaitUntil([&] { return form->Stickers.size() == Senders; }, 60000)) << form->Stickers.size();
+    ASSERT_TRUE(WaitUntil([&] { return form->Board().StickerList().size() == Senders; }, 60000)) << form->Board().StickerList().size();
     WaitUntil([&] { return form->IdTCPServer->ActiveConnections() == 0; });
 
     // Every sticker has its own folder with the whole attachment.
     QSet<QString> ids;
-    for (TfrmStick *s : form->Stickers) {
+    for (TfrmStick *s : form->Board().StickerList()) {
         ids.insert(s->ID);
         EXPECT_EQ(ReadFile(DocumentsDataFolder + s->ID + QStringLiteral("/big.bin")), stored) << s->ID.toStdString();
     }
@@ -215,7 +215,7 @@ TEST_F(ServerStress, IdleFloodIsBoundedAndARealSenderGetsThrough)
     const pv::net::SendResult r = RunBeside<pv::net::SendResult>(
         [&] { return pv::net::SendSticker(QStringLiteral("127.0.0.2"), p, sticker, Now()); });
     EXPECT_TRUE(r.Success) << r.Text.toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return form->Stickers.size() == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return form->Board().StickerList().size() == 1; }));
     EXPECT_LT(watch.longestGapMs, 5000);
 }
 

@@ -69,7 +69,7 @@ TEST_F(ShellClosed, ANoteClosedWithItsButtonComesBackFromTheManagerWithTextAndFi
     DeleteLaterNow();
     ASSERT_TRUE(sticker.isNull()) << "the close is still one step";
     EXPECT_FALSE(QFileInfo::exists(folder));
-    EXPECT_EQ(form.Stickers.size(), 1);
+    EXPECT_EQ(form.Board().StickerList().size(), 1);
     ASSERT_EQ(Kept().size(), 1);
     EXPECT_EQ(Kept().first().Files, (QStringList{QStringLiteral("list.txt"), QStringLiteral("plan.pdf")}));
     ASSERT_TRUE(form.SaveNotes(false));
@@ -79,8 +79,8 @@ TEST_F(ShellClosed, ANoteClosedWithItsButtonComesBackFromTheManagerWithTextAndFi
     EXPECT_EQ(manager->miRestoreClosed->shortcut().toString(), "Ctrl+Shift+T");
     manager->miRestoreClosed->trigger();
 
-    ASSERT_EQ(form.Stickers.size(), 2);
-    TfrmStick *back = form.Stickers.last();
+    ASSERT_EQ(form.Board().StickerList().size(), 2);
+    TfrmStick *back = form.Board().StickerList().last();
     EXPECT_EQ(back->Record(), before) << "text, place, colour, alarm and ID as they were";
     EXPECT_TRUE(back->isVisible());
     ASSERT_TRUE(back->AttachmentNames.has_value());
@@ -106,7 +106,7 @@ TEST_F(ShellClosed, TheRecentlyClosedMenusBringBackTheChosenNote)
         Restore(QString::fromLatin1(text))->close();
         DeleteLaterNow();
     }
-    ASSERT_TRUE(form.Stickers.isEmpty());
+    ASSERT_TRUE(form.Board().StickerList().isEmpty());
 
     emit form.PopupMenu1->aboutToShow();
     EXPECT_TRUE(form.miRestoreClosed->isEnabled());
@@ -122,15 +122,15 @@ TEST_F(ShellClosed, TheRecentlyClosedMenusBringBackTheChosenNote)
     emit manager->miRecentlyClosed->aboutToShow();
     ASSERT_EQ(manager->miRecentlyClosed->actions().size(), 3);
     manager->miRecentlyClosed->actions().at(1)->trigger();
-    ASSERT_EQ(form.Stickers.size(), 1);
-    EXPECT_EQ(form.Stickers.first()->Note(), "second");
+    ASSERT_EQ(form.Board().StickerList().size(), 1);
+    EXPECT_EQ(form.Board().StickerList().first()->Note(), "second");
 
     form.miRestoreClosed->trigger(); // the newest left
-    ASSERT_EQ(form.Stickers.size(), 2);
-    EXPECT_EQ(form.Stickers.last()->Note(), "third");
+    ASSERT_EQ(form.Board().StickerList().size(), 2);
+    EXPECT_EQ(form.Board().StickerList().last()->Note(), "third");
     form.miRecentlyClosed->actions().at(2)->trigger(); // a menu filled before is still right
-    ASSERT_EQ(form.Stickers.size(), 3);
-    EXPECT_EQ(form.Stickers.last()->Note(), "first & oldest");
+    ASSERT_EQ(form.Board().StickerList().size(), 3);
+    EXPECT_EQ(form.Board().StickerList().last()->Note(), "first & oldest");
 
     emit form.PopupMenu1->aboutToShow();
     EXPECT_FALSE(form.miRestoreClosed->isEnabled());
@@ -232,7 +232,7 @@ TEST_F(ShellClosed, AnIdTakenMeanwhileGivesTheRestoredNoteAFreshOneWithItsFiles)
     ASSERT_TRUE(QDir().mkpath(pv::AttachmentFolder(id)));
     WriteFile(pv::AttachmentFolder(id) + QStringLiteral("other.txt"), "theirs");
 
-    TfrmStick *back = form.RestoreClosedNote();
+    TfrmStick *back = form.Board().RestoreClosedNote();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->ID, id + QStringLiteral("_2"));
     EXPECT_EQ(other->ID, id);

@@ -109,7 +109,7 @@ TEST_F(ShellTray, HintCountsShownAndHiddenNotesAndTheMenuFollows)
         form.RefreshTrayHint();
         // The hint itself has LF CR line starts; the tool tip shows the line feed alone.
         EXPECT_EQ(form.RzTrayIcon1->toolTip(), c.toolTip);
-        EXPECT_EQ(form.BuildTrayHint(), QString::fromLatin1(c.toolTip).replace("\n", "\n\r"));
+        EXPECT_EQ(form.Board().TrayHint(), QString::fromLatin1(c.toolTip).replace("\n", "\n\r"));
         emit form.PopupMenu1->aboutToShow();
         EXPECT_EQ(form.miCloseAll->isEnabled(), c.closeAll);
         EXPECT_EQ(form.miShowHidden->isEnabled(), c.showHidden);
@@ -151,8 +151,8 @@ TEST_F(ShellTray, HideAllHidesEveryStickerEvenWhenOneIsDestroyedMeanwhile)
     QTimer::singleShot(0, [doomed = stickers[2]] { delete doomed.data(); });
     form.miHideAll->trigger();
     ASSERT_TRUE(stickers[2].isNull());
-    ASSERT_EQ(form.Stickers.size(), 3);
-    for (TfrmStick *s : form.Stickers) {
+    ASSERT_EQ(form.Board().StickerList().size(), 3);
+    for (TfrmStick *s : form.Board().StickerList()) {
         EXPECT_FALSE(s->isVisible());
         EXPECT_EQ(s->VisibleStatus, 1);
     }
@@ -167,8 +167,8 @@ TEST_F(ShellTray, HideNoteToTrayHidesAShownNoteOnly)
     s->SetVisibleStatus(1); // the sticker's own hide goes through the main form
     EXPECT_FALSE(s->isVisible());
     EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 1\nhidden notes: 1");
-    form.HideNoteToTray(s); // already hidden: nothing
-    form.HideNoteToTray(nullptr);
+    form.Board().HideNoteToTray(s); // already hidden: nothing
+    form.Board().HideNoteToTray(nullptr);
     EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 1\nhidden notes: 1");
 }
 
@@ -229,13 +229,13 @@ TEST_P(CloseAll, AsksWhenSwitchedOnAndClosesFromTheLastToTheFirst)
     }
     EXPECT_EQ(form.Settings.CloseAllNotesConfirm, c.confirmAfter);
     if (c.closes) {
-        EXPECT_TRUE(form.Stickers.isEmpty());
+        EXPECT_TRUE(form.Board().StickerList().isEmpty());
         ASSERT_EQ(watcher.closed.size(), 3);
         EXPECT_EQ(watcher.closed, (QList<QObject *>{stickers[2], stickers[1], stickers[0]}))
             << "the last sticker closes first";
         EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale");
     } else {
-        EXPECT_EQ(form.Stickers.size(), 3);
+        EXPECT_EQ(form.Board().StickerList().size(), 3);
         EXPECT_TRUE(watcher.closed.isEmpty());
     }
 }
@@ -261,11 +261,11 @@ TEST_F(ShellTray, CloseAllLeavesAStickerThatRefusesToClose)
     Restore(QStringLiteral("plain too"));
     QString question;
     Answer(Reply::No, false, &question); // the alarmed sticker's own question
-    form.CloseAllNotes();
+    form.Board().CloseAllNotes();
     DeleteLaterNow();
     EXPECT_TRUE(question.startsWith("Alarm is active! ")) << question.toStdString();
-    ASSERT_EQ(form.Stickers.size(), 1);
-    EXPECT_EQ(form.Stickers[0], alarmed.data());
+    ASSERT_EQ(form.Board().StickerList().size(), 1);
+    EXPECT_EQ(form.Board().StickerList()[0], alarmed.data());
     EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 1");
 }
 
@@ -276,7 +276,7 @@ TEST_F(ShellTray, CloseAllIsRefusedWhileAnotherQuestionIsOpen)
     Restore(QStringLiteral("b"));
     bool outer = true;
     WhenAsked([&](TfrmConfirm &dialog) {
-        form.CloseAllNotes(); // a second question cannot be asked: nothing happens
+        form.Board().CloseAllNotes(); // a second question cannot be asked: nothing happens
         EXPECT_EQ(frmConfirm, &dialog);
         dialog.reject();
     });
@@ -284,7 +284,7 @@ TEST_F(ShellTray, CloseAllIsRefusedWhileAnotherQuestionIsOpen)
     outer = AskConfirmation(QStringLiteral("Something else?"), dontAskAgain);
     DeleteLaterNow();
     EXPECT_FALSE(outer);
-    EXPECT_EQ(form.Stickers.size(), 2);
+    EXPECT_EQ(form.Board().StickerList().size(), 2);
     EXPECT_TRUE(form.Settings.CloseAllNotesConfirm);
     EXPECT_FALSE(Store().ValueExists("Configuration", "CloseAllNotesConfirm"));
 }
@@ -301,16 +301,16 @@ TEST_F(ShellTray, NextNoteSkipsHiddenStickersAndWrapsToTheFirst)
     for (TfrmStick *s : {a, hidden, c})
         s->installEventFilter(&watcher);
 
-    form.ShowNextNote(c); // the last: wraps to the first shown one
+    form.Board().ShowNextNote(c); // the last: wraps to the first shown one
     EXPECT_EQ(watcher.raised, QList<QObject *>{a});
     watcher.raised.clear();
-    form.ShowNextNote(a); // skips the hidden one
+    form.Board().ShowNextNote(a); // skips the hidden one
     EXPECT_EQ(watcher.raised, QList<QObject *>{c});
     watcher.raised.clear();
 
     c->SetVisibleStatus(1); // one shown sticker left: nothing to do
     watcher.raised.clear();
-    form.ShowNextNote(a);
+    form.Board().ShowNextNote(a);
     EXPECT_TRUE(watcher.raised.isEmpty());
 }
 
@@ -320,15 +320,15 @@ TEST_F(ShellTray, ArrangementsPutShownStickersInPlaceUnrolledAndLeaveHiddenOnes)
     struct Case
     {
         const char *name;
-        void (TfrmStickerMain::*arrange)();
+        void (pv::StickerBoard::*arrange)();
         QList<QPoint> expected;
     };
     const Case cases[] = {
         // The close button sits 206 pixels into a full sticker.
-        {"Cascade", &TfrmStickerMain::CascadeNotes,
+        {"Cascade", &pv::StickerBoard::CascadeNotes,
          {QPoint(screen.width() - 3 * 15 - 206 - 15, 0), QPoint(screen.width() - 3 * 15 - 206, 20)}},
-        {"TopAndBottom", &TfrmStickerMain::TileTopAndBottom, {QPoint(0, 20), QPoint(0, 180)}},
-        {"SideBySide", &TfrmStickerMain::TileSideBySide, {QPoint(0, 20), QPoint(225, 20)}},
+        {"TopAndBottom", &pv::StickerBoard::TileTopAndBottom, {QPoint(0, 20), QPoint(0, 180)}},
+        {"SideBySide", &pv::StickerBoard::TileSideBySide, {QPoint(0, 20), QPoint(225, 20)}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,7 +340,7 @@ TEST_F(ShellTray, ArrangementsPutShownStickersInPlaceUnrolledAndLeaveHiddenOnes)
         for (TfrmStick *s : {rolled, hidden, slid})
             s->installEventFilter(&watcher);
 
-        (form.*c.arrange)();
+        (form.Board().*c.arrange)();
         EXPECT_EQ(rolled->pos(), c.expected[0]);
         EXPECT_EQ(slid->pos(), c.expected[1]);
         for (TfrmStick *s : {rolled, slid}) {
@@ -358,9 +358,9 @@ TEST_F(ShellTray, ArrangementsNeedTwoStickers)
 {
     TfrmStickerMain form;
     TfrmStick *only = Restore(QStringLiteral("only"), 300, 200, 0, 2);
-    form.CascadeNotes();
-    form.TileTopAndBottom();
-    form.TileSideBySide();
+    form.Board().CascadeNotes();
+    form.Board().TileTopAndBottom();
+    form.Board().TileSideBySide();
     EXPECT_EQ(only->FormStatus, 2);
     EXPECT_EQ(only->pos(), QPoint(300, 200));
 }
@@ -396,8 +396,8 @@ TEST_F(ShellTray, BalloonClickAfterTheNoteClosedOnlyClearsThePendingId)
     form.RzTrayIcon1BalloonHintClick();
     EXPECT_TRUE(form.PendingBalloonNoteId.isEmpty());
     EXPECT_FALSE(other->isVisible());
-    EXPECT_EQ(form.FindStickerByID(other->ID), other);
-    EXPECT_EQ(form.FindStickerByID(QStringLiteral("gone")), nullptr);
+    EXPECT_EQ(form.Board().FindStickerByID(other->ID), other);
+    EXPECT_EQ(form.Board().FindStickerByID(QStringLiteral("gone")), nullptr);
 }
 
 // ---- Services -----------------------------------------------------------------------------------
@@ -465,7 +465,7 @@ TEST_F(ShellTray, SoundsPlayAndStopThroughThePlayer)
     form.PlaySoundFile(QStringLiteral("/no/such/sound.wav"));
     EXPECT_EQ(beeps, 1) << "a missing file gives the system's sound";
     EXPECT_TRUE(form.Player->CurrentFile().isEmpty());
-    form.StopSound();
+    form.Board().StopSound();
     EXPECT_FALSE(form.Player->IsPlaying());
 }
 

@@ -174,7 +174,7 @@ TEST_F(StoreKeeperTest, StartWithoutAChangeDoesNotRewriteTheStore)
     WriteFile(IniPath, "[Configuration]\nwincount=1\n[Winlist]\nNote0=as it was\nLeft0=40\nTop0=50\n");
     const QByteArray before = ReadFile(IniPath);
     TfrmStickerMain form;
-    ASSERT_EQ(form.Stickers.size(), 1);
+    ASSERT_EQ(form.Board().StickerList().size(), 1);
     form.StoreKeeper()->SetDelays(10, 10);
     form.StoreKeeper()->CheckNow();
     form.StoreKeeper()->Touch();

@@ -133,7 +133,7 @@ TEST_F(UnreadableStore, ProgramStartedOverAnUnreadableStoreCannotExitOverIt)
     ASSERT_TRUE(QDir().mkpath(IniPath));
     TfrmStickerMain form;
     EXPECT_FALSE(form.FirstRun) << "something is there: no welcome notes over it";
-    EXPECT_TRUE(form.Stickers.isEmpty());
+    EXPECT_TRUE(form.Board().StickerList().isEmpty());
     QStringList errors;
     form.ErrorBox = [&](const QString &message) { errors << message; };
     form.Settings.ExitProc = false;

@@ -243,7 +243,7 @@ TEST_F(SettingsDialog, ExampleStickerIsARealStickerOutsideTheListThatShowsTheCho
 {
     TfrmStickerMain form;
     Restore(QStringLiteral("a note"));
-    ASSERT_EQ(form.Stickers.size(), 1);
+    ASSERT_EQ(form.Board().StickerList().size(), 1);
     TfrmSettings *d = Open(form);
     TfrmStick *preview = d->Preview();
     ASSERT_NE(preview, nullptr);
@@ -257,8 +257,8 @@ TEST_F(SettingsDialog, ExampleStickerIsARealStickerOutsideTheListThatShowsTheCho
     EXPECT_FALSE(preview->btnRoll->isVisibleTo(preview) || preview->btnTop->isVisibleTo(preview)
                  || preview->btnSlide->isVisibleTo(preview));
     EXPECT_FALSE(preview->StayOnTop());
-    EXPECT_EQ(form.Stickers.size(), 1) << "the example never joins the notes";
-    EXPECT_FALSE(form.Stickers.contains(preview));
+    EXPECT_EQ(form.Board().StickerList().size(), 1) << "the example never joins the notes";
+    EXPECT_FALSE(form.Board().StickerList().contains(preview));
     EXPECT_EQ(preview->pos(), pv::PreviewPosition(d->frameGeometry(), TfrmSettings::PreviewDrop));
 
     // Font, colour and translucency show at once.
@@ -288,7 +288,7 @@ TEST_F(SettingsDialog, ExampleStickerIsARealStickerOutsideTheListThatShowsTheCho
     EXPECT_DOUBLE_EQ(preview->windowOpacity(), 1.0);
 
     // Nothing reached the notes.
-    TfrmStick *note = form.Stickers.first();
+    TfrmStick *note = form.Board().StickerList().first();
     EXPECT_NE(note->Label1->font().pointSize(), 12);
     EXPECT_EQ(note->AlphaBlendValue(), 220);
 }
@@ -745,8 +745,8 @@ TEST_F(SettingsDialog, RestartThatCannotSaveKeepsTheProgramAndItsGuard)
     form.RestartProgram();
     EXPECT_EQ(ended.count(), 0);
     EXPECT_FALSE(form.RestartRequested);
-    EXPECT_FALSE(form.Closing);
-    EXPECT_EQ(form.Stickers.size(), 1);
+    EXPECT_FALSE(form.Board().IsClosing());
+    EXPECT_EQ(form.Board().StickerList().size(), 1);
     EXPECT_EQ(errors.size(), 1);
     EXPECT_TRUE(instance.IsListening()) << "the guard is back";
 }
