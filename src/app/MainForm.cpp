@@ -91,18 +91,6 @@ QString BugReportSubject(const QString &title, const QString &fileVersion, int o
 
 } // namespace pv
 
-namespace {
-
-// Hint text for the tray icon: the tool tip breaks lines at the line feed
-// alone, and draws the carriage return that follows as a blank.
-QString TrayToolTip(QString hint)
-{
-    hint.remove(QLatin1Char('\r'));
-    return hint;
-}
-
-} // namespace
-
 TfrmStickerMain::TfrmStickerMain(QWidget *parent)
     : QWidget(parent)
 {
@@ -141,18 +129,13 @@ TfrmStickerMain::~TfrmStickerMain()
     FormDestroy();
 }
 
-QIcon TfrmStickerMain::NoteIcon()
-{
-    return pv::TrayIcon(0);
-}
-
 void TfrmStickerMain::FormCreate()
 {
     // The file-type icons of the attachment views come from the icon
     // provider when those views are made; the address book arrives with the
     // network windows.
     setWindowTitle(ProductTitle());
-    setWindowIcon(NoteIcon());
+    setWindowIcon(pv::TrayController::NoteIcon());
     TickCount = 0;
     m_board.SetClosing(false);
     EndingSession = false;
@@ -166,31 +149,16 @@ void TfrmStickerMain::FormCreate()
     VersionInfo1->setObjectName(QStringLiteral("VersionInfo1"));
     VersionInfo1->SetFileName(QCoreApplication::applicationFilePath());
 
-    CreateTrayMenu();
-
-    RzTrayIcon1 = new QSystemTrayIcon(NoteIcon(), this);
-    RzTrayIcon1->setObjectName(QStringLiteral("RzTrayIcon1"));
-    RzTrayIcon1->setToolTip(ProductTitle());
-    RzTrayIcon1->setContextMenu(PopupMenu1);
-    connect(RzTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick)
-            RzTrayIcon1LButtonDblClick();
-    });
-    connect(RzTrayIcon1, &QSystemTrayIcon::messageClicked, this, &TfrmStickerMain::RzTrayIcon1BalloonHintClick);
-    RzTrayIcon1->show();
+    CreateTray();
 
     HotKeys = new pv::GlobalHotKeys(this);
     connect(HotKeys, &pv::GlobalHotKeys::hotKey, this, &TfrmStickerMain::WMHotKey);
-    // Without a tray the balloons go to the desktop's notification service.
-    Notifier = new pv::DesktopNotifier(this);
-
-    TrayBlinker = new pv::TrayIconBlinker(RzTrayIcon1, this);
     m_alarms = std::make_unique<pv::AlarmScheduler>();
     m_alarmHost = std::make_unique<pv::StickerListAlarmHost>(&m_board.StickerList());
     m_alarmHost->PlaySound = [this](const QString &file) { PlaySoundFile(file); };
     m_alarmHost->DefaultSound = [this] { return pv::DefaultSoundFile(Settings.DefaultWAV, NotifyWavPath()); };
     m_alarmHost->Refresh = [this] { RefreshManager(); };
-    m_alarmHost->Blink = [this](bool blink) { TrayBlinker->SetAnimate(blink); };
+    m_alarmHost->Blink = [this](bool blink) { m_tray->Blinker()->SetAnimate(blink); };
     // "Alarm..." and the bell of every sticker. An alarm window left open
     // past this form plays its sound test without it.
     pv::AlarmWindowServices alarmServices;
@@ -291,57 +259,26 @@ void TfrmStickerMain::FormCreate()
             [this](QSessionManager &) { WMEndSession(0); });
 }
 
-void TfrmStickerMain::CreateTrayMenu()
+void TfrmStickerMain::CreateTray()
 {
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    connect(PopupMenu1, &QMenu::aboutToShow, this, &TfrmStickerMain::PopupMenu1Popup);
-
-    auto item = [this](const QString &name, const QString &caption, int image, void (TfrmStickerMain::*handler)()) {
-        QAction *action = PopupMenu1->addAction(caption);
-        action->setObjectName(name);
-        if (image >= 0)
-            action->setIcon(pv::MenuImage(image));
-        connect(action, &QAction::triggered, this, handler);
-        return action;
-    };
-    auto separator = [this](const QString &name) {
-        QAction *action = PopupMenu1->addSeparator();
-        action->setObjectName(name);
-        return action;
-    };
-
-    miAbout = item(QStringLiteral("miAbout"), QStringLiteral("About..."), -1, &TfrmStickerMain::miAboutClick);
-    N1 = separator(QStringLiteral("N1"));
-    miNewSticker =
-        item(QStringLiteral("miNewSticker"), QStringLiteral("New Note..."), 0, &TfrmStickerMain::miNewStickerClick);
-    miManager = item(QStringLiteral("miManager"), QStringLiteral("Manager..."), 17, &TfrmStickerMain::miManagerClick);
-    Settings1 = item(QStringLiteral("Settings1"), QStringLiteral("Settings..."), 4, &TfrmStickerMain::Settings1Click);
-    Help1 = item(QStringLiteral("Help1"), QStringLiteral("Help..."), 18, &TfrmStickerMain::Help1Click);
-    N3 = separator(QStringLiteral("N3"));
-    miShowHidden =
-        item(QStringLiteral("miShowHidden"), QStringLiteral("Show Hidden"), -1, &TfrmStickerMain::miShowHiddenClick);
-    miHideAll = item(QStringLiteral("miHideAll"), QStringLiteral("Hide All"), -1, &TfrmStickerMain::miHideAllClick);
-    N4 = separator(QStringLiteral("N4"));
-    miCloseAll =
-        item(QStringLiteral("miCloseAll"), QStringLiteral("Close All..."), -1, &TfrmStickerMain::miCloseAllClick);
-    miRestoreClosed = PopupMenu1->addAction(QStringLiteral("Restore Closed Note"));
-    miRestoreClosed->setObjectName(QStringLiteral("miRestoreClosed"));
-    connect(miRestoreClosed, &QAction::triggered, this, [this] { m_board.RestoreClosedNote(); });
-    miRecentlyClosed = PopupMenu1->addMenu(QStringLiteral("Recently Closed"));
-    miRecentlyClosed->setObjectName(QStringLiteral("miRecentlyClosed"));
-    miRecentlyClosed->menuAction()->setObjectName(QStringLiteral("miRecentlyClosed"));
-    connect(miRecentlyClosed, &QMenu::aboutToShow, this, [this] { m_board.FillRecentlyClosedMenu(miRecentlyClosed); });
-    N2 = separator(QStringLiteral("N2"));
-    Exit1 = item(QStringLiteral("Exit1"), QStringLiteral("Exit"), 23, &TfrmStickerMain::Exit1Click);
-
-
-    // The shortcuts are only shown: the global hot keys do the work, and the
-    // form that would own them is never shown.
-    for (QAction *action : {miNewSticker, miManager}) {
-        action->setShortcutContext(Qt::WidgetShortcut);
-        action->setShortcutVisibleInContextMenu(true);
-    }
+    m_tray = new pv::TrayController(this);
+    connect(m_tray, &pv::TrayController::doubleClicked, this, &TfrmStickerMain::RzTrayIcon1LButtonDblClick);
+    connect(m_tray, &pv::TrayController::messageClicked, this, &TfrmStickerMain::RzTrayIcon1BalloonHintClick);
+    connect(m_tray, &pv::TrayController::graceOver, this, &TfrmStickerMain::TrayGraceOver);
+    pv::TrayMenu *menu = m_tray->Menu();
+    connect(menu, &QMenu::aboutToShow, this, &TfrmStickerMain::PopupMenu1Popup);
+    connect(menu, &pv::TrayMenu::aboutChosen, this, [] { ShowAboutBox(); });
+    connect(menu, &pv::TrayMenu::newNoteChosen, this,
+            [this] { NewSticker(StickerContext(), pv::TrayPoint(pv::ScreenSize())); });
+    connect(menu, &pv::TrayMenu::managerChosen, this, &TfrmStickerMain::ShowManager);
+    connect(menu, &pv::TrayMenu::settingsChosen, this, &TfrmStickerMain::Settings1Click);
+    connect(menu, &pv::TrayMenu::helpChosen, this, &TfrmStickerMain::Help1Click);
+    connect(menu, &pv::TrayMenu::showHiddenChosen, &m_board, &pv::StickerBoard::ShowHiddenNotes);
+    connect(menu, &pv::TrayMenu::hideAllChosen, &m_board, &pv::StickerBoard::HideAllNotes);
+    connect(menu, &pv::TrayMenu::closeAllChosen, &m_board, &pv::StickerBoard::CloseAllNotes);
+    connect(menu, &pv::TrayMenu::restoreClosedChosen, &m_board, [this] { m_board.RestoreClosedNote(); });
+    connect(menu, &pv::TrayMenu::recentlyClosedAboutToShow, &m_board, &pv::StickerBoard::FillRecentlyClosedMenu);
+    connect(menu, &pv::TrayMenu::exitChosen, this, &TfrmStickerMain::Exit1Click);
 }
 
 void TfrmStickerMain::ReadConfigurationSection()
@@ -355,10 +292,7 @@ void TfrmStickerMain::ReadConfigurationSection()
 
 void TfrmStickerMain::SetMenuShortCuts()
 {
-    if (miNewSticker)
-        miNewSticker->setShortcut(QKeySequence(Settings.HotKey));
-    if (miManager)
-        miManager->setShortcut(QKeySequence(Settings.ManagerHotKey));
+    m_tray->Menu()->SetShortcuts(Settings.HotKey, Settings.ManagerHotKey);
 }
 
 void TfrmStickerMain::FormDestroy()
@@ -558,22 +492,16 @@ void TfrmStickerMain::RunPendingClose()
 
 void TfrmStickerMain::RefreshTrayHint()
 {
-    if (m_board.IsClosing() || !RzTrayIcon1)
+    if (m_board.IsClosing() || !m_tray)
         return;
-    RzTrayIcon1->setToolTip(TrayToolTip(m_board.TrayHint()));
+    m_tray->SetHint(m_board.TrayHint());
 }
 
 // ---- Tray icon and menu --------------------------------------------------------------
 
 void TfrmStickerMain::PopupMenu1Popup()
 {
-    const pv::TrayMenuEnabling enabling = pv::TrayMenuEnablingFor(m_board.ShownCount(), m_board.HiddenCount());
-    miCloseAll->setEnabled(enabling.closeAll);
-    miShowHidden->setEnabled(enabling.showHidden);
-    miHideAll->setEnabled(enabling.hideAll);
-    const bool closedKept = m_board.HasClosedNotes();
-    miRestoreClosed->setEnabled(closedKept);
-    miRecentlyClosed->menuAction()->setEnabled(closedKept);
+    m_tray->Menu()->UpdateEnabling(m_board.ShownCount(), m_board.HiddenCount(), m_board.HasClosedNotes());
 }
 
 void TfrmStickerMain::RzTrayIcon1LButtonDblClick()
@@ -595,21 +523,6 @@ void TfrmStickerMain::RzTrayIcon1BalloonHintClick()
     sticker->raise();
 }
 
-void TfrmStickerMain::miAboutClick()
-{
-    ShowAboutBox();
-}
-
-void TfrmStickerMain::miNewStickerClick()
-{
-    NewSticker(StickerContext(), pv::TrayPoint(pv::ScreenSize()));
-}
-
-void TfrmStickerMain::miManagerClick()
-{
-    ShowManager();
-}
-
 void TfrmStickerMain::Settings1Click()
 {
     ShowSettings(pv::TrayPoint(pv::ScreenSize()), true, SettingsDialogContext());
@@ -618,11 +531,6 @@ void TfrmStickerMain::Settings1Click()
 void TfrmStickerMain::Help1Click()
 {
     CallHtmlHelp(this, HelpFilePath(), HH_HELP_CONTEXT, pv::kMainHelpTopic);
-}
-
-void TfrmStickerMain::HelpRequest()
-{
-    Help1Click();
 }
 
 void TfrmStickerMain::WMHotKey(int id)
@@ -678,7 +586,7 @@ void TfrmStickerMain::Timer2Timer()
 {
     Timer2->stop();
     // A tray may still come: without one the hint waits for the grace time.
-    if (WithoutTray() && !m_trayGraceOver) {
+    if (m_tray->WithoutTray() && !m_tray->GraceOver()) {
         m_startupHintPending = true;
         return;
     }
@@ -694,7 +602,7 @@ void TfrmStickerMain::ShowStartupMessage()
         return;
     }
     if (m_board.StickerList().isEmpty())
-        ShowTrayMessage(pv::StartupHintText(Settings.HotKey));
+        m_tray->ShowMessage(pv::StartupHintText(Settings.HotKey));
 }
 
 void TfrmStickerMain::ComeForward()
@@ -705,7 +613,7 @@ void TfrmStickerMain::ComeForward()
             sticker->raise();
     }
     // Without a tray nothing else leads to the program's commands.
-    if (WithoutTray())
+    if (m_tray->WithoutTray())
         ShowManager();
 }
 
@@ -835,7 +743,7 @@ void TfrmStickerMain::FormClose(bool &closeAllowed)
         // obeyed, with status 1.
         if (!EndingSession || m_endingSignal == SIGHUP) {
             if (EndingSession)
-                ShowTrayMessage(QStringLiteral("Unable to write to %1").arg(IniPath), true);
+                m_tray->ShowMessage(QStringLiteral("Unable to write to %1").arg(IniPath), true);
             m_board.SetClosing(false);
             EndingSession = false;
             m_endingSignal = 0;

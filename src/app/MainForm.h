@@ -1,8 +1,10 @@
 #pragma once
-// The hidden main form: reads the settings at start, owns the tray icon, its
-// menu, the global hot keys and the list of open stickers, makes the welcome
-// notes of the first run, and runs the orderly end of the program.
+// The hidden main form: reads the settings at start, owns the board of open
+// stickers, the tray and the global hot keys, connects them, and runs the
+// orderly end of the program.
 #include "app/CommandLine.h"
+#include "app/TrayController.h"
+#include "app/TrayMenu.h"
 #include "core/AddressBook.h"
 #include "core/Collection.h"
 #include "core/Configuration.h"
@@ -108,6 +110,8 @@ public:
     // Makes a sticker of every note in the store at IniPath, in stored order.
     void LoadNotes();
 
+    // The tray icon, its menu, the balloons and the watch for a missing tray.
+    pv::TrayController &Tray() { return *m_tray; }
     // Puts the current hint on the tray icon (not while closing).
     void RefreshTrayHint();
     // Refreshes the manager's list when the manager window is open.
@@ -207,23 +211,6 @@ public:
     // ---- Desktops without a tray; command line; portal shortcuts ------------------
     // Carries out a command-line action: this copy's own, or one a new copy handed over.
     void RunStartRequest(const pv::StartRequest &request);
-    // Starts watching whether a tray host is there (the real program; the
-    // in-process tests leave it off). A tray may come some seconds after
-    // the program: only after TrayGraceMs does "no tray" count.
-    void StartTrayWatch();
-    int TrayGraceMs = 8000;
-    // The watch runs and no tray host is there now: balloons become
-    // notifications and a new start shows the manager.
-    bool WithoutTray() const;
-    // Default: QSystemTrayIcon::isSystemTrayAvailable (tests hand in their own).
-    std::function<bool()> TrayAvailable;
-    // A balloon of the tray icon, or without a tray a notification; with
-    // onClick, clicking the notification calls it.
-    void ShowTrayMessage(const QString &text, bool warning = false, std::function<void()> onClick = {});
-    // Where notifications go without a tray (default: the desktop's
-    // notification service). The form owns it.
-    void SetNotifier(pv::Notifier *notifier);
-    pv::Notifier *Notifier = nullptr;
     // Global shortcuts through the desktop portal on a Wayland session where
     // it offers them; null elsewhere. Once its session is there it holds the
     // hot keys instead of the X11 grabs.
@@ -237,28 +224,9 @@ public:
     static inline const QString NoTrayHintShownKey = QStringLiteral("NoTrayHintShown");
 
     // ---- Components ---------------------------------------------------------------
-    QSystemTrayIcon *RzTrayIcon1 = nullptr;
-    QMenu *PopupMenu1 = nullptr;
-    QAction *miAbout = nullptr;
-    QAction *N1 = nullptr;
-    QAction *miNewSticker = nullptr;
-    QAction *miManager = nullptr;
-    QAction *Settings1 = nullptr;
-    QAction *Help1 = nullptr;
-    QAction *N3 = nullptr;
-    QAction *miShowHidden = nullptr;
-    QAction *miHideAll = nullptr;
-    QAction *N4 = nullptr;
-    QAction *miCloseAll = nullptr;
-    QAction *miRestoreClosed = nullptr;
-    QMenu *miRecentlyClosed = nullptr;
-    QAction *N2 = nullptr;
-    QAction *Exit1 = nullptr;
     // Every 10 s: the alarm scheduler's tick.
     QTimer *Timer1 = nullptr;
     QTimer *Timer2 = nullptr;
-    // Cycles the tray icon while a due alarm asks for blinking.
-    pv::TrayIconBlinker *TrayBlinker = nullptr;
     TVersionInfo *VersionInfo1 = nullptr;
     pv::GlobalHotKeys *HotKeys = nullptr;
     pv::SingleInstance *Instance = nullptr;
@@ -286,9 +254,6 @@ public:
     // ended it although its notes could not be saved.
     int ExitStatus = 0;
 
-    // The generated tray picture.
-    static QIcon NoteIcon();
-
     // The context every sticker of this form is made with: the board as the
     // host, the windows a sticker opens, the shadow decided at start.
     pv::StickerContext &StickerContext() { return m_board.Context(); }
@@ -310,21 +275,6 @@ public slots:
     // One alarm tick with the current time.
     void Timer1Timer();
 
-    // Tray icon and menu.
-    void PopupMenu1Popup();
-    void RzTrayIcon1LButtonDblClick();
-    void RzTrayIcon1BalloonHintClick();
-    void miAboutClick();
-    void miNewStickerClick();
-    void miManagerClick();
-    void Settings1Click();
-    void Help1Click();
-    void HelpRequest();
-    void miShowHiddenClick() { m_board.ShowHiddenNotes(); }
-    void miHideAllClick() { m_board.HideAllNotes(); }
-    void miCloseAllClick() { m_board.CloseAllNotes(); }
-    void Exit1Click();
-
 signals:
     // The form closed for good: the event loop should end with this status.
     void programEnded(int exitStatus);
@@ -340,8 +290,16 @@ private:
     void ReadConfigurationSection();
     // Connects the board's announcements to the tray, the manager and the store keeper.
     void ConnectBoard();
-    void CreateTrayMenu();
+    // Makes the tray and connects its icon and menu.
+    void CreateTray();
     void SetMenuShortCuts();
+    // Tray icon and menu.
+    void PopupMenu1Popup();
+    void RzTrayIcon1LButtonDblClick();
+    void RzTrayIcon1BalloonHintClick();
+    void Settings1Click();
+    void Help1Click();
+    void Exit1Click();
     void ShowError(const QString &message);
     // Writes one boolean Configuration key; false (with the message) on failure.
     bool WriteConfigurationKey(const QString &key, bool value, QString *error);
@@ -360,6 +318,7 @@ private:
     // a child: a sticker whose deletion was posted (the settings preview)
     // still reads its context on the way out.
     pv::StickerBoard m_board{Settings};
+    pv::TrayController *m_tray = nullptr;
     // A child: its thread ends (after a last waiting write) with the form.
     pv::NoteStoreWriter *m_storeWriter = nullptr;
     pv::StoreKeeper *m_storeKeeper = nullptr;
@@ -378,11 +337,8 @@ private:
     // The signal that asked the program to end (0: the session manager).
     int m_endingSignal = 0;
 
-    // Without a tray: the watch runs, its grace time is over, the start-up
-    // hint waits for the end of the grace time.
+    // Without a tray the start-up hint waits for the end of the tray's grace time.
     void TrayGraceOver();
-    bool m_trayWatched = false;
-    bool m_trayGraceOver = false;
     bool m_startupHintPending = false;
 };
 

@@ -202,7 +202,7 @@ void TfrmStickerMain::ShowInfoBalloon(const QString &text)
             RzTrayIcon1BalloonHintClick();
         };
     }
-    ShowTrayMessage(text, false, std::move(click));
+    m_tray->ShowMessage(text, false, std::move(click));
 }
 
 void TfrmStickerMain::RemoveLeftoverReceivedFiles()

@@ -36,10 +36,10 @@ protected:
     RecordingNotifier *WatchTray(TfrmStickerMain &form, const bool &tray, int graceMs = 50)
     {
         auto *notifier = new RecordingNotifier;
-        form.SetNotifier(notifier);
-        form.TrayAvailable = [&tray] { return tray; };
-        form.TrayGraceMs = graceMs;
-        form.StartTrayWatch();
+        form.Tray().SetNotifier(notifier);
+        form.Tray().TrayAvailable = [&tray] { return tray; };
+        form.Tray().GraceMs = graceMs;
+        form.Tray().StartWatch();
         return notifier;
     }
 

@@ -151,7 +151,7 @@ TEST_F(ReceivingServerTest, HiddenArrivalIsAnnouncedAndShownByTheBalloonClick)
     EXPECT_EQ(Exchange(NoteConversation("HID2", NoteText("other", 1, "HID2"))), Replies(5));
     ASSERT_EQ(form->Board().StickerList().size(), 2);
     EXPECT_EQ(form->PendingBalloonNoteId, QStringLiteral("HID2"));
-    emit form->RzTrayIcon1->messageClicked();
+    emit form->Tray().Icon()->messageClicked();
     EXPECT_TRUE(form->Board().StickerList()[1]->isVisible());
     EXPECT_FALSE(first->isVisible());
     EXPECT_TRUE(form->PendingBalloonNoteId.isEmpty());

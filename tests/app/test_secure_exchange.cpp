@@ -210,7 +210,7 @@ TEST_F(SecureExchange, KeyIsPrivateAndBesideTheSettingsNotInDocuments)
     EXPECT_EQ(QFileInfo(key).absolutePath(), QFileInfo(QFileInfo(IniPath).absolutePath() + "/identity").absoluteFilePath());
 
     // The Network page shows the key and the setting, on by default.
-    form->Settings1->trigger();
+    form->Tray().Menu()->Settings1->trigger();
     ASSERT_NE(frmSettings, nullptr);
     EXPECT_EQ(frmSettings->lblFingerprint->text(),
               QStringLiteral("This computer's key: ") + GroupedFingerprint(form->Identity->Fingerprint));

@@ -108,12 +108,12 @@ TEST_F(ShellClosed, TheRecentlyClosedMenusBringBackTheChosenNote)
     }
     ASSERT_TRUE(form.Board().StickerList().isEmpty());
 
-    emit form.PopupMenu1->aboutToShow();
-    EXPECT_TRUE(form.miRestoreClosed->isEnabled());
-    EXPECT_TRUE(form.miRecentlyClosed->menuAction()->isEnabled());
-    emit form.miRecentlyClosed->aboutToShow();
+    emit form.Tray().Menu()->aboutToShow();
+    EXPECT_TRUE(form.Tray().Menu()->miRestoreClosed->isEnabled());
+    EXPECT_TRUE(form.Tray().Menu()->miRecentlyClosed->menuAction()->isEnabled());
+    emit form.Tray().Menu()->miRecentlyClosed->aboutToShow();
     QStringList captions;
-    for (QAction *a : form.miRecentlyClosed->actions())
+    for (QAction *a : form.Tray().Menu()->miRecentlyClosed->actions())
         captions << a->text().section(QLatin1Char('\t'), 0, 0);
     EXPECT_EQ(captions, QStringList({"third", "second", "first && oldest"})) << "newest first";
 
@@ -125,16 +125,16 @@ TEST_F(ShellClosed, TheRecentlyClosedMenusBringBackTheChosenNote)
     ASSERT_EQ(form.Board().StickerList().size(), 1);
     EXPECT_EQ(form.Board().StickerList().first()->Note(), "second");
 
-    form.miRestoreClosed->trigger(); // the newest left
+    form.Tray().Menu()->miRestoreClosed->trigger(); // the newest left
     ASSERT_EQ(form.Board().StickerList().size(), 2);
     EXPECT_EQ(form.Board().StickerList().last()->Note(), "third");
-    form.miRecentlyClosed->actions().at(2)->trigger(); // a menu filled before is still right
+    form.Tray().Menu()->miRecentlyClosed->actions().at(2)->trigger(); // a menu filled before is still right
     ASSERT_EQ(form.Board().StickerList().size(), 3);
     EXPECT_EQ(form.Board().StickerList().last()->Note(), "first & oldest");
 
-    emit form.PopupMenu1->aboutToShow();
-    EXPECT_FALSE(form.miRestoreClosed->isEnabled());
-    EXPECT_FALSE(form.miRecentlyClosed->menuAction()->isEnabled());
+    emit form.Tray().Menu()->aboutToShow();
+    EXPECT_FALSE(form.Tray().Menu()->miRestoreClosed->isEnabled());
+    EXPECT_FALSE(form.Tray().Menu()->miRecentlyClosed->menuAction()->isEnabled());
 }
 
 // Which ends of a note keep it: the user's closes do, the program's end does not.
@@ -176,10 +176,10 @@ TEST_F(ShellClosed, UserClosesKeepTheNoteTheProgramsEndDoesNot)
             break;
         }
         case How::CloseAll:
-            form->miCloseAll->trigger();
+            form->Tray().Menu()->miCloseAll->trigger();
             break;
         case How::Exit:
-            form->Exit1->trigger();
+            form->Tray().Menu()->Exit1->trigger();
             break;
         case How::AutoSaveOff:
             form->Settings.AutoSave = false;
@@ -257,8 +257,8 @@ TEST_F(ShellClosed, StartUpPurgesBeyondAHundredOlderThanThirtyDays)
     TfrmStickerMain form;
     EXPECT_EQ(Kept().size(), pv::ClosedNotes::KeepCount);
     EXPECT_EQ(Kept().last().Record.Note, "old 99") << "the oldest went";
-    emit form.PopupMenu1->aboutToShow();
-    EXPECT_TRUE(form.miRestoreClosed->isEnabled());
+    emit form.Tray().Menu()->aboutToShow();
+    EXPECT_TRUE(form.Tray().Menu()->miRestoreClosed->isEnabled());
 }
 
 } // namespace

@@ -97,7 +97,7 @@ TEST_F(ShellStore, EveryStickerComesBackAsItWasSaved)
     EXPECT_EQ(slid->SavedLeft, 300);
     EXPECT_FALSE(again.Board().StickerList()[2]->isVisible());
     EXPECT_TRUE(again.Board().StickerList()[0]->isVisible());
-    EXPECT_EQ(again.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 4\nhidden notes: 1");
+    EXPECT_EQ(again.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 4\nhidden notes: 1");
 }
 
 TEST_F(ShellStore, AutoSaveOffEmptiesTheStoreAndClosesNothing)
@@ -224,7 +224,7 @@ TEST_P(ExitQuestion, AsksWhenSwitchedOnAndEndsWithoutTheStickersOwnQuestions)
     if (c.reply == Asked::NotAsked)
         others = std::make_unique<QuestionCounter>();
 
-    form.Exit1->trigger();
+    form.Tray().Menu()->Exit1->trigger();
     DeleteLaterNow();
 
     if (c.reply != Asked::NotAsked) {
@@ -274,14 +274,14 @@ TEST_F(ShellStore, DontAskAgainSwitchesTheQuestionOffForTheNextStart)
     {
         TfrmStickerMain form;
         Answer(Reply::Yes, true);
-        form.Exit1->trigger();
+        form.Tray().Menu()->Exit1->trigger();
         ASSERT_TRUE(form.Board().IsClosing());
     }
     TfrmStickerMain next;
     EXPECT_FALSE(next.Settings.ExitProc);
     QuestionCounter questions;
     QSignalSpy ended(&next, &TfrmStickerMain::programEnded);
-    next.Exit1->trigger();
+    next.Tray().Menu()->Exit1->trigger();
     EXPECT_EQ(ended.count(), 1);
     EXPECT_EQ(questions.count, 0);
 }
@@ -341,7 +341,7 @@ TEST_F(ShellStore, FailedSaveOnExitShowsTheErrorAndKeepsTheProgramRunning)
     {
         FileSizeLimit full(64);
         ASSERT_TRUE(full.Active());
-        form.Exit1->trigger();
+        form.Tray().Menu()->Exit1->trigger();
     }
     DeleteLaterNow();
     EXPECT_EQ(ended.count(), 0) << "the exit must not complete";
@@ -350,12 +350,12 @@ TEST_F(ShellStore, FailedSaveOnExitShowsTheErrorAndKeepsTheProgramRunning)
     // Back to running: the hint counts again and stickers close with their own rules.
     EXPECT_FALSE(form.Board().IsClosing());
     EXPECT_FALSE(form.Board().IsClosing());
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 2");
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 2");
     ASSERT_FALSE(added.isNull());
     EXPECT_TRUE(added->isVisible());
 
     // Once the disk has room the next exit goes through and stores both notes.
-    form.Exit1->trigger();
+    form.Tray().Menu()->Exit1->trigger();
     EXPECT_EQ(ended.count(), 1);
     EXPECT_EQ(Store().ReadInteger("Configuration", "wincount", -1), 2);
 }
@@ -372,7 +372,7 @@ TEST_F(ShellStore, FailedExitProcWriteStopsTheExit)
         FileSizeLimit full(4);
         ASSERT_TRUE(full.Active());
         Answer(Reply::Yes, true);
-        form.Exit1->trigger();
+        form.Tray().Menu()->Exit1->trigger();
     }
     EXPECT_EQ(ended.count(), 0);
     EXPECT_EQ(errors, QStringList{"Unable to write to " + IniPath});
@@ -447,7 +447,7 @@ TEST_F(ShellStore, SessionEndWhileTheExitQuestionIsOpenSavesWithoutWaitingForAnA
         asked = true;
         form.WMEndSession(SIGTERM);
     });
-    form.Exit1->trigger();
+    form.Tray().Menu()->Exit1->trigger();
     EXPECT_TRUE(asked);
     EXPECT_EQ(frmConfirm, nullptr);
     ASSERT_EQ(ended.count(), 1);
@@ -498,7 +498,7 @@ TEST_F(ShellStore, ExitAskedForDuringSaveAllRunsAfterIt)
     for (int i = 0; i < 3; ++i)
         Restore(QStringLiteral("note %1").arg(i));
     QSignalSpy ended(&form, &TfrmStickerMain::programEnded);
-    QTimer::singleShot(0, &form, [&form] { form.Exit1->trigger(); });
+    QTimer::singleShot(0, &form, [&form] { form.Tray().Menu()->Exit1->trigger(); });
     EXPECT_TRUE(form.SaveNotes(false));
     EXPECT_EQ(ended.count(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 5000));

@@ -93,7 +93,7 @@ TEST_F(StartUp, FirstRunMakesTheThreeWelcomeNotes)
     EXPECT_EQ(form.Board().StickerList()[1]->Note(),
               "Ostrega thanks you for choosing this product and hopes that Pinvale will become your effective assistant!");
     EXPECT_EQ(form.Board().StickerList()[2]->Note(), "Pinvale Manager will help you work with your notes more effectively...");
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 3");
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 3");
 }
 
 TEST_F(StartUp, LaterStartReadsTheConfigurationAndMakesNoWelcomeNotes)
@@ -111,7 +111,7 @@ TEST_F(StartUp, LaterStartReadsTheConfigurationAndMakesNoWelcomeNotes)
     EXPECT_FALSE(form.Settings.MultiColor);
     EXPECT_EQ(form.Settings.TransparentValue, 150);
     EXPECT_EQ(form.Settings.DefaultPort, 4464);
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale");
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale");
 
     // New notes take the configuration.
     form.WMHotKey(HotKeyNewNote);
@@ -141,8 +141,8 @@ TEST_F(StartUp, NewNoteHotKeyAndTrayDoubleClickMakeStickersNearTheTopRight)
     // and the second steps down and to the left of the first.
     pv::SetRandomSource([](int) { return 40; });
     form.WMHotKey(HotKeyNewNote);
-    emit form.RzTrayIcon1->activated(QSystemTrayIcon::DoubleClick);
-    emit form.RzTrayIcon1->activated(QSystemTrayIcon::Trigger); // a single click makes nothing
+    emit form.Tray().Icon()->activated(QSystemTrayIcon::DoubleClick);
+    emit form.Tray().Icon()->activated(QSystemTrayIcon::Trigger); // a single click makes nothing
     ASSERT_EQ(form.Board().StickerList().size(), 2);
     const QSize screen = pv::ScreenSize();
     const QPoint wanted(screen.width() - form.Board().StickerList()[0]->width() - 40 - 5, 40 + 1);
@@ -153,10 +153,10 @@ TEST_F(StartUp, NewNoteHotKeyAndTrayDoubleClickMakeStickersNearTheTopRight)
         EXPECT_EQ(s->EditState, 1);
         EXPECT_EQ(s->ColorIndex % 5, 0);
     }
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 2");
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 2");
     // Hiding one counts it as hidden.
     form.Board().StickerList()[0]->SetVisibleStatus(1);
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 1\nhidden notes: 1");
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 1\nhidden notes: 1");
 }
 
 TEST_F(StartUp, ApplySettingsReblendsOnlyWhenTranslucencyChanged)
@@ -280,7 +280,7 @@ TEST_F(StartUp, ClosedStickerLeavesTheListAndTheHint)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(form.Board().StickerList().size(), 2);
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 2");
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 2");
 }
 
 TEST(WelcomeNotes, TextsColoursAndTranslucency)

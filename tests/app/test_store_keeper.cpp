@@ -131,9 +131,10 @@ TEST_F(StoreKeeperTest, FailedWriteIsSaidOnceKeepsTheOldStoreAndIsTriedAgain)
     EXPECT_TRUE(errors[0].startsWith("Unable to write to " + IniPath + "\n")) << errors[0].toStdString();
     EXPECT_GT(errors[0].count(u'\n'), 1) << "the system's reason follows the file";
 
-    // Space again: the retry writes without another change.
+    // Space again: the retry writes without another change. The file is
+    // whole before the writer's result reaches the keeper: wait for both.
     EXPECT_TRUE(StoreHolds({QString(600, u'y')}));
-    EXPECT_FALSE(form.StoreKeeper()->IsFailing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.StoreKeeper()->IsFailing(); }, 10000));
     EXPECT_EQ(errors.size(), 1);
 }
 

@@ -139,7 +139,7 @@ TEST_F(UnreadableStore, ProgramStartedOverAnUnreadableStoreCannotExitOverIt)
     form.Settings.ExitProc = false;
     Restore(QStringLiteral("made since"));
     QSignalSpy ended(&form, &TfrmStickerMain::programEnded);
-    form.Exit1->trigger();
+    form.Tray().Menu()->Exit1->trigger();
     EXPECT_EQ(ended.count(), 0);
     EXPECT_EQ(errors, QStringList{"Unable to write to " + IniPath});
     EXPECT_TRUE(QFileInfo(IniPath).isDir());

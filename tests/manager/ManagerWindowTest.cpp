@@ -41,7 +41,7 @@ protected:
     // Opens the manager the way the tray item does.
     static TfrmManager *Open(TfrmStickerMain &form)
     {
-        form.miManagerClick();
+        form.Tray().Menu()->miManager->trigger();
         EXPECT_NE(frmManager, nullptr);
         return frmManager;
     }
@@ -137,7 +137,7 @@ TEST_F(ManagerTest, OpensWithItsCaptionSizeControlsAndEmptyCounts)
 TEST_F(ManagerTest, AtMostOneManagerAndTheHotKeyBringsTheSameOneForward)
 {
     TfrmStickerMain form;
-    EXPECT_TRUE(form.miManager->isEnabled());
+    EXPECT_TRUE(form.Tray().Menu()->miManager->isEnabled());
     TfrmManager *first = Open(form);
     form.WMHotKey(HotKeyManager);
     EXPECT_EQ(frmManager, first);
@@ -512,7 +512,7 @@ TEST_F(ManagerTest, ShowOnAHiddenNoteShowsItRefreshesAndKeepsTheRowSelected)
     EXPECT_EQ(m->stShown->text(), "Shown:3");
     EXPECT_EQ(m->SelectedRow(), 1);
     EXPECT_EQ(m->SelectedSticker(), hidden);
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 3");
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 3");
     CloseManagerNow();
 }
 
@@ -548,17 +548,17 @@ TEST_F(ManagerTest, HideHidesTheNoteKeepsTheRowAndAlwaysRefreshesTheTrayHint)
     EXPECT_EQ(Column(*m, TfrmManager::ColStatus), QStringList({"H", "H"}));
     EXPECT_EQ(m->SelectedRow(), 0);
     EXPECT_GE(hints, 1);
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nhidden notes: 2");
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nhidden notes: 2");
 
     // Already hidden: nothing changes, but the tray hint is still set.
-    form.RzTrayIcon1->setToolTip(QString());
+    form.Tray().Icon()->setToolTip(QString());
     hints = 0;
     m->SelectRow(1);
     m->HideSelected();
     EXPECT_EQ(hidden->VisibleStatus, 1);
     EXPECT_EQ(m->SelectedRow(), 1);
     EXPECT_EQ(hints, 1);
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nhidden notes: 2");
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nhidden notes: 2");
     hints = 0;
 
     // No row: nothing at all, also through the shortcut.

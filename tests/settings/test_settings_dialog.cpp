@@ -101,9 +101,9 @@ protected:
 TEST_F(SettingsDialog, TrayItemOpensOneDialogZoomingFromTheTrayOnlyTheFirstTime)
 {
     TfrmStickerMain form;
-    ASSERT_TRUE(form.Settings1->isEnabled());
+    ASSERT_TRUE(form.Tray().Menu()->Settings1->isEnabled());
     pv::SetAnimationsEnabled(false);
-    form.Settings1->trigger();
+    form.Tray().Menu()->Settings1->trigger();
     ASSERT_NE(frmSettings, nullptr);
     EXPECT_TRUE(frmSettings->isVisible());
     EXPECT_EQ(frmSettings->windowTitle(), QStringLiteral("Pinvale Settings"));
@@ -621,7 +621,7 @@ TEST_F(SettingsDialog, HotKeyFieldRecordsTheCombinationPressedAndLetsTheProgramK
 
     d->OKBtn->click();
     EXPECT_EQ(form.Settings.HotKey, Qt::ShiftModifier | Qt::Key_F8);
-    EXPECT_EQ(form.miNewSticker->shortcut(), QKeySequence(Qt::ShiftModifier | Qt::Key_F8));
+    EXPECT_EQ(form.Tray().Menu()->miNewSticker->shortcut(), QKeySequence(Qt::ShiftModifier | Qt::Key_F8));
     EXPECT_EQ(Store().ReadString(QStringLiteral("Configuration"), QStringLiteral("HotKey"), {}),
               QStringLiteral("Shift+F8"));
 }
