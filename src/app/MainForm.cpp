@@ -70,20 +70,6 @@ QString StartupHintText(QKeyCombination newNoteShortcut)
            + QStringLiteral("' to create new note...");
 }
 
-QString ServerStartFailureText(const QString &address, quint16 port, const QString &reason)
-{
-    const QString where = address.isEmpty() ? QStringLiteral("all addresses of this computer") : address;
-    QString why = reason.trimmed();
-    if (why.isEmpty())
-        why = QStringLiteral("Unknown error.");
-    else if (!why.endsWith(QLatin1Char('.')))
-        why += QLatin1Char('.');
-    return QStringLiteral("Notes from other computers cannot arrive: listening on %1, port %2, failed.\n%3")
-        .arg(where)
-        .arg(port)
-        .arg(why);
-}
-
 QString BugReportSubject(const QString &title, const QString &fileVersion, int osMajor, int osMinor)
 {
     return title + QStringLiteral(" (version %1/%2.%3) bug report").arg(fileVersion).arg(osMajor).arg(osMinor);
@@ -150,13 +136,17 @@ void TfrmStickerMain::FormCreate()
     VersionInfo1->SetFileName(QCoreApplication::applicationFilePath());
 
     CreateTray();
+    m_network = new pv::NetworkController(Settings, m_board, *m_tray, this);
+    connect(m_tray, &pv::TrayController::messageClicked, m_network, &pv::NetworkController::ShowPendingNote);
+    connect(m_network, &pv::NetworkController::errorRaised, this, &TfrmStickerMain::ShowError);
+    connect(m_network, &pv::NetworkController::soundRequested, this, &TfrmStickerMain::PlaySoundFile);
 
     HotKeys = new pv::GlobalHotKeys(this);
     connect(HotKeys, &pv::GlobalHotKeys::hotKey, this, &TfrmStickerMain::WMHotKey);
     m_alarms = std::make_unique<pv::AlarmScheduler>();
     m_alarmHost = std::make_unique<pv::StickerListAlarmHost>(&m_board.StickerList());
     m_alarmHost->PlaySound = [this](const QString &file) { PlaySoundFile(file); };
-    m_alarmHost->DefaultSound = [this] { return pv::DefaultSoundFile(Settings.DefaultWAV, NotifyWavPath()); };
+    m_alarmHost->DefaultSound = [this] { return pv::DefaultSoundFile(Settings.DefaultWAV, pv::NetworkController::NotifyWavPath()); };
     m_alarmHost->Refresh = [this] { RefreshManager(); };
     m_alarmHost->Blink = [this](bool blink) { m_tray->Blinker()->SetAnimate(blink); };
     // "Alarm..." and the bell of every sticker. An alarm window left open
@@ -169,7 +159,8 @@ void TfrmStickerMain::FormCreate()
     };
     alarmServices.DefaultWAV = [form] { return form ? form->Settings.DefaultWAV : QString(); };
     alarmServices.DefaultSound = [form] {
-        return pv::DefaultSoundFile(form ? form->Settings.DefaultWAV : QString(), NotifyWavPath());
+        return pv::DefaultSoundFile(form ? form->Settings.DefaultWAV : QString(),
+                                   pv::NetworkController::NotifyWavPath());
     };
     alarmServices.RefreshManager = [form] {
         if (form)
@@ -183,7 +174,7 @@ void TfrmStickerMain::FormCreate()
     };
     pv::InstallAttachmentsWindow(StickerContext().Windows, attachServices);
     // "Send..." of every sticker, F9 in the attachments window and the manager's "Send".
-    StickerContext().Windows.RunSendDialog = [this](TfrmStick *sticker) { RunSendDialog(sticker); };
+    StickerContext().Windows.RunSendDialog = [this](TfrmStick *sticker) { m_network->RunSendDialog(sticker); };
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(10000);
@@ -202,7 +193,7 @@ void TfrmStickerMain::FormCreate()
     // The shadow setting read at start counts for the whole run.
     StickerContext().Shadow = OsShadowCapable && Settings.Shadow;
 
-    RemoveLeftoverReceivedFiles();
+    m_network->RemoveLeftoverReceivedFiles();
 
     Timer1->start();
     Timer2->start();
@@ -237,21 +228,21 @@ void TfrmStickerMain::FormCreate()
         CheckStoreWritable();
     m_board.ClosedNoteStore().Purge(QDateTime::currentDateTimeUtc());
 
-    LoadAddressBook();
-    LoadPinnedKeys();
+    m_network->LoadAddressBook();
+    m_network->LoadPinnedKeys();
     if (Settings.NetworkEnabled)
-        LoadIdentity();
+        m_network->LoadIdentity();
 
     // The server listens once the notes and the address book are in: a
     // sender must not be let in by a book that is not loaded yet, nor take
     // the ID of a note still to be restored. An explicit listening address
     // is served even on a machine without another network.
     if ((NetworkPresent() || !Settings.ListenAddress.isEmpty()) && Settings.NetworkEnabled
-        && Settings.IncomingConnections && !StartServer()) {
+        && Settings.IncomingConnections && !m_network->StartServer()) {
         if (Timer2->isActive())
-            PendingServerFailure = ServerStartFailure;
+            PendingServerFailure = m_network->ServerStartFailure;
         else
-            ShowInfoBalloon(ServerStartFailure);
+            m_network->ShowInfoBalloon(m_network->ServerStartFailure);
     }
 
     // The desktop session ending saves like a signal does: no exit question.
@@ -263,7 +254,6 @@ void TfrmStickerMain::CreateTray()
 {
     m_tray = new pv::TrayController(this);
     connect(m_tray, &pv::TrayController::doubleClicked, this, &TfrmStickerMain::RzTrayIcon1LButtonDblClick);
-    connect(m_tray, &pv::TrayController::messageClicked, this, &TfrmStickerMain::RzTrayIcon1BalloonHintClick);
     connect(m_tray, &pv::TrayController::graceOver, this, &TfrmStickerMain::TrayGraceOver);
     pv::TrayMenu *menu = m_tray->Menu();
     connect(menu, &QMenu::aboutToShow, this, &TfrmStickerMain::PopupMenu1Popup);
@@ -300,7 +290,7 @@ void TfrmStickerMain::FormDestroy()
     // Nothing is saved as the user goes while the program comes apart.
     delete std::exchange(m_storeKeeper, nullptr);
     // No connection may hand a sticker over while the list goes.
-    StopServer();
+    m_network->StopServer();
     // An open manager goes first: it reads the list and calls this form.
     if (TfrmManager *manager = frmManager) {
         manager->close();
@@ -394,10 +384,10 @@ void TfrmStickerMain::ApplyServerSettings()
 {
     // StartServer() restarts a running server, so a new port or address takes effect.
     if (Settings.NetworkEnabled && Settings.IncomingConnections) {
-        if (!StartServer())
-            ShowError(ServerStartFailure);
+        if (!m_network->StartServer())
+            ShowError(m_network->ServerStartFailure);
     } else {
-        StopServer();
+        m_network->StopServer();
     }
 }
 
@@ -509,20 +499,6 @@ void TfrmStickerMain::RzTrayIcon1LButtonDblClick()
     NewSticker(StickerContext(), pv::TrayPoint(pv::ScreenSize()));
 }
 
-void TfrmStickerMain::RzTrayIcon1BalloonHintClick()
-{
-    if (PendingBalloonNoteId.isEmpty())
-        return;
-    TfrmStick *sticker = m_board.FindStickerByID(PendingBalloonNoteId);
-    PendingBalloonNoteId.clear();
-    if (!sticker)
-        return;
-    sticker->SetVisibleStatus(0);
-    sticker->SetPosStatus(1);
-    sticker->SetFormStatus(1);
-    sticker->raise();
-}
-
 void TfrmStickerMain::Settings1Click()
 {
     ShowSettings(pv::TrayPoint(pv::ScreenSize()), true, SettingsDialogContext());
@@ -570,7 +546,8 @@ pv::ManagerContext TfrmStickerMain::ManagerContextFor()
         ShowSettings(frmManager ? frmManager->geometry().center() : pv::TrayPoint(pv::ScreenSize()), false,
                      SettingsDialogContext());
     };
-    c.OpenAddressBook = OpenAddressBookEditor ? OpenAddressBookEditor : [this] { ShowAddressBook(false, frmManager); };
+    c.OpenAddressBook =
+        OpenAddressBookEditor ? OpenAddressBookEditor : [this] { m_network->ShowAddressBook(false, frmManager); };
     return c;
 }
 
@@ -598,7 +575,7 @@ void TfrmStickerMain::ShowStartupMessage()
     // A server that could not listen matters more than the hint, and a
     // second balloon would hide the first.
     if (!PendingServerFailure.isEmpty()) {
-        ShowInfoBalloon(std::exchange(PendingServerFailure, QString()));
+        m_network->ShowInfoBalloon(std::exchange(PendingServerFailure, QString()));
         return;
     }
     if (m_board.StickerList().isEmpty())
@@ -753,7 +730,7 @@ void TfrmStickerMain::FormClose(bool &closeAllowed)
         ExitStatus = 1;
     }
 
-    StopServer();
+    m_network->StopServer();
 
     closeAllowed = true;
 }

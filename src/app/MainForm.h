@@ -3,15 +3,12 @@
 // stickers, the tray and the global hot keys, connects them, and runs the
 // orderly end of the program.
 #include "app/CommandLine.h"
+#include "app/NetworkController.h"
 #include "app/TrayController.h"
 #include "app/TrayMenu.h"
-#include "core/AddressBook.h"
 #include "core/Collection.h"
 #include "core/Configuration.h"
 #include "core/NoteStore.h"
-#include "net/AddressBookWindow.h"
-#include "net/ReceivingServer.h"
-#include "net/SendDialog.h"
 #include "settings/SettingsDialog.h"
 #include "sticker/StickerBoard.h"
 #include "sticker/StickerContext.h"
@@ -137,76 +134,9 @@ public:
     std::optional<QStringList> ListFolderFiles(const QString &folder) const;
 
     // ---- Network ------------------------------------------------------------------
-    // (Re)starts the receiving server on ListenAddress (empty: LocalIP()) and
-    // DefaultPort; true when it listens. On failure ServerStartFailure says
-    // so for the user, naming the address, the port and the reason; the
-    // callers show it (a balloon at start-up, a message at the settings' OK).
-    bool StartServer();
-    QString ServerStartFailure;
-    // Stops it and ends its connections; true when it no longer listens.
-    bool StopServer();
-    // The access decision for a sender (names upper-cased): plays the
-    // entry's sound and shows its balloon when it asks for them.
-    bool CheckIncoming(const QString &computerName, const QString &address, const QString &userName);
-    // Makes a sticker of a received .pvn file and deletes the file; false
-    // when no sticker was made. A hidden arrival is announced by a balloon.
-    bool ShowReceivedSticker(const QString &file);
-    // The window part of the above: makes the sticker from a note already read.
-    bool ShowReceivedNote(const pv::net::ReceivedNote &note);
-    // The note a received file holds (any thread; touches no window).
-    static std::optional<pv::net::ReceivedNote> ReadReceivedNote(const QString &file, const QString &notifyWav);
-    // The address book in DocumentsDataFolder: read at start-up (a damaged
-    // file is reported and leaves the book empty) and written from its window.
-    void LoadAddressBook();
-    bool SaveAddressBook();
-    void ClearAddressBook() { AddressBook.clear(); }
-    // Path of the book's file.
-    static QString AddressBookPath();
-    // The sound that ships with the program (a received alarm whose sound
-    // file is not on this computer plays it).
-    static QString NotifyWavPath();
-    // The address-book window, modal: in picker mode (the send dialog) the
-    // host chosen with "OK", else empty; in editing mode (the manager) empty.
-    // When the window is open already it comes forward and empty returns.
-    QString ShowAddressBook(bool picker, QWidget *parent = nullptr);
-    // What the address book's windows need of the program.
-    pv::AddressBookContext AddressBookServices();
-    // The send dialog for a sticker, modal (only while NetworkEnabled is on).
-    void RunSendDialog(TfrmStick *sticker);
-    // What the send dialog needs of the program.
-    pv::SendContext SendServices();
-    // Shows an information balloon of the tray icon for 10 s.
-    void ShowInfoBalloon(const QString &text);
-
-    TAddressBook AddressBook;
-    pv::net::ReceivingServer *IdTCPServer = nullptr;
-
-    // Encrypted exchange. This computer's identity in UserDataFolder's
-    // "identity/", made at the first start with networking on; a key that
-    // cannot be read is said once (IdentityError) and never replaced.
-    bool LoadIdentity();
-    std::shared_ptr<const pv::net::ComputerIdentity> Identity;
-    QString IdentityError;
-    // The keys of trusted computers, in UserDataFolder's pinned.res (a
-    // damaged file is said at start-up; its readable lines are kept).
-    pv::net::PinnedKeys PinnedKeys;
-    void LoadPinnedKeys();
-    bool SavePinnedKeys();
-    static QString PinnedKeysPath();
-    // The server's key check for an encrypted sender: pinned, refused (a
-    // changed key, this computer's own), or the "New computer" question,
-    // one at a time (a second first contact meanwhile is refused).
-    void CheckPeerKey(const pv::net::PeerCheck &peer, std::function<void(pv::net::KeyAnswer)> answer);
-    int NewComputerTimeoutMs = pv::net::PairingQuestionMs;
-    QPointer<QWidget> NewComputerWindow;
-    // Announces the server on the local network while it listens, so other
-    // copies' computer browsers list this computer.
-    pv::ServiceAnnouncer *ServiceAnnouncer = nullptr;
-    void UpdateServiceAnnouncement();
-    // The computer browser; empty = TfrmSelectPC (tests hand in their own).
-    std::function<std::optional<pv::PickedComputer>(QWidget *parent)> BrowseComputer;
-    // Called with every information balloon's text (tests watch it).
-    std::function<void(const QString &text)> BalloonShown;
+    // The receiving server, received notes, the address book, the keys and
+    // the send dialog.
+    pv::NetworkController &Network() { return *m_network; }
 
     // ---- Desktops without a tray; command line; portal shortcuts ------------------
     // Carries out a command-line action: this copy's own, or one a new copy handed over.
@@ -237,8 +167,6 @@ public:
     // The settings in force.
     TSettingsRec Settings;
     QString ComputerName;
-    // ID of the received hidden note the last balloon announced.
-    QString PendingBalloonNoteId;
     // A failed start of the server at start-up, shown where the start-up
     // hint would go (the tray icon has settled by then, and the hint would
     // replace an earlier balloon).
@@ -296,7 +224,6 @@ private:
     // Tray icon and menu.
     void PopupMenu1Popup();
     void RzTrayIcon1LButtonDblClick();
-    void RzTrayIcon1BalloonHintClick();
     void Settings1Click();
     void Help1Click();
     void Exit1Click();
@@ -307,8 +234,6 @@ private:
     void RunPendingClose();
 
     void HotKeyManagerPressed();
-    // Removes received sticker files that a conversation left behind.
-    void RemoveLeftoverReceivedFiles();
     // Starts or stops the receiving server after the settings changed.
     void ApplyServerSettings();
     // Shows that a new hot key could not be taken.
@@ -319,6 +244,7 @@ private:
     // still reads its context on the way out.
     pv::StickerBoard m_board{Settings};
     pv::TrayController *m_tray = nullptr;
+    pv::NetworkController *m_network = nullptr;
     // A child: its thread ends (after a last waiting write) with the form.
     pv::NoteStoreWriter *m_storeWriter = nullptr;
     pv::StoreKeeper *m_storeKeeper = nullptr;
@@ -349,10 +275,6 @@ namespace pv {
 
 // The start-up hint's text, quoting the new-note shortcut.
 QString StartupHintText(QKeyCombination newNoteShortcut);
-
-// What the user is told when the receiving server cannot listen on
-// address:port (an empty address: all of this computer's), and why.
-QString ServerStartFailureText(const QString &address, quint16 port, const QString &reason);
 
 // The bug report's subject: "<title> (version <file version>/<major>.<minor>) bug report".
 QString BugReportSubject(const QString &title, const QString &fileVersion, int osMajor, int osMinor);

@@ -47,10 +47,10 @@ pv::SettingsContext TfrmStickerMain::SettingsDialogContext()
     c.HotKeysWork = [this] { return HotKeysWork(); };
     c.KeyFingerprint = [this] {
         if (Settings.NetworkEnabled)
-            LoadIdentity();
-        return Identity ? pv::net::GroupedFingerprint(Identity->Fingerprint) : QString();
+            m_network->LoadIdentity();
+        return m_network->Identity ? pv::net::GroupedFingerprint(m_network->Identity->Fingerprint) : QString();
     };
-    c.KeyProblem = [this] { return IdentityError; };
+    c.KeyProblem = [this] { return m_network->IdentityError; };
     return c;
 }
 

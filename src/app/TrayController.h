@@ -2,6 +2,8 @@
 // The tray icon and everything shown through it: its menu, its hint, the
 // balloons (notifications on a desktop without a tray), the watch for a
 // missing tray host and the blinking of a due alarm.
+#include "app/TrayMenu.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
@@ -16,7 +18,6 @@ namespace pv {
 
 class Notifier;
 class TrayIconBlinker;
-class TrayMenu;
 
 class TrayController : public QObject
 {

@@ -146,15 +146,15 @@ TEST_F(Desktops, WithoutATrayBalloonsBecomeNotificationsAndTheClickShowsTheNote)
     TfrmStick *received = Restore(QStringLiteral("received"), 50, 50, 1, 2, 1, TAlarmRecord(),
                                   QStringLiteral("10.1.1.1"), QStringLiteral("bob"));
     received->ID = QStringLiteral("10.1.1.1-35141224171405");
-    form.PendingBalloonNoteId = received->ID;
-    form.ShowInfoBalloon(QStringLiteral("Sender: bob (10.1.1.1)\nClick here to view this note..."));
+    form.Network().PendingBalloonNoteId = received->ID;
+    form.Network().ShowInfoBalloon(QStringLiteral("Sender: bob (10.1.1.1)\nClick here to view this note..."));
     ASSERT_EQ(notifier->shown.size(), 1);
     EXPECT_EQ(notifier->shown.first().title, ProductTitle());
     EXPECT_EQ(notifier->shown.first().text, QStringLiteral("Sender: bob (10.1.1.1)\nClick here to view this note..."));
 
     // Another balloon came meanwhile; the click still shows the note it announced.
-    form.PendingBalloonNoteId.clear();
-    form.ShowInfoBalloon(QStringLiteral("Incoming connection from bob"));
+    form.Network().PendingBalloonNoteId.clear();
+    form.Network().ShowInfoBalloon(QStringLiteral("Incoming connection from bob"));
     ASSERT_EQ(notifier->shown.size(), 2);
     EXPECT_FALSE(notifier->Click(1)); // nothing to show: no click offered
     ASSERT_TRUE(notifier->Click(0));
@@ -164,7 +164,7 @@ TEST_F(Desktops, WithoutATrayBalloonsBecomeNotificationsAndTheClickShowsTheNote)
 
     // With a tray the balloon shows there, not as a notification.
     tray = true;
-    form.ShowInfoBalloon(QStringLiteral("Incoming connection from bob"));
+    form.Network().ShowInfoBalloon(QStringLiteral("Incoming connection from bob"));
     EXPECT_EQ(notifier->shown.size(), 2);
 }
 

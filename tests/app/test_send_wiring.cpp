@@ -147,7 +147,9 @@ TEST_F(ReceivingServerTest, AStickerSentThroughTheDialogArrivesFromTheListeningA
     answer.stop();
 
     EXPECT_EQ(outcome, QStringLiteral("Recipient: 127.0.0.2\nSticker successfully transferred!"));
-    ASSERT_EQ(form->Board().StickerList().size(), 2);
+    // The receiving side makes its sticker on its own turn of the event loop,
+    // which a loaded machine may bring after the sender's message.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Board().StickerList().size() == 2; }, 10000));
     TfrmStick *received = form->Board().StickerList()[1];
     EXPECT_TRUE(received->ID.startsWith(QStringLiteral("127_0_0_2_35"))) << received->ID.toStdString();
     EXPECT_EQ(received->RemoteIP(), QStringLiteral("127.0.0.2"));
@@ -245,7 +247,7 @@ TEST_F(ReceivingServerTest, FilesTheRecipientRefusesAreNamedInTheOutcome)
 
         const qsizetype before = form->Board().StickerList().size();
         const pv::net::SendResult result =
-            TransferSticker(s, QStringLiteral("127.0.0.2"), false, form->SendServices().Options);
+            TransferSticker(s, QStringLiteral("127.0.0.2"), false, form->Network().SendServices().Options);
         ASSERT_TRUE(result.Success) << result.Text.toStdString();
         ASSERT_TRUE(WaitUntil([&] { return form->Board().StickerList().size() == before + 1; }));
         const QString arrived = pv::AttachmentFolder(form->Board().StickerList().last()->ID);

@@ -374,13 +374,13 @@ TEST_F(ShellTray, BalloonClickOpensTheAnnouncedNoteOnce)
     TfrmStick *received = Restore(QStringLiteral("received"), 50, 50, 1, 2, 1, TAlarmRecord(),
                                   QStringLiteral("10.1.1.1"), QStringLiteral("bob"));
     received->ID = QStringLiteral("10.1.1.1-35141224171405");
-    form.PendingBalloonNoteId = received->ID;
+    form.Network().PendingBalloonNoteId = received->ID;
     emit form.Tray().Icon()->messageClicked();
     EXPECT_TRUE(received->isVisible());
     EXPECT_EQ(received->VisibleStatus, 0);
     EXPECT_EQ(received->FormStatus, 1);
     EXPECT_EQ(received->PosStatus, 1);
-    EXPECT_TRUE(form.PendingBalloonNoteId.isEmpty());
+    EXPECT_TRUE(form.Network().PendingBalloonNoteId.isEmpty());
 
     // A later balloon with nothing pending does nothing.
     received->SetVisibleStatus(1);
@@ -392,9 +392,9 @@ TEST_F(ShellTray, BalloonClickAfterTheNoteClosedOnlyClearsThePendingId)
 {
     TfrmStickerMain form;
     TfrmStick *other = Restore(QStringLiteral("other"), 10, 10, 1);
-    form.PendingBalloonNoteId = QStringLiteral("gone");
+    form.Network().PendingBalloonNoteId = QStringLiteral("gone");
     emit form.Tray().messageClicked();
-    EXPECT_TRUE(form.PendingBalloonNoteId.isEmpty());
+    EXPECT_TRUE(form.Network().PendingBalloonNoteId.isEmpty());
     EXPECT_FALSE(other->isVisible());
     EXPECT_EQ(form.Board().FindStickerByID(other->ID), other);
     EXPECT_EQ(form.Board().FindStickerByID(QStringLiteral("gone")), nullptr);
@@ -511,7 +511,7 @@ TEST_F(ShellTray, HintFollowsANoteShownOutsideTheTrayMenu)
     const Case cases[] = {
         {"balloon click",
          [](TfrmStickerMain &form, TfrmStick *s) {
-             form.PendingBalloonNoteId = s->ID;
+             form.Network().PendingBalloonNoteId = s->ID;
              emit form.Tray().Icon()->messageClicked();
          }},
         // What the alarm tick does to bring a hidden note back.
