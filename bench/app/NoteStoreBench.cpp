@@ -169,7 +169,7 @@ void BM_AutoSaveInterfaceBlock(benchmark::State &state)
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        form->Stickers[round % count]->SetNote(QStringLiteral("edited %1").arg(round));
+        form->Board().StickerList()[round % count]->SetNote(QStringLiteral("edited %1").arg(round));
         ++round;
         QElapsedTimer block;
         state.ResumeTiming();

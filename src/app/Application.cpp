@@ -89,7 +89,7 @@ int RunApplication(int &argc, char **argv)
     // Desktops without a tray (GNOME's default) reach the program through a
     // new start and notifications; a Wayland session's global shortcuts go
     // through the desktop portal where it offers them.
-    form->StartTrayWatch();
+    form->Tray().StartWatch();
     if (pv::IsWaylandSession())
         form->UsePortalShortcuts(new pv::PortalShortcuts);
     QObject::connect(&instance, &pv::SingleInstance::requestReceived, form.get(),

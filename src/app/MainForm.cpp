@@ -70,33 +70,6 @@ QString StartupHintText(QKeyCombination newNoteShortcut)
            + QStringLiteral("' to create new note...");
 }
 
-QString ServerStartFailureText(const QString &address, quint16 port, const QString &reason)
-{
-    const QString where = address.isEmpty() ? QStringLiteral("all addresses of this computer") : address;
-    QString why = reason.trimmed();
-    if (why.isEmpty())
-        why = QStringLiteral("Unknown error.");
-    else if (!why.endsWith(QLatin1Char('.')))
-        why += QLatin1Char('.');
-    return QStringLiteral("Notes from other computers cannot arrive: listening on %1, port %2, failed.\n%3")
-        .arg(where)
-        .arg(port)
-        .arg(why);
-}
-
-QList<WelcomeNote> WelcomeNotes(const QString &title)
-{
-    return {
-        {title + QStringLiteral(" Hot Keys:^^Ctrl+Alt+N - Create new note^^")
-             + QStringLiteral("Ctrl+Alt+M - Open Manager window"),
-         180, true},
-        {QStringLiteral("Ostrega thanks you for choosing this product and hopes that ") + title
-             + QStringLiteral(" will become your effective assistant!"),
-         85, true},
-        {title + QStringLiteral(" Manager will help you work with your notes more effectively..."), 5, false},
-    };
-}
-
 QString BugReportSubject(const QString &title, const QString &fileVersion, int osMajor, int osMinor)
 {
     return title + QStringLiteral(" (version %1/%2.%3) bug report").arg(fileVersion).arg(osMajor).arg(osMinor);
@@ -104,34 +77,42 @@ QString BugReportSubject(const QString &title, const QString &fileVersion, int o
 
 } // namespace pv
 
-namespace {
-
-// Hint text for the tray icon: the tool tip breaks lines at the line feed
-// alone, and draws the carriage return that follows as a blank.
-QString TrayToolTip(QString hint)
-{
-    hint.remove(QLatin1Char('\r'));
-    return hint;
-}
-
-} // namespace
-
 TfrmStickerMain::TfrmStickerMain(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmStickerMain"));
     frmStickerMain = this;
+    ConnectBoard();
     FormCreate();
+}
+
+void TfrmStickerMain::ConnectBoard()
+{
+    connect(&m_board, &pv::StickerBoard::notesChanged, this, &TfrmStickerMain::RefreshManager);
+    connect(&m_board, &pv::StickerBoard::visibilityChanged, this, &TfrmStickerMain::RefreshTrayHint);
+    connect(&m_board, &pv::StickerBoard::notesTouched, this, [this] {
+        if (m_storeKeeper)
+            m_storeKeeper->Touch();
+    });
+    connect(&m_board, &pv::StickerBoard::notesSaved, this, [this](const QList<pv::StoredNote> &notes) {
+        if (m_storeKeeper)
+            m_storeKeeper->Saved(notes);
+    });
+    connect(&m_board, &pv::StickerBoard::notesRaised, this, [] { ActivateManager(); });
+    connect(&m_board, &pv::StickerBoard::idle, this, &TfrmStickerMain::RunPendingClose);
+    connect(&m_board, &pv::StickerBoard::errorRaised, this, &TfrmStickerMain::ShowError);
+    connect(&m_board, &pv::StickerBoard::saveFailed, this, [this](const QString &error) {
+        if (EndingSession)
+            qWarning().noquote() << error; // nobody may be there to answer a message box
+        else
+            ShowError(error);
+    });
+    connect(&m_board, &pv::StickerBoard::soundStopRequested, this, [this] { Player->Stop(); });
 }
 
 TfrmStickerMain::~TfrmStickerMain()
 {
     FormDestroy();
-}
-
-QIcon TfrmStickerMain::NoteIcon()
-{
-    return pv::TrayIcon(0);
 }
 
 void TfrmStickerMain::FormCreate()
@@ -140,46 +121,34 @@ void TfrmStickerMain::FormCreate()
     // provider when those views are made; the address book arrives with the
     // network windows.
     setWindowTitle(ProductTitle());
-    setWindowIcon(NoteIcon());
+    setWindowIcon(pv::TrayController::NoteIcon());
     TickCount = 0;
-    Closing = false;
+    m_board.SetClosing(false);
     EndingSession = false;
     ComputerName = GetLocalComputerName();
     pv::SeedRandom(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch()));
     pv::InstallFontSubstitutions();
     // The form itself is never shown, so it needs no tool-window or topmost style.
 
-    Stickers.clear();
     Player = new pv::SoundPlayer(this);
     VersionInfo1 = new TVersionInfo(this);
     VersionInfo1->setObjectName(QStringLiteral("VersionInfo1"));
     VersionInfo1->SetFileName(QCoreApplication::applicationFilePath());
 
-    CreateTrayMenu();
-
-    RzTrayIcon1 = new QSystemTrayIcon(NoteIcon(), this);
-    RzTrayIcon1->setObjectName(QStringLiteral("RzTrayIcon1"));
-    RzTrayIcon1->setToolTip(ProductTitle());
-    RzTrayIcon1->setContextMenu(PopupMenu1);
-    connect(RzTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick)
-            RzTrayIcon1LButtonDblClick();
-    });
-    connect(RzTrayIcon1, &QSystemTrayIcon::messageClicked, this, &TfrmStickerMain::RzTrayIcon1BalloonHintClick);
-    RzTrayIcon1->show();
+    CreateTray();
+    m_network = new pv::NetworkController(Settings, m_board, *m_tray, this);
+    connect(m_tray, &pv::TrayController::messageClicked, m_network, &pv::NetworkController::ShowPendingNote);
+    connect(m_network, &pv::NetworkController::errorRaised, this, &TfrmStickerMain::ShowError);
+    connect(m_network, &pv::NetworkController::soundRequested, this, &TfrmStickerMain::PlaySoundFile);
 
     HotKeys = new pv::GlobalHotKeys(this);
     connect(HotKeys, &pv::GlobalHotKeys::hotKey, this, &TfrmStickerMain::WMHotKey);
-    // Without a tray the balloons go to the desktop's notification service.
-    Notifier = new pv::DesktopNotifier(this);
-
-    TrayBlinker = new pv::TrayIconBlinker(RzTrayIcon1, this);
     m_alarms = std::make_unique<pv::AlarmScheduler>();
-    m_alarmHost = std::make_unique<pv::StickerListAlarmHost>(&Stickers);
+    m_alarmHost = std::make_unique<pv::StickerListAlarmHost>(&m_board.StickerList());
     m_alarmHost->PlaySound = [this](const QString &file) { PlaySoundFile(file); };
-    m_alarmHost->DefaultSound = [this] { return pv::DefaultSoundFile(Settings.DefaultWAV, NotifyWavPath()); };
+    m_alarmHost->DefaultSound = [this] { return pv::DefaultSoundFile(Settings.DefaultWAV, pv::NetworkController::NotifyWavPath()); };
     m_alarmHost->Refresh = [this] { RefreshManager(); };
-    m_alarmHost->Blink = [this](bool blink) { TrayBlinker->SetAnimate(blink); };
+    m_alarmHost->Blink = [this](bool blink) { m_tray->Blinker()->SetAnimate(blink); };
     // "Alarm..." and the bell of every sticker. An alarm window left open
     // past this form plays its sound test without it.
     pv::AlarmWindowServices alarmServices;
@@ -190,21 +159,22 @@ void TfrmStickerMain::FormCreate()
     };
     alarmServices.DefaultWAV = [form] { return form ? form->Settings.DefaultWAV : QString(); };
     alarmServices.DefaultSound = [form] {
-        return pv::DefaultSoundFile(form ? form->Settings.DefaultWAV : QString(), NotifyWavPath());
+        return pv::DefaultSoundFile(form ? form->Settings.DefaultWAV : QString(),
+                                   pv::NetworkController::NotifyWavPath());
     };
     alarmServices.RefreshManager = [form] {
         if (form)
             form->RefreshManager();
     };
-    pv::InstallAlarmWindow(m_stickerContext.Windows, alarmServices);
+    pv::InstallAlarmWindow(StickerContext().Windows, alarmServices);
     // "Show Attachments" and the attachment icon of every sticker.
     pv::AttachWindowServices attachServices;
     attachServices.ChooseFiles = [form](QWidget *parent) {
-        return form ? form->ChooseAttachFiles(parent) : QStringList();
+        return form ? form->m_board.ChooseAttachFiles(parent) : QStringList();
     };
-    pv::InstallAttachmentsWindow(m_stickerContext.Windows, attachServices);
+    pv::InstallAttachmentsWindow(StickerContext().Windows, attachServices);
     // "Send..." of every sticker, F9 in the attachments window and the manager's "Send".
-    m_stickerContext.Windows.RunSendDialog = [this](TfrmStick *sticker) { RunSendDialog(sticker); };
+    StickerContext().Windows.RunSendDialog = [this](TfrmStick *sticker) { m_network->RunSendDialog(sticker); };
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(10000);
@@ -221,27 +191,29 @@ void TfrmStickerMain::FormCreate()
 
     ReadConfigurationSection();
     // The shadow setting read at start counts for the whole run.
-    m_stickerContext.Shadow = OsShadowCapable && Settings.Shadow;
+    StickerContext().Shadow = OsShadowCapable && Settings.Shadow;
 
-    RemoveLeftoverReceivedFiles();
+    m_network->RemoveLeftoverReceivedFiles();
 
     Timer1->start();
     Timer2->start();
 
     if (FirstRun)
-        CreateWelcomeNotes();
+        m_board.CreateWelcomeNotes();
 
     // Saving as the user goes starts once the notes are in: a snapshot taken
     // during the load would store half of them.
     m_storeWriter = new pv::NoteStoreWriter(IniPath, this);
     m_storeWriter->setObjectName(QStringLiteral("NoteStoreWriter"));
+    m_board.SetStoreWriter(m_storeWriter);
     pv::StoreKeeper::Hooks keeperHooks;
-    keeperHooks.Snapshot = [this] { return StoreSnapshot(); };
+    keeperHooks.Snapshot = [this] { return m_board.StoreSnapshot(); };
     // Not while a modal dialog is open: the alarm and attachments windows make
     // their note a normal window for their file chooser, which must not be
     // stored; the key or click that closes the dialog brings the next check.
     keeperHooks.Enabled = [this] {
-        return Settings.AutoSave && !m_loadingNotes && !m_savingNotes && !Closing && !QApplication::activeModalWidget();
+        return Settings.AutoSave && !m_board.IsLoading() && !m_board.IsSaving() && !m_board.IsClosing()
+               && !QApplication::activeModalWidget();
     };
     keeperHooks.ReportFailure = [this](const QString &message) { ShowStoreFailure(message); };
     m_storeKeeper = new pv::StoreKeeper(*m_storeWriter, keeperHooks, this);
@@ -250,27 +222,27 @@ void TfrmStickerMain::FormCreate()
     // What was just read is on disk already: the store is rewritten at the
     // first change, not at the first look (the welcome notes are new).
     if (!FirstRun)
-        m_storeKeeper->Saved(StoreSnapshot());
+        m_storeKeeper->Saved(m_board.StoreSnapshot());
     m_storeKeeper->WatchInput();
     if (Settings.AutoSave)
         CheckStoreWritable();
-    ClosedNoteStore().Purge(QDateTime::currentDateTimeUtc());
+    m_board.ClosedNoteStore().Purge(QDateTime::currentDateTimeUtc());
 
-    LoadAddressBook();
-    LoadPinnedKeys();
+    m_network->LoadAddressBook();
+    m_network->LoadPinnedKeys();
     if (Settings.NetworkEnabled)
-        LoadIdentity();
+        m_network->LoadIdentity();
 
     // The server listens once the notes and the address book are in: a
     // sender must not be let in by a book that is not loaded yet, nor take
     // the ID of a note still to be restored. An explicit listening address
     // is served even on a machine without another network.
     if ((NetworkPresent() || !Settings.ListenAddress.isEmpty()) && Settings.NetworkEnabled
-        && Settings.IncomingConnections && !StartServer()) {
+        && Settings.IncomingConnections && !m_network->StartServer()) {
         if (Timer2->isActive())
-            PendingServerFailure = ServerStartFailure;
+            PendingServerFailure = m_network->ServerStartFailure;
         else
-            ShowInfoBalloon(ServerStartFailure);
+            m_network->ShowInfoBalloon(m_network->ServerStartFailure);
     }
 
     // The desktop session ending saves like a signal does: no exit question.
@@ -278,57 +250,25 @@ void TfrmStickerMain::FormCreate()
             [this](QSessionManager &) { WMEndSession(0); });
 }
 
-void TfrmStickerMain::CreateTrayMenu()
+void TfrmStickerMain::CreateTray()
 {
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    connect(PopupMenu1, &QMenu::aboutToShow, this, &TfrmStickerMain::PopupMenu1Popup);
-
-    auto item = [this](const QString &name, const QString &caption, int image, void (TfrmStickerMain::*handler)()) {
-        QAction *action = PopupMenu1->addAction(caption);
-        action->setObjectName(name);
-        if (image >= 0)
-            action->setIcon(pv::MenuImage(image));
-        connect(action, &QAction::triggered, this, handler);
-        return action;
-    };
-    auto separator = [this](const QString &name) {
-        QAction *action = PopupMenu1->addSeparator();
-        action->setObjectName(name);
-        return action;
-    };
-
-    miAbout = item(QStringLiteral("miAbout"), QStringLiteral("About..."), -1, &TfrmStickerMain::miAboutClick);
-    N1 = separator(QStringLiteral("N1"));
-    miNewSticker =
-        item(QStringLiteral("miNewSticker"), QStringLiteral("New Note..."), 0, &TfrmStickerMain::miNewStickerClick);
-    miManager = item(QStringLiteral("miManager"), QStringLiteral("Manager..."), 17, &TfrmStickerMain::miManagerClick);
-    Settings1 = item(QStringLiteral("Settings1"), QStringLiteral("Settings..."), 4, &TfrmStickerMain::Settings1Click);
-    Help1 = item(QStringLiteral("Help1"), QStringLiteral("Help..."), 18, &TfrmStickerMain::Help1Click);
-    N3 = separator(QStringLiteral("N3"));
-    miShowHidden =
-        item(QStringLiteral("miShowHidden"), QStringLiteral("Show Hidden"), -1, &TfrmStickerMain::miShowHiddenClick);
-    miHideAll = item(QStringLiteral("miHideAll"), QStringLiteral("Hide All"), -1, &TfrmStickerMain::miHideAllClick);
-    N4 = separator(QStringLiteral("N4"));
-    miCloseAll =
-        item(QStringLiteral("miCloseAll"), QStringLiteral("Close All..."), -1, &TfrmStickerMain::miCloseAllClick);
-    miRestoreClosed = PopupMenu1->addAction(QStringLiteral("Restore Closed Note"));
-    miRestoreClosed->setObjectName(QStringLiteral("miRestoreClosed"));
-    connect(miRestoreClosed, &QAction::triggered, this, [this] { RestoreClosedNote(); });
-    miRecentlyClosed = PopupMenu1->addMenu(QStringLiteral("Recently Closed"));
-    miRecentlyClosed->setObjectName(QStringLiteral("miRecentlyClosed"));
-    miRecentlyClosed->menuAction()->setObjectName(QStringLiteral("miRecentlyClosed"));
-    connect(miRecentlyClosed, &QMenu::aboutToShow, this, [this] { FillRecentlyClosedMenu(miRecentlyClosed); });
-    N2 = separator(QStringLiteral("N2"));
-    Exit1 = item(QStringLiteral("Exit1"), QStringLiteral("Exit"), 23, &TfrmStickerMain::Exit1Click);
-
-
-    // The shortcuts are only shown: the global hot keys do the work, and the
-    // form that would own them is never shown.
-    for (QAction *action : {miNewSticker, miManager}) {
-        action->setShortcutContext(Qt::WidgetShortcut);
-        action->setShortcutVisibleInContextMenu(true);
-    }
+    m_tray = new pv::TrayController(this);
+    connect(m_tray, &pv::TrayController::doubleClicked, this, &TfrmStickerMain::RzTrayIcon1LButtonDblClick);
+    connect(m_tray, &pv::TrayController::graceOver, this, &TfrmStickerMain::TrayGraceOver);
+    pv::TrayMenu *menu = m_tray->Menu();
+    connect(menu, &QMenu::aboutToShow, this, &TfrmStickerMain::PopupMenu1Popup);
+    connect(menu, &pv::TrayMenu::aboutChosen, this, [] { ShowAboutBox(); });
+    connect(menu, &pv::TrayMenu::newNoteChosen, this,
+            [this] { NewSticker(StickerContext(), pv::TrayPoint(pv::ScreenSize())); });
+    connect(menu, &pv::TrayMenu::managerChosen, this, &TfrmStickerMain::ShowManager);
+    connect(menu, &pv::TrayMenu::settingsChosen, this, &TfrmStickerMain::Settings1Click);
+    connect(menu, &pv::TrayMenu::helpChosen, this, &TfrmStickerMain::Help1Click);
+    connect(menu, &pv::TrayMenu::showHiddenChosen, &m_board, &pv::StickerBoard::ShowHiddenNotes);
+    connect(menu, &pv::TrayMenu::hideAllChosen, &m_board, &pv::StickerBoard::HideAllNotes);
+    connect(menu, &pv::TrayMenu::closeAllChosen, &m_board, &pv::StickerBoard::CloseAllNotes);
+    connect(menu, &pv::TrayMenu::restoreClosedChosen, &m_board, [this] { m_board.RestoreClosedNote(); });
+    connect(menu, &pv::TrayMenu::recentlyClosedAboutToShow, &m_board, &pv::StickerBoard::FillRecentlyClosedMenu);
+    connect(menu, &pv::TrayMenu::exitChosen, this, &TfrmStickerMain::Exit1Click);
 }
 
 void TfrmStickerMain::ReadConfigurationSection()
@@ -342,25 +282,7 @@ void TfrmStickerMain::ReadConfigurationSection()
 
 void TfrmStickerMain::SetMenuShortCuts()
 {
-    if (miNewSticker)
-        miNewSticker->setShortcut(QKeySequence(Settings.HotKey));
-    if (miManager)
-        miManager->setShortcut(QKeySequence(Settings.ManagerHotKey));
-}
-
-void TfrmStickerMain::CreateWelcomeNotes()
-{
-    const QString created = DateTimeToStr(Now());
-    for (const pv::WelcomeNote &note : pv::WelcomeNotes(ProductTitle())) {
-        pv::NoteRecord record;
-        // The welcome texts mark their line breaks as the store does.
-        record.Note = pv::ExpandLineBreaks(note.text);
-        record.Created = created;
-        record.ColorIndex = note.colorIndex;
-        record.AlphaBlend = note.alphaBlend;
-        RestoreSticker(m_stickerContext, record);
-    }
-    RefreshTrayHint();
+    m_tray->Menu()->SetShortcuts(Settings.HotKey, Settings.ManagerHotKey);
 }
 
 void TfrmStickerMain::FormDestroy()
@@ -368,7 +290,7 @@ void TfrmStickerMain::FormDestroy()
     // Nothing is saved as the user goes while the program comes apart.
     delete std::exchange(m_storeKeeper, nullptr);
     // No connection may hand a sticker over while the list goes.
-    StopServer();
+    m_network->StopServer();
     // An open manager goes first: it reads the list and calls this form.
     if (TfrmManager *manager = frmManager) {
         manager->close();
@@ -377,10 +299,7 @@ void TfrmStickerMain::FormDestroy()
     // The settings dialog's example sticker goes with its dialog.
     CloseSettings();
     // The stickers still open go with the program.
-    const QList<TfrmStick *> remaining = Stickers;
-    Stickers.clear();
-    m_stickersReleased = true;
-    qDeleteAll(remaining);
+    m_board.ReleaseAll();
     if (frmStickerMain == this)
         frmStickerMain = nullptr;
 }
@@ -449,7 +368,7 @@ void TfrmStickerMain::ApplySettings(const TSettingsRec &n)
     Settings.ListenAddress = n.ListenAddress;
     ApplyServerSettings();
 
-    for (TfrmStick *sticker : Stickers) {
+    for (TfrmStick *sticker : m_board.StickerList()) {
         sticker->SetNoteFont(Settings.Font, Settings.FontColor);
         if (transparencyChanged && !OsLayerByHand) {
             sticker->SetAlphaBlend(Settings.Transparent);
@@ -465,10 +384,10 @@ void TfrmStickerMain::ApplyServerSettings()
 {
     // StartServer() restarts a running server, so a new port or address takes effect.
     if (Settings.NetworkEnabled && Settings.IncomingConnections) {
-        if (!StartServer())
-            ShowError(ServerStartFailure);
+        if (!m_network->StartServer())
+            ShowError(m_network->ServerStartFailure);
     } else {
-        StopServer();
+        m_network->StopServer();
     }
 }
 
@@ -499,13 +418,6 @@ bool TfrmStickerMain::WriteConfigurationKey(const QString &key, bool value, QStr
     return ini.Save(error);
 }
 
-void TfrmStickerMain::WriteConfigurationBool(const QString &key, bool value)
-{
-    QString error;
-    if (!WriteConfigurationKey(key, value, &error))
-        ShowError(error);
-}
-
 void TfrmStickerMain::ShowError(const QString &message)
 {
     if (ErrorBox) {
@@ -516,79 +428,6 @@ void TfrmStickerMain::ShowError(const QString &message)
 }
 
 // ---- Note store ------------------------------------------------------------------
-
-QList<QPointer<TfrmStick>> TfrmStickerMain::StickerSnapshot() const
-{
-    QList<QPointer<TfrmStick>> snapshot;
-    snapshot.reserve(Stickers.size());
-    for (TfrmStick *sticker : Stickers)
-        snapshot.append(sticker);
-    return snapshot;
-}
-
-bool TfrmStickerMain::SaveNotes(bool closeAll)
-{
-    if (m_savingNotes)
-        return false;
-    m_savingNotes = true;
-
-    // Taken once: a setting changed or a sticker made while events run
-    // below does not change this save.
-    const bool autoSave = Settings.AutoSave;
-    const QList<QPointer<TfrmStick>> snapshot = autoSave ? StickerSnapshot() : QList<QPointer<TfrmStick>>();
-    QList<pv::StoredNote> notes;
-    notes.reserve(snapshot.size());
-    for (const QPointer<TfrmStick> &sticker : snapshot) {
-        // A sticker destroyed while events ran is left out; the groups stay
-        // consecutive and wincount matches them.
-        if (!sticker)
-            continue;
-        notes.append(sticker->Record());
-        QCoreApplication::processEvents();
-    }
-
-    // Through the writer: a background write still running finishes first,
-    // and one that comes later cannot put older notes back.
-    const pv::NoteStoreWriteResult result = m_storeWriter->WriteNow(notes, autoSave);
-    const bool saved = result.ok;
-    const QString error = result.error;
-    if (saved && autoSave && m_storeKeeper)
-        m_storeKeeper->Saved(notes);
-    if (saved && closeAll && autoSave) {
-        // Each only asks for its removal; the list shrinks later, as they are destroyed.
-        for (const QPointer<TfrmStick> &sticker : snapshot) {
-            if (sticker)
-                sticker->close();
-        }
-    }
-    m_savingNotes = false;
-
-    if (!saved) {
-        if (EndingSession)
-            qWarning().noquote() << error; // nobody may be there to answer a message box
-        else
-            ShowError(error);
-    }
-    RunPendingClose();
-    return saved;
-}
-
-QList<pv::StoredNote> TfrmStickerMain::StoreSnapshot() const
-{
-    QList<pv::StoredNote> notes;
-    notes.reserve(Stickers.size());
-    for (const TfrmStick *sticker : Stickers) {
-        pv::StoredNote note = sticker->Record();
-        // Typing not yet confirmed with Enter is kept too: a crash must not take it.
-        if (sticker->EditState == 1 && sticker->Memo1 && sticker->Memo1->isVisible()) {
-            const QString draft = sticker->Memo1->Text();
-            if (draft != pv::UneditedMarker)
-                note.Note = draft;
-        }
-        notes.append(note);
-    }
-    return notes;
-}
 
 void TfrmStickerMain::CheckStoreWritable()
 {
@@ -629,36 +468,12 @@ void TfrmStickerMain::ShowStoreFailure(const QString &message)
 
 void TfrmStickerMain::LoadNotes()
 {
-    pv::BusyCursor busy;
-    m_loadingNotes = true;
-    const QList<pv::StoredNote> notes = pv::LoadNoteStore(IniPath);
-    // A native window is made with the application's icon, every size of it
-    // sent to the X server, before it takes its own; the notes' own small
-    // icon stands in meanwhile, a fifth of the work of loading many notes.
-    const QIcon applicationIcon = QGuiApplication::windowIcon();
-    QGuiApplication::setWindowIcon(pv::StickerWindowIcon());
-    const auto restoreIcon = qScopeGuard([&applicationIcon] { QGuiApplication::setWindowIcon(applicationIcon); });
-    // Events run between notes, though not after every one: the X server
-    // then maps and paints the notes in batches (painting after every note
-    // made hundreds of notes slow to appear), and the program still answers.
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
-    for (const pv::StoredNote &n : notes) {
-        RestoreSticker(m_stickerContext, n);
-        if (sinceEvents.hasExpired(LoadEventIntervalMs)) {
-            QCoreApplication::processEvents();
-            sinceEvents.restart();
-        }
-    }
-    m_loadingNotes = false;
-    RefreshManager();
-    RefreshTrayHint();
-    RunPendingClose();
+    m_board.LoadNotes(IniPath);
 }
 
 void TfrmStickerMain::RunPendingClose()
 {
-    if (!m_closePending || m_loadingNotes || m_savingNotes)
+    if (!m_closePending || m_board.IsLoading() || m_board.IsSaving())
         return;
     m_closePending = false;
     QTimer::singleShot(0, this, [this] {
@@ -669,237 +484,23 @@ void TfrmStickerMain::RunPendingClose()
 
 // ---- All stickers at once ------------------------------------------------------------
 
-QString TfrmStickerMain::BuildTrayHint() const
-{
-    int shown = 0;
-    int hidden = 0;
-    for (const TfrmStick *sticker : Stickers)
-        (sticker->isVisible() ? shown : hidden)++;
-    return pv::BuildTrayHint(ProductTitle(), shown, hidden, Closing);
-}
-
 void TfrmStickerMain::RefreshTrayHint()
 {
-    if (Closing || !RzTrayIcon1)
+    if (m_board.IsClosing() || !m_tray)
         return;
-    RzTrayIcon1->setToolTip(TrayToolTip(BuildTrayHint()));
-}
-
-void TfrmStickerMain::StickersChanged()
-{
-    if (m_stickersReleased)
-        return;
-    if (m_storeKeeper)
-        m_storeKeeper->Touch();
-    RefreshTrayHint();
-    RefreshManager();
-}
-
-void TfrmStickerMain::StickerVisibilityChanged(TfrmStick *sticker)
-{
-    // The hint only: the manager refreshes where its own commands and the
-    // alarm tick call for it, and keeps its selection there.
-    (void)sticker;
-    if (m_storeKeeper)
-        m_storeKeeper->Touch();
-    if (!m_loadingNotes && !m_bulkVisibility)
-        RefreshTrayHint();
-}
-
-QList<pv::StickerView> TfrmStickerMain::StickerViews() const
-{
-    // Every arrangement puts stickers in place and unrolled first, so each
-    // counts with the size and close button of the full picture.
-    const QSize full = pv::StickerPictures::instance().original(pv::StickerPicture::FullBody).size();
-    QList<pv::StickerView> views;
-    views.reserve(Stickers.size());
-    for (const TfrmStick *s : Stickers) {
-        pv::StickerView view;
-        view.shown = s->isVisible();
-        view.width = full.width();
-        view.height = full.height();
-        view.closeButtonLeft = pv::ArrangeCaptionButtonLefts(full.width(), s->btnClose->width(), s->btnSlide->width(),
-                                                             s->btnTop->width(), s->btnRoll->width())
-                                   .close;
-        views.append(view);
-    }
-    return views;
-}
-
-void TfrmStickerMain::ShowHiddenNotes()
-{
-    const QScopedValueRollback bulk(m_bulkVisibility, true);
-    for (const QPointer<TfrmStick> &sticker : StickerSnapshot()) {
-        if (!sticker || sticker->isVisible())
-            continue;
-        sticker->SetPosStatus(1);
-        sticker->SetFormStatus(1);
-        sticker->SetVisibleStatus(0);
-    }
-    RefreshTrayHint();
-    RefreshManager();
-    ActivateManager();
-}
-
-void TfrmStickerMain::HideAllNotes()
-{
-    const QScopedValueRollback bulk(m_bulkVisibility, true);
-    for (const QPointer<TfrmStick> &sticker : StickerSnapshot()) {
-        // One destroyed while events ran is simply gone.
-        if (!sticker || !sticker->isVisible())
-            continue;
-        sticker->hide();
-        // Already hidden: no zoom towards the tray.
-        sticker->SetVisibleStatus(1);
-        QCoreApplication::processEvents();
-    }
-    RefreshTrayHint();
-    RefreshManager();
-}
-
-void TfrmStickerMain::CloseAllNotes()
-{
-    pv::ConfirmAnswer answer = pv::ConfirmAnswer::Yes;
-    bool dontAskAgain = false;
-    if (Settings.CloseAllNotesConfirm) {
-        const bool questionOpen = frmConfirm != nullptr;
-        if (AskConfirmation(QStringLiteral("Close all notes! Are you sure?"), dontAskAgain))
-            answer = pv::ConfirmAnswer::Yes;
-        else
-            answer = questionOpen ? pv::ConfirmAnswer::NotShown : pv::ConfirmAnswer::No;
-    }
-    const pv::CloseAllDecision decision = pv::DecideCloseAll(Settings.CloseAllNotesConfirm, answer, dontAskAgain);
-    if (!decision.closeNotes)
-        return;
-    if (decision.newConfirmSetting) {
-        QString error;
-        if (!WriteConfigurationKey(QStringLiteral("CloseAllNotesConfirm"), *decision.newConfirmSetting, &error)) {
-            ShowError(error);
-            return;
-        }
-    }
-
-    // Each sticker runs its own close logic and may refuse; the others still close.
-    const QList<QPointer<TfrmStick>> snapshot = StickerSnapshot();
-    for (int i : pv::CloseAllOrder(int(snapshot.size()))) {
-        if (snapshot[i])
-            snapshot[i]->close();
-    }
-    if (decision.newConfirmSetting)
-        Settings.CloseAllNotesConfirm = *decision.newConfirmSetting;
-    RefreshTrayHint();
-    RefreshManager();
-}
-
-void TfrmStickerMain::ShowNextNote(TfrmStick *sticker)
-{
-    const int next = pv::NextNoteIndex(StickerViews(), int(Stickers.indexOf(sticker)));
-    if (next < 0)
-        return;
-    TfrmStick *target = Stickers[next];
-    target->raise();
-    target->activateWindow();
-}
-
-void TfrmStickerMain::HideNoteToTray(TfrmStick *sticker)
-{
-    if (!sticker || !sticker->isVisible())
-        return;
-    const QRect from = sticker->geometry();
-    sticker->hide();
-    pv::DrawAnimatedRects(from, QRect(pv::TrayPoint(pv::ScreenSize()), QSize(0, 0)));
-    StickersChanged();
-}
-
-void TfrmStickerMain::ArrangeNotes(Arrangement arrange)
-{
-    const QList<QPointer<TfrmStick>> snapshot = StickerSnapshot();
-    const pv::Placements placed = arrange(pv::ScreenSize(), StickerViews());
-    for (qsizetype i = 0; i < snapshot.size() && i < placed.size(); ++i) {
-        TfrmStick *sticker = snapshot[i];
-        if (!sticker || !placed[i])
-            continue;
-        sticker->SetPosStatus(1);
-        sticker->SetFormStatus(1);
-        sticker->move(*placed[i]);
-        sticker->raise();
-    }
-    ActivateManager();
-}
-
-void TfrmStickerMain::CascadeNotes()
-{
-    ArrangeNotes(&pv::CascadeNotes);
-}
-
-void TfrmStickerMain::TileTopAndBottom()
-{
-    ArrangeNotes(&pv::TileTopAndBottom);
-}
-
-void TfrmStickerMain::TileSideBySide()
-{
-    ArrangeNotes(&pv::TileSideBySide);
-}
-
-TfrmStick *TfrmStickerMain::FindStickerByID(const QString &id) const
-{
-    for (TfrmStick *sticker : Stickers) {
-        if (sticker->ID == id)
-            return sticker;
-    }
-    return nullptr;
+    m_tray->SetHint(m_board.TrayHint());
 }
 
 // ---- Tray icon and menu --------------------------------------------------------------
 
 void TfrmStickerMain::PopupMenu1Popup()
 {
-    int shown = 0;
-    int hidden = 0;
-    for (const TfrmStick *sticker : Stickers)
-        (sticker->isVisible() ? shown : hidden)++;
-    const pv::TrayMenuEnabling enabling = pv::TrayMenuEnablingFor(shown, hidden);
-    miCloseAll->setEnabled(enabling.closeAll);
-    miShowHidden->setEnabled(enabling.showHidden);
-    miHideAll->setEnabled(enabling.hideAll);
-    const bool closedKept = !ClosedNoteStore().List().isEmpty();
-    miRestoreClosed->setEnabled(closedKept);
-    miRecentlyClosed->menuAction()->setEnabled(closedKept);
+    m_tray->Menu()->UpdateEnabling(m_board.ShownCount(), m_board.HiddenCount(), m_board.HasClosedNotes());
 }
 
 void TfrmStickerMain::RzTrayIcon1LButtonDblClick()
 {
-    NewSticker(m_stickerContext, pv::TrayPoint(pv::ScreenSize()));
-}
-
-void TfrmStickerMain::RzTrayIcon1BalloonHintClick()
-{
-    if (PendingBalloonNoteId.isEmpty())
-        return;
-    TfrmStick *sticker = FindStickerByID(PendingBalloonNoteId);
-    PendingBalloonNoteId.clear();
-    if (!sticker)
-        return;
-    sticker->SetVisibleStatus(0);
-    sticker->SetPosStatus(1);
-    sticker->SetFormStatus(1);
-    sticker->raise();
-}
-
-void TfrmStickerMain::miAboutClick()
-{
-    ShowAboutBox();
-}
-
-void TfrmStickerMain::miNewStickerClick()
-{
-    NewSticker(m_stickerContext, pv::TrayPoint(pv::ScreenSize()));
-}
-
-void TfrmStickerMain::miManagerClick()
-{
-    ShowManager();
+    NewSticker(StickerContext(), pv::TrayPoint(pv::ScreenSize()));
 }
 
 void TfrmStickerMain::Settings1Click()
@@ -912,16 +513,11 @@ void TfrmStickerMain::Help1Click()
     CallHtmlHelp(this, HelpFilePath(), HH_HELP_CONTEXT, pv::kMainHelpTopic);
 }
 
-void TfrmStickerMain::HelpRequest()
-{
-    Help1Click();
-}
-
 void TfrmStickerMain::WMHotKey(int id)
 {
     switch (id) {
     case HotKeyNewNote:
-        NewSticker(m_stickerContext, pv::TrayPoint(pv::ScreenSize()));
+        NewSticker(StickerContext(), pv::TrayPoint(pv::ScreenSize()));
         break;
     case HotKeyManager:
         HotKeyManagerPressed();
@@ -944,28 +540,18 @@ void TfrmStickerMain::ShowManager()
 pv::ManagerContext TfrmStickerMain::ManagerContextFor()
 {
     pv::ManagerContext c;
-    c.Stickers = &m_stickerContext;
-    c.RefreshTrayHint = [this] { RefreshTrayHint(); };
-    c.SaveAll = [this] { SaveNotes(false); };
-    c.ShowHiddenNotes = [this] { ShowHiddenNotes(); };
-    c.HideAllNotes = [this] { HideAllNotes(); };
-    c.CloseAllNotes = [this] { CloseAllNotes(); };
-    c.HasClosedNotes = [this] { return !ClosedNoteStore().List().isEmpty(); };
-    c.RestoreClosedNote = [this] { RestoreClosedNote(); };
-    c.FillRecentlyClosed = [this](QMenu *menu) { FillRecentlyClosedMenu(menu); };
-    c.CascadeNotes = [this] { CascadeNotes(); };
-    c.TileTopAndBottom = [this] { TileTopAndBottom(); };
-    c.TileSideBySide = [this] { TileSideBySide(); };
+    c.Board = &m_board;
     c.Exit = [this] { close(); };
     c.SendBugReport = [this] { SendBugReport(); };
     c.Pulse = [](QWidget *window) { pv::AlarmPulse(window); };
-    c.RunSendDialog = m_stickerContext.Windows.RunSendDialog;
+    c.RunSendDialog = StickerContext().Windows.RunSendDialog;
     // Opened from the manager: no zoom from the tray.
     c.OpenSettings = OpenSettingsDialog ? OpenSettingsDialog : [this] {
         ShowSettings(frmManager ? frmManager->geometry().center() : pv::TrayPoint(pv::ScreenSize()), false,
                      SettingsDialogContext());
     };
-    c.OpenAddressBook = OpenAddressBookEditor ? OpenAddressBookEditor : [this] { ShowAddressBook(false, frmManager); };
+    c.OpenAddressBook =
+        OpenAddressBookEditor ? OpenAddressBookEditor : [this] { m_network->ShowAddressBook(false, frmManager); };
     return c;
 }
 
@@ -981,7 +567,7 @@ void TfrmStickerMain::Timer2Timer()
 {
     Timer2->stop();
     // A tray may still come: without one the hint waits for the grace time.
-    if (WithoutTray() && !m_trayGraceOver) {
+    if (m_tray->WithoutTray() && !m_tray->GraceOver()) {
         m_startupHintPending = true;
         return;
     }
@@ -993,22 +579,22 @@ void TfrmStickerMain::ShowStartupMessage()
     // A server that could not listen matters more than the hint, and a
     // second balloon would hide the first.
     if (!PendingServerFailure.isEmpty()) {
-        ShowInfoBalloon(std::exchange(PendingServerFailure, QString()));
+        m_network->ShowInfoBalloon(std::exchange(PendingServerFailure, QString()));
         return;
     }
-    if (Stickers.isEmpty())
-        ShowTrayMessage(pv::StartupHintText(Settings.HotKey));
+    if (m_board.StickerList().isEmpty())
+        m_tray->ShowMessage(pv::StartupHintText(Settings.HotKey));
 }
 
 void TfrmStickerMain::ComeForward()
 {
     // The form itself is never shown: the visible notes come to the front.
-    for (TfrmStick *sticker : Stickers) {
+    for (TfrmStick *sticker : m_board.StickerList()) {
         if (sticker->isVisible())
             sticker->raise();
     }
     // Without a tray nothing else leads to the program's commands.
-    if (WithoutTray())
+    if (m_tray->WithoutTray())
         ShowManager();
 }
 
@@ -1023,7 +609,7 @@ void TfrmStickerMain::SendBugReport()
 
 void TfrmStickerMain::Timer1Timer()
 {
-    if (Closing)
+    if (m_board.IsClosing())
         return;
     m_alarms->Tick(*m_alarmHost, Now());
     TickCount = m_alarms->TickCount();
@@ -1036,13 +622,6 @@ void TfrmStickerMain::Timer1Timer()
 void TfrmStickerMain::PlaySoundFile(const QString &fileName)
 {
     Player->Play(fileName);
-}
-
-void TfrmStickerMain::StopSound()
-{
-    if (m_stickersReleased)
-        return;
-    Player->Stop();
 }
 
 std::optional<QStringList> TfrmStickerMain::ListFolderFiles(const QString &folder) const
@@ -1103,7 +682,7 @@ void TfrmStickerMain::closeEvent(QCloseEvent *event)
 void TfrmStickerMain::FormClose(bool &closeAllowed)
 {
     closeAllowed = false;
-    if (m_loadingNotes || m_savingNotes || m_inFormClose) {
+    if (m_board.IsLoading() || m_board.IsSaving() || m_inFormClose) {
         // Ending in the middle of a load or save would store half the notes:
         // the close runs once it is done.
         m_closePending = true;
@@ -1136,7 +715,7 @@ void TfrmStickerMain::FormClose(bool &closeAllowed)
     // Open settings are dropped.
     CloseSettings();
 
-    Closing = true;
+    m_board.SetClosing(true);
     if (!SaveNotes(true)) {
         // The previous store is still complete on disk. The user's exit does
         // not complete, so nothing in memory is lost. A hang-up keeps the
@@ -1145,8 +724,8 @@ void TfrmStickerMain::FormClose(bool &closeAllowed)
         // obeyed, with status 1.
         if (!EndingSession || m_endingSignal == SIGHUP) {
             if (EndingSession)
-                ShowTrayMessage(QStringLiteral("Unable to write to %1").arg(IniPath), true);
-            Closing = false;
+                m_tray->ShowMessage(QStringLiteral("Unable to write to %1").arg(IniPath), true);
+            m_board.SetClosing(false);
             EndingSession = false;
             m_endingSignal = 0;
             RefreshTrayHint();
@@ -1155,7 +734,7 @@ void TfrmStickerMain::FormClose(bool &closeAllowed)
         ExitStatus = 1;
     }
 
-    StopServer();
+    m_network->StopServer();
 
     closeAllowed = true;
 }

@@ -1,18 +1,17 @@
 #pragma once
-// The hidden main form: reads the settings at start, owns the tray icon, its
-// menu, the global hot keys and the list of open stickers, makes the welcome
-// notes of the first run, and runs the orderly end of the program.
+// The hidden main form: reads the settings at start, owns the board of open
+// stickers, the tray and the global hot keys, connects them, and runs the
+// orderly end of the program.
 #include "app/CommandLine.h"
-#include "core/AddressBook.h"
+#include "app/NetworkController.h"
+#include "app/TrayController.h"
+#include "app/TrayMenu.h"
 #include "core/Collection.h"
 #include "core/Configuration.h"
 #include "core/NoteStore.h"
-#include "net/AddressBookWindow.h"
-#include "net/ReceivingServer.h"
-#include "net/SendDialog.h"
 #include "settings/SettingsDialog.h"
+#include "sticker/StickerBoard.h"
 #include "sticker/StickerContext.h"
-#include "sticker/StickerHost.h"
 
 #include <QKeyCombination>
 #include <QList>
@@ -59,7 +58,7 @@ class SoundPlayer;
 constexpr int HotKeyNewNote = 1;
 constexpr int HotKeyManager = 2;
 
-class TfrmStickerMain : public QWidget, public pv::StickerHost
+class TfrmStickerMain : public QWidget
 {
     Q_OBJECT
 public:
@@ -96,50 +95,24 @@ public:
     // once this one has let go of its hot keys and tray icon.
     bool RestartRequested = false;
 
-    // ---- Note store ---------------------------------------------------------
-    // Writes every open sticker into the store (only wincount = 0 when
-    // AutoSave is off), letting events run after each one. With closeAll, a
-    // successful save then closes every sticker (not with AutoSave off). A
-    // failed write is reported ("Unable to write to <file>"), closes nothing,
-    // leaves the previous store complete on disk and returns false; so does a
-    // save asked for while another one runs.
-    bool SaveNotes(bool closeAll);
-    // What a restart would show now: every listed sticker's record, with the
-    // text being typed in an open editor.
-    QList<pv::StoredNote> StoreSnapshot() const;
+    // ---- The notes --------------------------------------------------------------
+    // The open stickers and every command on all of them; their host.
+    pv::StickerBoard &Board() { return m_board; }
+    const pv::StickerBoard &Board() const { return m_board; }
+    // Writes the store through the board; a failure shows ("Unable to write
+    // to <file>"), or is only logged while the session ends.
+    bool SaveNotes(bool closeAll) { return m_board.SaveNotes(closeAll); }
     // Saves the store as the user goes (AutoSave on); null before the notes are in.
     pv::StoreKeeper *StoreKeeper() const { return m_storeKeeper; }
-    // Makes a sticker of every stored note, in stored order.
+    // Makes a sticker of every note in the store at IniPath, in stored order.
     void LoadNotes();
 
-    // ---- All stickers at once -------------------------------------------------
+    // The tray icon, its menu, the balloons and the watch for a missing tray.
+    pv::TrayController &Tray() { return *m_tray; }
     // Puts the current hint on the tray icon (not while closing).
     void RefreshTrayHint();
-    // The tray hint for the stickers now open (the title and the counts).
-    QString BuildTrayHint() const;
-    void ShowHiddenNotes();
-    void HideAllNotes();
-    // Asks first when CloseAllNotesConfirm is on; each sticker still runs its
-    // own close logic and may refuse.
-    void CloseAllNotes();
-    // Brings the next shown sticker after this one to the top.
-    void ShowNextNote(TfrmStick *sticker) override;
-    void CascadeNotes();
-    void TileTopAndBottom();
-    void TileSideBySide();
-    // The first listed sticker with exactly this ID, or null.
-    TfrmStick *FindStickerByID(const QString &id) const;
-
-    // ---- Closed notes -------------------------------------------------------------
-    // The notes the user closed lately (UserDataFolder + "closed/"), kept
-    // with their attachments so they can be brought back.
-    pv::ClosedNotes &ClosedNoteStore();
-    // Brings a kept note back (the newest for an empty entry) as a shown
-    // sticker with its files; null when there is none or it failed (the
-    // error shows).
-    TfrmStick *RestoreClosedNote(const QString &entry = QString());
-    // Fills a "Recently Closed" menu with the kept notes, newest first.
-    void FillRecentlyClosedMenu(QMenu *menu);
+    // Refreshes the manager's list when the manager window is open.
+    void RefreshManager();
 
     // ---- Manager window -----------------------------------------------------------
     // Opens the manager window or brings it forward.
@@ -161,97 +134,13 @@ public:
     std::optional<QStringList> ListFolderFiles(const QString &folder) const;
 
     // ---- Network ------------------------------------------------------------------
-    // (Re)starts the receiving server on ListenAddress (empty: LocalIP()) and
-    // DefaultPort; true when it listens. On failure ServerStartFailure says
-    // so for the user, naming the address, the port and the reason; the
-    // callers show it (a balloon at start-up, a message at the settings' OK).
-    bool StartServer();
-    QString ServerStartFailure;
-    // Stops it and ends its connections; true when it no longer listens.
-    bool StopServer();
-    // The access decision for a sender (names upper-cased): plays the
-    // entry's sound and shows its balloon when it asks for them.
-    bool CheckIncoming(const QString &computerName, const QString &address, const QString &userName);
-    // Makes a sticker of a received .pvn file and deletes the file; false
-    // when no sticker was made. A hidden arrival is announced by a balloon.
-    bool ShowReceivedSticker(const QString &file);
-    // The window part of the above: makes the sticker from a note already read.
-    bool ShowReceivedNote(const pv::net::ReceivedNote &note);
-    // The note a received file holds (any thread; touches no window).
-    static std::optional<pv::net::ReceivedNote> ReadReceivedNote(const QString &file, const QString &notifyWav);
-    // The address book in DocumentsDataFolder: read at start-up (a damaged
-    // file is reported and leaves the book empty) and written from its window.
-    void LoadAddressBook();
-    bool SaveAddressBook();
-    void ClearAddressBook() { AddressBook.clear(); }
-    // Path of the book's file.
-    static QString AddressBookPath();
-    // The sound that ships with the program (a received alarm whose sound
-    // file is not on this computer plays it).
-    static QString NotifyWavPath();
-    // The address-book window, modal: in picker mode (the send dialog) the
-    // host chosen with "OK", else empty; in editing mode (the manager) empty.
-    // When the window is open already it comes forward and empty returns.
-    QString ShowAddressBook(bool picker, QWidget *parent = nullptr);
-    // What the address book's windows need of the program.
-    pv::AddressBookContext AddressBookServices();
-    // The send dialog for a sticker, modal (only while NetworkEnabled is on).
-    void RunSendDialog(TfrmStick *sticker);
-    // What the send dialog needs of the program.
-    pv::SendContext SendServices();
-    // Shows an information balloon of the tray icon for 10 s.
-    void ShowInfoBalloon(const QString &text);
-
-    TAddressBook AddressBook;
-    pv::net::ReceivingServer *IdTCPServer = nullptr;
-
-    // Encrypted exchange. This computer's identity in UserDataFolder's
-    // "identity/", made at the first start with networking on; a key that
-    // cannot be read is said once (IdentityError) and never replaced.
-    bool LoadIdentity();
-    std::shared_ptr<const pv::net::ComputerIdentity> Identity;
-    QString IdentityError;
-    // The keys of trusted computers, in UserDataFolder's pinned.res (a
-    // damaged file is said at start-up; its readable lines are kept).
-    pv::net::PinnedKeys PinnedKeys;
-    void LoadPinnedKeys();
-    bool SavePinnedKeys();
-    static QString PinnedKeysPath();
-    // The server's key check for an encrypted sender: pinned, refused (a
-    // changed key, this computer's own), or the "New computer" question,
-    // one at a time (a second first contact meanwhile is refused).
-    void CheckPeerKey(const pv::net::PeerCheck &peer, std::function<void(pv::net::KeyAnswer)> answer);
-    int NewComputerTimeoutMs = pv::net::PairingQuestionMs;
-    QPointer<QWidget> NewComputerWindow;
-    // Announces the server on the local network while it listens, so other
-    // copies' computer browsers list this computer.
-    pv::ServiceAnnouncer *ServiceAnnouncer = nullptr;
-    void UpdateServiceAnnouncement();
-    // The computer browser; empty = TfrmSelectPC (tests hand in their own).
-    std::function<std::optional<pv::PickedComputer>(QWidget *parent)> BrowseComputer;
-    // Called with every information balloon's text (tests watch it).
-    std::function<void(const QString &text)> BalloonShown;
+    // The receiving server, received notes, the address book, the keys and
+    // the send dialog.
+    pv::NetworkController &Network() { return *m_network; }
 
     // ---- Desktops without a tray; command line; portal shortcuts ------------------
     // Carries out a command-line action: this copy's own, or one a new copy handed over.
     void RunStartRequest(const pv::StartRequest &request);
-    // Starts watching whether a tray host is there (the real program; the
-    // in-process tests leave it off). A tray may come some seconds after
-    // the program: only after TrayGraceMs does "no tray" count.
-    void StartTrayWatch();
-    int TrayGraceMs = 8000;
-    // The watch runs and no tray host is there now: balloons become
-    // notifications and a new start shows the manager.
-    bool WithoutTray() const;
-    // Default: QSystemTrayIcon::isSystemTrayAvailable (tests hand in their own).
-    std::function<bool()> TrayAvailable;
-    // A balloon of the tray icon, or without a tray a notification; with
-    // onClick, clicking the notification calls it.
-    void ShowTrayMessage(const QString &text, bool warning = false, std::function<void()> onClick = {});
-    // Where notifications go without a tray (default: the desktop's
-    // notification service). The form owns it.
-    void SetNotifier(pv::Notifier *notifier);
-    pv::Notifier *Notifier = nullptr;
     // Global shortcuts through the desktop portal on a Wayland session where
     // it offers them; null elsewhere. Once its session is there it holds the
     // hot keys instead of the X11 grabs.
@@ -265,28 +154,9 @@ public:
     static inline const QString NoTrayHintShownKey = QStringLiteral("NoTrayHintShown");
 
     // ---- Components ---------------------------------------------------------------
-    QSystemTrayIcon *RzTrayIcon1 = nullptr;
-    QMenu *PopupMenu1 = nullptr;
-    QAction *miAbout = nullptr;
-    QAction *N1 = nullptr;
-    QAction *miNewSticker = nullptr;
-    QAction *miManager = nullptr;
-    QAction *Settings1 = nullptr;
-    QAction *Help1 = nullptr;
-    QAction *N3 = nullptr;
-    QAction *miShowHidden = nullptr;
-    QAction *miHideAll = nullptr;
-    QAction *N4 = nullptr;
-    QAction *miCloseAll = nullptr;
-    QAction *miRestoreClosed = nullptr;
-    QMenu *miRecentlyClosed = nullptr;
-    QAction *N2 = nullptr;
-    QAction *Exit1 = nullptr;
     // Every 10 s: the alarm scheduler's tick.
     QTimer *Timer1 = nullptr;
     QTimer *Timer2 = nullptr;
-    // Cycles the tray icon while a due alarm asks for blinking.
-    pv::TrayIconBlinker *TrayBlinker = nullptr;
     TVersionInfo *VersionInfo1 = nullptr;
     pv::GlobalHotKeys *HotKeys = nullptr;
     pv::SingleInstance *Instance = nullptr;
@@ -296,11 +166,7 @@ public:
 
     // The settings in force.
     TSettingsRec Settings;
-    // Every open sticker, in creation order; the list does not own them.
-    QList<TfrmStick *> Stickers;
     QString ComputerName;
-    // ID of the received hidden note the last balloon announced.
-    QString PendingBalloonNoteId;
     // A failed start of the server at start-up, shown where the start-up
     // hint would go (the tray icon has settled by then, and the hint would
     // replace an earlier balloon).
@@ -310,32 +176,15 @@ public:
     // Owned by the alarm scheduler.
     quint8 TickCount = 0;
 
-    // Set when the program shuts down.
-    bool Closing = false;
     // Set when the session (or a termination signal) ends the program: no exit question.
     bool EndingSession = false;
     // Status the program ends with: 0, or 1 when a termination request
     // ended it although its notes could not be saved.
     int ExitStatus = 0;
 
-    // The generated tray picture.
-    static QIcon NoteIcon();
-
-    // The context every sticker of this form is made with: this form as the
+    // The context every sticker of this form is made with: the board as the
     // host, the windows a sticker opens, the shadow decided at start.
-    pv::StickerContext &StickerContext() { return m_stickerContext; }
-
-    // What the stickers need of the shell.
-    TSettingsRec &StickerSettings() override { return Settings; }
-    QList<TfrmStick *> &StickerList() override { return Stickers; }
-    void StickersChanged() override;
-    void StickerVisibilityChanged(TfrmStick *sticker) override;
-    void RefreshManager() override;
-    void HideNoteToTray(TfrmStick *sticker) override;
-    bool IsClosing() const override { return Closing; }
-    void StopSound() override;
-    void WriteConfigurationBool(const QString &key, bool value) override;
-    bool KeepClosedNote(const pv::NoteRecord &note, const QString &attachmentFolder) override;
+    pv::StickerContext &StickerContext() { return m_board.Context(); }
 
 public slots:
     void WMHotKey(int id);
@@ -354,21 +203,6 @@ public slots:
     // One alarm tick with the current time.
     void Timer1Timer();
 
-    // Tray icon and menu.
-    void PopupMenu1Popup();
-    void RzTrayIcon1LButtonDblClick();
-    void RzTrayIcon1BalloonHintClick();
-    void miAboutClick();
-    void miNewStickerClick();
-    void miManagerClick();
-    void Settings1Click();
-    void Help1Click();
-    void HelpRequest();
-    void miShowHiddenClick() { ShowHiddenNotes(); }
-    void miHideAllClick() { HideAllNotes(); }
-    void miCloseAllClick() { CloseAllNotes(); }
-    void Exit1Click();
-
 signals:
     // The form closed for good: the event loop should end with this status.
     void programEnded(int exitStatus);
@@ -382,32 +216,35 @@ private:
     void FormClose(bool &closeAllowed);
     void FormDestroy();
     void ReadConfigurationSection();
-    void CreateWelcomeNotes();
-    void CreateTrayMenu();
+    // Connects the board's announcements to the tray, the manager and the store keeper.
+    void ConnectBoard();
+    // Makes the tray and connects its icon and menu.
+    void CreateTray();
     void SetMenuShortCuts();
+    // Tray icon and menu.
+    void PopupMenu1Popup();
+    void RzTrayIcon1LButtonDblClick();
+    void Settings1Click();
+    void Help1Click();
+    void Exit1Click();
     void ShowError(const QString &message);
     // Writes one boolean Configuration key; false (with the message) on failure.
     bool WriteConfigurationKey(const QString &key, bool value, QString *error);
     // A close that came while notes were loading or saving runs once they are done.
     void RunPendingClose();
-    // The collection operations' view of the listed stickers.
-    QList<pv::StickerView> StickerViews() const;
-    QList<QPointer<TfrmStick>> StickerSnapshot() const;
-    using Arrangement = QList<std::optional<QPoint>> (*)(QSize, const QList<pv::StickerView> &);
-    void ArrangeNotes(Arrangement arrange);
 
     void HotKeyManagerPressed();
-    // Removes received sticker files that a conversation left behind.
-    void RemoveLeftoverReceivedFiles();
     // Starts or stops the receiving server after the settings changed.
     void ApplyServerSettings();
     // Shows that a new hot key could not be taken.
     void ShowHotKeyFailure(const QString &message);
 
-    pv::StickerContext m_stickerContext{*this};
-    // Set while the stickers still open at exit are deleted: they no longer
-    // refresh the tray or stop sounds on their way out.
-    bool m_stickersReleased = false;
+    // The stickers it lists are deleted at exit, in list order. A member, not
+    // a child: a sticker whose deletion was posted (the settings preview)
+    // still reads its context on the way out.
+    pv::StickerBoard m_board{Settings};
+    pv::TrayController *m_tray = nullptr;
+    pv::NetworkController *m_network = nullptr;
     // A child: its thread ends (after a last waiting write) with the form.
     pv::NoteStoreWriter *m_storeWriter = nullptr;
     pv::StoreKeeper *m_storeKeeper = nullptr;
@@ -418,14 +255,7 @@ private:
     QPointer<QWidget> m_storeFailureBox;
     std::unique_ptr<pv::AlarmScheduler> m_alarms;
     std::unique_ptr<pv::StickerListAlarmHost> m_alarmHost;
-    std::unique_ptr<pv::ClosedNotes> m_closedNotes;
 
-    bool m_loadingNotes = false;
-    // While loading, events run at most this often (milliseconds).
-    static constexpr int LoadEventIntervalMs = 50;
-    // Show Hidden and Hide All refresh once, after their loop.
-    bool m_bulkVisibility = false;
-    bool m_savingNotes = false;
     bool m_inFormClose = false;
     bool m_closePending = false;
     bool m_restarting = false;
@@ -433,11 +263,8 @@ private:
     // The signal that asked the program to end (0: the session manager).
     int m_endingSignal = 0;
 
-    // Without a tray: the watch runs, its grace time is over, the start-up
-    // hint waits for the end of the grace time.
+    // Without a tray the start-up hint waits for the end of the tray's grace time.
     void TrayGraceOver();
-    bool m_trayWatched = false;
-    bool m_trayGraceOver = false;
     bool m_startupHintPending = false;
 };
 
@@ -448,20 +275,6 @@ namespace pv {
 
 // The start-up hint's text, quoting the new-note shortcut.
 QString StartupHintText(QKeyCombination newNoteShortcut);
-
-// What the user is told when the receiving server cannot listen on
-// address:port (an empty address: all of this computer's), and why.
-QString ServerStartFailureText(const QString &address, quint16 port, const QString &reason);
-
-// One welcome note of the first run.
-struct WelcomeNote
-{
-    QString text; // stored form: "^^" for line breaks
-    int colorIndex = 0;
-    bool alphaBlend = true;
-};
-// The three welcome notes, in the order they are made.
-QList<WelcomeNote> WelcomeNotes(const QString &title);
 
 // The bug report's subject: "<title> (version <file version>/<major>.<minor>) bug report".
 QString BugReportSubject(const QString &title, const QString &fileVersion, int osMajor, int osMinor);

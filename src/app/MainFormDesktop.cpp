@@ -21,14 +21,14 @@
 
 void TfrmStickerMain::RunStartRequest(const pv::StartRequest &request)
 {
-    if (Closing)
+    if (m_board.IsClosing())
         return;
     switch (request.action) {
     case pv::StartAction::None:
         ComeForward();
         break;
     case pv::StartAction::NewNote: {
-        TfrmStick *sticker = NewSticker(m_stickerContext, pv::TrayPoint(pv::ScreenSize()));
+        TfrmStick *sticker = NewSticker(StickerContext(), pv::TrayPoint(pv::ScreenSize()));
         if (sticker && !request.text.isEmpty()) {
             sticker->SetNote(request.text);
             // The new note opens in its editor, which must hold the text too:
@@ -52,10 +52,10 @@ void TfrmStickerMain::RunStartRequest(const pv::StartRequest &request)
         Settings1Click();
         break;
     case pv::StartAction::ShowHidden:
-        ShowHiddenNotes();
+        m_board.ShowHiddenNotes();
         break;
     case pv::StartAction::HideAll:
-        HideAllNotes();
+        m_board.HideAllNotes();
         break;
     case pv::StartAction::Exit:
         Exit1Click();
@@ -63,36 +63,20 @@ void TfrmStickerMain::RunStartRequest(const pv::StartRequest &request)
     }
 }
 
-void TfrmStickerMain::StartTrayWatch()
-{
-    if (m_trayWatched)
-        return;
-    m_trayWatched = true;
-    if (!TrayAvailable)
-        TrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-    QTimer::singleShot(TrayGraceMs, this, &TfrmStickerMain::TrayGraceOver);
-}
-
-bool TfrmStickerMain::WithoutTray() const
-{
-    return m_trayWatched && TrayAvailable && !TrayAvailable();
-}
-
 void TfrmStickerMain::TrayGraceOver()
 {
-    m_trayGraceOver = true;
-    if (Closing)
+    if (m_board.IsClosing())
         return;
     if (m_startupHintPending) {
         m_startupHintPending = false;
         ShowStartupMessage();
     }
-    if (!WithoutTray())
+    if (!m_tray->WithoutTray())
         return;
     const IniFile ini(IniPath);
     if (ini.ReadBool(pv::ConfigurationSection, NoTrayHintShownKey, false))
         return;
-    ShowTrayMessage(NoTrayHintText(Settings.ManagerHotKey));
+    m_tray->ShowMessage(NoTrayHintText(Settings.ManagerHotKey));
     // Said once; a store that cannot be written only means it is said again.
     const QMutexLocker lock(&IniFile::WriteMutex());
     IniFile update(IniPath);
@@ -108,28 +92,6 @@ QString TfrmStickerMain::NoTrayHintText(QKeyCombination managerShortcut)
         text += QStringLiteral("press ") + ShortCutToText(managerShortcut) + QStringLiteral(" or ");
     text += QStringLiteral("start ") + title + QStringLiteral(" again to open it.");
     return text;
-}
-
-void TfrmStickerMain::ShowTrayMessage(const QString &text, bool warning, std::function<void()> onClick)
-{
-    if (WithoutTray()) {
-        if (Notifier)
-            Notifier->Notify(ProductTitle(), text, std::move(onClick));
-        return;
-    }
-    if (RzTrayIcon1)
-        RzTrayIcon1->showMessage(ProductTitle(), text,
-                                 warning ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information, 10000);
-}
-
-void TfrmStickerMain::SetNotifier(pv::Notifier *notifier)
-{
-    if (Notifier == notifier)
-        return;
-    delete Notifier;
-    Notifier = notifier;
-    if (Notifier)
-        Notifier->setParent(this);
 }
 
 void TfrmStickerMain::UsePortalShortcuts(pv::PortalShortcuts *portal)

@@ -36,21 +36,21 @@ pv::SettingsContext TfrmStickerMain::SettingsDialogContext()
 {
     pv::SettingsContext c;
     c.Settings = [this]() -> const TSettingsRec & { return Settings; };
-    c.Stickers = &m_stickerContext;
+    c.Stickers = &StickerContext();
     c.ApplySettings = [this](const TSettingsRec &record) { ApplySettings(record); };
     c.SaveConfiguration = [this] { return SaveConfiguration(); };
     c.PlaySoundFile = [this](const QString &file) { PlaySoundFile(file); };
-    c.StopSound = [this] { StopSound(); };
+    c.StopSound = [this] { m_board.StopSound(); };
     // After the dialog's own handler has returned: the dialog goes with the program.
     c.Restart = [this] { QTimer::singleShot(0, this, [this] { RestartProgram(); }); };
     c.SuspendHotKeys = [this](bool suspend) { SuspendHotKeys(suspend); };
     c.HotKeysWork = [this] { return HotKeysWork(); };
     c.KeyFingerprint = [this] {
         if (Settings.NetworkEnabled)
-            LoadIdentity();
-        return Identity ? pv::net::GroupedFingerprint(Identity->Fingerprint) : QString();
+            m_network->LoadIdentity();
+        return m_network->Identity ? pv::net::GroupedFingerprint(m_network->Identity->Fingerprint) : QString();
     };
-    c.KeyProblem = [this] { return IdentityError; };
+    c.KeyProblem = [this] { return m_network->IdentityError; };
     return c;
 }
 

@@ -9,6 +9,7 @@
 #include "core/StickerLayout.h"
 #include "core/Utils.h"
 #include "sticker/StickForm.h"
+#include "sticker/StickerBoard.h"
 #include "sticker/StickerHost.h"
 #include "sticker/StickerPictures.h"
 #include "sticker/WindowEffects.h"
@@ -144,7 +145,7 @@ TfrmManager::~TfrmManager()
 
 pv::StickerHost &TfrmManager::Host() const
 {
-    return m_context.Stickers->Host;
+    return *m_context.Board;
 }
 
 QList<TfrmStick *> TfrmManager::Stickers() const
@@ -332,7 +333,8 @@ void TfrmManager::CreateMenus()
         };
     };
     connect(miNew, &QAction::triggered, this, &TfrmManager::btnNewClick);
-    connect(Saveall1, &QAction::triggered, this, call(m_context.SaveAll));
+    pv::StickerBoard *board = m_context.Board;
+    connect(Saveall1, &QAction::triggered, board, [board] { board->SaveNotes(false); });
     connect(Settings1, &QAction::triggered, this, &TfrmManager::Settings1Click);
     connect(AddressBook1, &QAction::triggered, this, &TfrmManager::AddressBook1Click);
     connect(CloseManager1, &QAction::triggered, this, &QWidget::close);
@@ -345,17 +347,15 @@ void TfrmManager::CreateMenus()
     connect(miAlarmSettings, &QAction::triggered, this, &TfrmManager::AlarmForSelected);
     connect(miHide, &QAction::triggered, this, &TfrmManager::HideSelected);
     connect(miClose, &QAction::triggered, this, &TfrmManager::CloseSelected);
-    connect(Cascade1, &QAction::triggered, this, call(m_context.CascadeNotes));
-    connect(Tile, &QAction::triggered, this, call(m_context.TileTopAndBottom));
-    connect(TileSidebySide, &QAction::triggered, this, call(m_context.TileSideBySide));
-    connect(miShowHidden, &QAction::triggered, this, call(m_context.ShowHiddenNotes));
-    connect(miHideAll, &QAction::triggered, this, call(m_context.HideAllNotes));
-    connect(miCloseAll, &QAction::triggered, this, call(m_context.CloseAllNotes));
-    connect(miRestoreClosed, &QAction::triggered, this, call(m_context.RestoreClosedNote));
-    connect(miRecentlyClosed, &QMenu::aboutToShow, this, [this] {
-        if (m_context.FillRecentlyClosed)
-            m_context.FillRecentlyClosed(miRecentlyClosed);
-    });
+    connect(Cascade1, &QAction::triggered, board, &pv::StickerBoard::CascadeNotes);
+    connect(Tile, &QAction::triggered, board, &pv::StickerBoard::TileTopAndBottom);
+    connect(TileSidebySide, &QAction::triggered, board, &pv::StickerBoard::TileSideBySide);
+    connect(miShowHidden, &QAction::triggered, board, &pv::StickerBoard::ShowHiddenNotes);
+    connect(miHideAll, &QAction::triggered, board, &pv::StickerBoard::HideAllNotes);
+    connect(miCloseAll, &QAction::triggered, board, &pv::StickerBoard::CloseAllNotes);
+    connect(miRestoreClosed, &QAction::triggered, board, [board] { board->RestoreClosedNote(); });
+    connect(miRecentlyClosed, &QMenu::aboutToShow, this,
+            [this] { m_context.Board->FillRecentlyClosedMenu(miRecentlyClosed); });
     connect(Help1, &QAction::triggered, this, &TfrmManager::Help1Click);
     connect(HomePage1, &QAction::triggered, this, &TfrmManager::HomePage1Click);
     connect(BugReport1, &QAction::triggered, this, call(m_context.SendBugReport));
@@ -667,9 +667,9 @@ void TfrmManager::UpdateEnabling()
     miShowHidden->setEnabled(e.showHidden);
     miHideAll->setEnabled(e.hideAll);
     miOrder->setEnabled(e.order);
-    const bool closedKept = m_context.HasClosedNotes && m_context.HasClosedNotes();
-    miRestoreClosed->setEnabled(closedKept && bool(m_context.RestoreClosedNote));
-    miRecentlyClosed->menuAction()->setEnabled(closedKept && bool(m_context.FillRecentlyClosed));
+    const bool closedKept = m_context.Board->HasClosedNotes();
+    miRestoreClosed->setEnabled(closedKept);
+    miRecentlyClosed->menuAction()->setEnabled(closedKept);
     // Windows that are not part of the program stay greyed.
     RzToolButton5->setEnabled(bool(m_context.OpenSettings));
     Settings1->setEnabled(bool(m_context.OpenSettings));
@@ -729,8 +729,7 @@ void TfrmManager::ShowSelected()
             BringNoteForward(s);
         const int row = SelectedRow();
         RefreshList();
-        if (m_context.RefreshTrayHint)
-            m_context.RefreshTrayHint();
+        m_context.Board->AnnounceVisibility();
         SelectRow(row);
         break;
     }
@@ -758,8 +757,7 @@ void TfrmManager::HideSelected()
         s->SetVisibleStatus(1);
         SelectRow(row);
     }
-    if (m_context.RefreshTrayHint)
-        m_context.RefreshTrayHint();
+    m_context.Board->AnnounceVisibility();
 }
 
 void TfrmManager::CloseSelected()
@@ -799,7 +797,7 @@ void TfrmManager::AlarmForSelected()
 
 void TfrmManager::btnNewClick()
 {
-    NewSticker(*m_context.Stickers, mapToGlobal(QPoint(0, 0)));
+    NewSticker(m_context.Board->Context(), mapToGlobal(QPoint(0, 0)));
 }
 
 void TfrmManager::Settings1Click()

@@ -25,33 +25,17 @@ class TfrmStick;
 
 namespace pv {
 
+class StickerBoard;
 class StickerHost;
-struct StickerContext;
 
 // What the manager needs of the program around it. The main form fills it
 // in; tests pass their own. A window opener left empty means that window is
 // not part of the program: its commands stay greyed and do nothing.
 struct ManagerContext
 {
-    // The stickers' context: its host has the settings in force and the list
-    // of open stickers; new notes are made in it. Required.
-    StickerContext *Stickers = nullptr;
-    // Puts the current hint on the tray icon.
-    std::function<void()> RefreshTrayHint;
-    // "Save All": writes the note store without closing anything.
-    std::function<void()> SaveAll;
-    std::function<void()> ShowHiddenNotes;
-    std::function<void()> HideAllNotes;
-    std::function<void()> CloseAllNotes;
-    // Notes the user closed are kept: whether any is, bringing back the
-    // newest, and filling a menu with them (each item brings its note back).
-    // Empty: the commands stay greyed.
-    std::function<bool()> HasClosedNotes;
-    std::function<void()> RestoreClosedNote;
-    std::function<void(QMenu *)> FillRecentlyClosed;
-    std::function<void()> CascadeNotes;
-    std::function<void()> TileTopAndBottom;
-    std::function<void()> TileSideBySide;
+    // The open stickers and the commands on all of them; new notes are made
+    // in its sticker context. Required.
+    StickerBoard *Board = nullptr;
     // "Exit...": ends the program (with its own question).
     std::function<void()> Exit;
     std::function<void()> SendBugReport;

@@ -21,7 +21,7 @@ protected:
         ClearDocuments();
         form = std::make_unique<TfrmStickerMain>();
         form->ErrorBox = [this](const QString &message) { errors << message; };
-        form->BalloonShown = [this](const QString &text) { balloons << text; };
+        form->Network().BalloonShown = [this](const QString &text) { balloons << text; };
         TSettingsRec s = form->Settings;
         s.NetworkEnabled = true;
         s.IncomingConnections = true;
@@ -29,8 +29,8 @@ protected:
         s.ListenAddress = QStringLiteral("127.0.0.2");
         s.DefaultPort = 0; // any free port
         form->ApplySettings(s);
-        ASSERT_TRUE(form->IdTCPServer && form->IdTCPServer->IsListening());
-        port = form->IdTCPServer->Port();
+        ASSERT_TRUE(form->Network().IdTCPServer && form->Network().IdTCPServer->IsListening());
+        port = form->Network().IdTCPServer->Port();
     }
 
     void TearDown() override
@@ -58,7 +58,7 @@ protected:
         const quint16 p = port;
         const QByteArray replies =
             RunBeside<QByteArray>([p, bytes, replyLines] { return RawExchange(QStringLiteral("127.0.0.2"), p, bytes, replyLines); });
-        WaitUntil([this] { return form->IdTCPServer->ActiveConnections() == 0; });
+        WaitUntil([this] { return form->Network().IdTCPServer->ActiveConnections() == 0; });
         return replies;
     }
 

@@ -319,13 +319,13 @@ TEST_F(MainFormAlarms, Timer1TicksOverTheStickerListAndTheTrayBlinks)
     EXPECT_EQ(due->PosStatus, 1);
     EXPECT_EQ(due->x(), 300);
     EXPECT_EQ(form->TickCount, quint8(ticks + 1));
-    EXPECT_TRUE(form->TrayBlinker->Animate());
+    EXPECT_TRUE(form->Tray().Blinker()->Animate());
 
     // Disarmed: the next tick stops the blinking on the normal icon.
     due->SetAlarmEnabled(false);
     form->Timer1Timer();
-    EXPECT_FALSE(form->TrayBlinker->Animate());
-    EXPECT_EQ(form->TrayBlinker->IconIndex(), 0);
+    EXPECT_FALSE(form->Tray().Blinker()->Animate());
+    EXPECT_EQ(form->Tray().Blinker()->IconIndex(), 0);
 
     form.reset();
 }

@@ -36,10 +36,10 @@ protected:
     RecordingNotifier *WatchTray(TfrmStickerMain &form, const bool &tray, int graceMs = 50)
     {
         auto *notifier = new RecordingNotifier;
-        form.SetNotifier(notifier);
-        form.TrayAvailable = [&tray] { return tray; };
-        form.TrayGraceMs = graceMs;
-        form.StartTrayWatch();
+        form.Tray().SetNotifier(notifier);
+        form.Tray().TrayAvailable = [&tray] { return tray; };
+        form.Tray().GraceMs = graceMs;
+        form.Tray().StartWatch();
         return notifier;
     }
 
@@ -66,7 +66,7 @@ TEST_F(Desktops, CommandLineActionsRunTheirCommands)
     TfrmStickerMain form;
     TfrmStick *shown = Restore(QStringLiteral("shown"));
     TfrmStick *hidden = Restore(QStringLiteral("hidden"), 40, 40, 1);
-    ASSERT_EQ(form.Stickers.size(), 2);
+    ASSERT_EQ(form.Board().StickerList().size(), 2);
 
     form.RunStartRequest({pv::StartAction::ShowHidden, QString()});
     EXPECT_TRUE(hidden->isVisible());
@@ -87,8 +87,8 @@ TEST_F(Desktops, NewNoteWithTextIsMadeAndStoredAtOnce)
 {
     TfrmStickerMain form;
     form.RunStartRequest({pv::StartAction::NewNote, QStringLiteral("buy milk\nand bread")});
-    ASSERT_EQ(form.Stickers.size(), 1);
-    TfrmStick *note = form.Stickers.first();
+    ASSERT_EQ(form.Board().StickerList().size(), 1);
+    TfrmStick *note = form.Board().StickerList().first();
     EXPECT_TRUE(note->isVisible());
     EXPECT_EQ(note->Note(), QStringLiteral("buy milk\nand bread"));
     // Handed to the store's writer at once, written on its thread.
@@ -102,8 +102,8 @@ TEST_F(Desktops, NewNoteWithTextIsMadeAndStoredAtOnce)
 
     // Without text: an empty note to type in, as the hot key makes.
     form.RunStartRequest({pv::StartAction::NewNote, QString()});
-    ASSERT_EQ(form.Stickers.size(), 2);
-    EXPECT_TRUE(form.Stickers.last()->Note().isEmpty());
+    ASSERT_EQ(form.Board().StickerList().size(), 2);
+    EXPECT_TRUE(form.Board().StickerList().last()->Note().isEmpty());
 }
 
 // The new note opens in its editor: however that edit ends, the note keeps
@@ -124,8 +124,8 @@ TEST_F(Desktops, NewNoteWithTextKeepsItWhenItsEditEnds)
         TfrmStickerMain form;
         form.RunStartRequest({pv::StartAction::NewNote, QStringLiteral("call Anna\nat five")});
         // (The notes of the cases before come back from the store.)
-        ASSERT_FALSE(form.Stickers.isEmpty());
-        QPointer<TfrmStick> note = form.Stickers.last();
+        ASSERT_FALSE(form.Board().StickerList().isEmpty());
+        QPointer<TfrmStick> note = form.Board().StickerList().last();
         ASSERT_EQ(note->EditState, 1);
         ASSERT_NE(note->Memo1, nullptr);
         QTest::keyClick(note->Memo1, c.key, c.modifiers);
@@ -146,15 +146,15 @@ TEST_F(Desktops, WithoutATrayBalloonsBecomeNotificationsAndTheClickShowsTheNote)
     TfrmStick *received = Restore(QStringLiteral("received"), 50, 50, 1, 2, 1, TAlarmRecord(),
                                   QStringLiteral("10.1.1.1"), QStringLiteral("bob"));
     received->ID = QStringLiteral("10.1.1.1-35141224171405");
-    form.PendingBalloonNoteId = received->ID;
-    form.ShowInfoBalloon(QStringLiteral("Sender: bob (10.1.1.1)\nClick here to view this note..."));
+    form.Network().PendingBalloonNoteId = received->ID;
+    form.Network().ShowInfoBalloon(QStringLiteral("Sender: bob (10.1.1.1)\nClick here to view this note..."));
     ASSERT_EQ(notifier->shown.size(), 1);
     EXPECT_EQ(notifier->shown.first().title, ProductTitle());
     EXPECT_EQ(notifier->shown.first().text, QStringLiteral("Sender: bob (10.1.1.1)\nClick here to view this note..."));
 
     // Another balloon came meanwhile; the click still shows the note it announced.
-    form.PendingBalloonNoteId.clear();
-    form.ShowInfoBalloon(QStringLiteral("Incoming connection from bob"));
+    form.Network().PendingBalloonNoteId.clear();
+    form.Network().ShowInfoBalloon(QStringLiteral("Incoming connection from bob"));
     ASSERT_EQ(notifier->shown.size(), 2);
     EXPECT_FALSE(notifier->Click(1)); // nothing to show: no click offered
     ASSERT_TRUE(notifier->Click(0));
@@ -164,7 +164,7 @@ TEST_F(Desktops, WithoutATrayBalloonsBecomeNotificationsAndTheClickShowsTheNote)
 
     // With a tray the balloon shows there, not as a notification.
     tray = true;
-    form.ShowInfoBalloon(QStringLiteral("Incoming connection from bob"));
+    form.Network().ShowInfoBalloon(QStringLiteral("Incoming connection from bob"));
     EXPECT_EQ(notifier->shown.size(), 2);
 }
 
@@ -252,7 +252,7 @@ TEST_F(Desktops, PortalShortcutsMakeNotesAndFollowTheSettings)
                   pv::PortalShortcuts::PreferredTrigger(form.Settings.ManagerHotKey));
 
         portal.Activate(QStringLiteral("new-note"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.Stickers.size() == 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.Board().StickerList().size() == 1; }, 5000));
         portal.Activate(QStringLiteral("manager"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return ManagerShown(); }, 5000));
         CloseManager();
@@ -290,7 +290,7 @@ TEST_F(Desktops, PortalThatFailsLeavesTheProgramWorking)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shortcuts->CurrentState() == pv::PortalShortcuts::State::Failed; }, 5000));
     EXPECT_FALSE(form.HotKeysWork());
     form.RunStartRequest({pv::StartAction::NewNote, QStringLiteral("still works")});
-    ASSERT_EQ(form.Stickers.size(), 1);
+    ASSERT_EQ(form.Board().StickerList().size(), 1);
     TSettingsRec changed = form.Settings;
     changed.AutoSave = !changed.AutoSave;
     form.ApplySettings(changed);

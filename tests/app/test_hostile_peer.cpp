@@ -181,7 +181,7 @@ class FloodTest : public ReceivingServerTest, public ::testing::WithParamInterfa
 
 TEST_P(FloodTest, MemoryStaysBoundedWhileTheFloodIsRead)
 {
-    form->IdTCPServer->SetTimeouts(pv::net::Timeouts{5000, 1000, 1000, 8 * 1024, 0});
+    form->Network().IdTCPServer->SetTimeouts(pv::net::Timeouts{5000, 1000, 1000, 8 * 1024, 0});
     const Flood flood = GetParam();
     const quint16 p = port;
     const qint64 Goal = flood.goal;
@@ -219,8 +219,8 @@ TEST_P(FloodTest, MemoryStaysBoundedWhileTheFloodIsRead)
                 sent.bytes / MiB, sent.connections, clock.elapsed() / 1000.0, double(grown) / MiB);
     EXPECT_GE(sent.bytes, Goal);
     EXPECT_LT(grown, 40 * MiB);
-    EXPECT_TRUE(form->Stickers.isEmpty());
-    ASSERT_TRUE(WaitUntil([&] { return form->IdTCPServer->ActiveConnections() == 0; }));
+    EXPECT_TRUE(form->Board().StickerList().isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return form->Network().IdTCPServer->ActiveConnections() == 0; }));
     EXPECT_TRUE(DocumentEntries().filter(QStringLiteral(".pvn")).isEmpty());
 }
 
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(ReceivingServer, FloodTest, ::testing::ValuesIn(Floods(
 TEST_F(ReceivingServerTest, TricklingConnectionsFromSeveralAddressesDoNotLockARealSenderOut)
 {
     // A step may take 1.5 s and a connection 4 s (plus what its bytes earn).
-    form->IdTCPServer->SetTimeouts(pv::net::Timeouts{5000, 1500, 1500, 8 * 1024, 4000});
+    form->Network().IdTCPServer->SetTimeouts(pv::net::Timeouts{5000, 1500, 1500, 8 * 1024, 4000});
     const quint16 p = port;
     constexpr int Addresses = 8;
     constexpr int Tricklers = pv::net::MaxConversations;
@@ -264,7 +264,7 @@ TEST_F(ReceivingServerTest, TricklingConnectionsFromSeveralAddressesDoNotLockARe
             if (fd >= 0)
                 ::close(fd);
     });
-    if (!WaitUntil([&] { return form->IdTCPServer->ActiveConnections() == Tricklers; }, 10000)) {
+    if (!WaitUntil([&] { return form->Network().IdTCPServer->ActiveConnections() == Tricklers; }, 10000)) {
         stop = true;
         trickle.join();
         FAIL() << "the trickling connections did not take every slot";
@@ -287,15 +287,15 @@ TEST_F(ReceivingServerTest, TricklingConnectionsFromSeveralAddressesDoNotLockARe
                 admittedMs / 1000.0, Tricklers, Addresses, reconnects.load());
     EXPECT_TRUE(result.Success) << result.Text.toStdString();
     EXPECT_EQ(result.Text, pv::net::TransferredText);
-    ASSERT_TRUE(WaitUntil([&] { return form->Stickers.size() == 1; }));
-    EXPECT_EQ(form->Stickers[0]->Note(), QStringLiteral("got in"));
+    ASSERT_TRUE(WaitUntil([&] { return form->Board().StickerList().size() == 1; }));
+    EXPECT_EQ(form->Board().StickerList()[0]->Note(), QStringLiteral("got in"));
 }
 
 TEST_F(ReceivingServerTest, OneAddressGetsAtMostItsShareOfTheSlots)
 {
     const quint16 p = port;
     constexpr int Tries = pv::net::MaxConversationsPerAddress + 4;
-    QSignalSpy refused(form->IdTCPServer, &pv::net::ReceivingServer::connectionRefused);
+    QSignalSpy refused(form->Network().IdTCPServer, &pv::net::ReceivingServer::connectionRefused);
     const std::vector<int> fds = RunBeside<std::vector<int>>([p] {
         std::vector<int> opened;
         for (int i = 0; i < Tries; ++i)
@@ -314,7 +314,7 @@ TEST_F(ReceivingServerTest, OneAddressGetsAtMostItsShareOfTheSlots)
         return count;
     };
     EXPECT_TRUE(WaitUntil([&] {
-        return form->IdTCPServer->ActiveConnections() + form->IdTCPServer->WaitingConnections() + refused.count()
+        return form->Network().IdTCPServer->ActiveConnections() + form->Network().IdTCPServer->WaitingConnections() + refused.count()
                == Tries;
     }));
     EXPECT_TRUE(WaitUntil([&] { return closed() == refused.count(); }));
@@ -329,8 +329,8 @@ TEST_F(ReceivingServerTest, OneAddressGetsAtMostItsShareOfTheSlots)
 TEST_F(ReceivingServerTest, ASenderCreatesAtMostItsShareOfNotesInAWindow)
 {
     qint64 now = 0;
-    form->IdTCPServer->SetClock([&now] { return now; });
-    form->IdTCPServer->SetArrivalLimit(3, 1500);
+    form->Network().IdTCPServer->SetClock([&now] { return now; });
+    form->Network().IdTCPServer->SetArrivalLimit(3, 1500);
     const auto send = [&](const QByteArray &id) {
         return Exchange(NoteConversation(id, NoteText("n", 0, id)), 5);
     };
@@ -338,20 +338,20 @@ TEST_F(ReceivingServerTest, ASenderCreatesAtMostItsShareOfNotesInAWindow)
     EXPECT_EQ(send("R2"), Replies(5));
     EXPECT_EQ(send("R3"), Replies(5));
     // The fourth within the window is refused at the door; nothing asks the user.
-    form->AddressBook = {TBookRecord{QStringLiteral("ann"), QStringLiteral("DESK"), QString(), false, false,
+    form->Network().AddressBook = {TBookRecord{QStringLiteral("ann"), QStringLiteral("DESK"), QString(), false, false,
                                      QString(), true}};
     EXPECT_TRUE(send("R4").startsWith("NO!\r\n"));
     EXPECT_TRUE(balloons.isEmpty());
-    EXPECT_EQ(form->Stickers.size(), 3);
+    EXPECT_EQ(form->Board().StickerList().size(), 3);
     // A conversation that makes no sticker does not use up the share.
-    form->AddressBook.clear();
+    form->Network().AddressBook.clear();
     now = 1600;
     EXPECT_EQ(Exchange(NoteConversation("BAD", "Left=not a number\r\n")), Replies(5));
-    EXPECT_EQ(form->Stickers.size(), 3);
+    EXPECT_EQ(form->Board().StickerList().size(), 3);
     EXPECT_EQ(send("R5"), Replies(5));
     EXPECT_EQ(send("R6"), Replies(5));
     EXPECT_EQ(send("R7"), Replies(5));
-    EXPECT_EQ(form->Stickers.size(), 6);
+    EXPECT_EQ(form->Board().StickerList().size(), 6);
 }
 
 namespace {
@@ -381,20 +381,20 @@ QByteArray ExchangeFrom(const char *from, quint16 port, const QByteArray &bytes,
 TEST_F(ReceivingServerTest, AddressesWhoseArrivalsLeftTheWindowAreNoLongerCounted)
 {
     qint64 now = 0;
-    form->IdTCPServer->SetClock([&now] { return now; });
-    form->IdTCPServer->SetArrivalLimit(2, 1000);
+    form->Network().IdTCPServer->SetClock([&now] { return now; });
+    form->Network().IdTCPServer->SetArrivalLimit(2, 1000);
     const quint16 p = port;
     const auto sendFrom = [&](const char *from, const QByteArray &id) {
         const QByteArray bytes = NoteConversation(id, NoteText("n", 0, id));
         const QByteArray replies = RunBeside<QByteArray>([&] { return ExchangeFrom(from, p, bytes, 5); });
-        WaitUntil([this] { return form->IdTCPServer->ActiveConnections() == 0; });
+        WaitUntil([this] { return form->Network().IdTCPServer->ActiveConnections() == 0; });
         return replies;
     };
     // Many senders, one note each.
     const char *many[] = {"127.0.6.1", "127.0.6.2", "127.0.6.3", "127.0.6.4", "127.0.6.5"};
     for (const char *from : many)
         EXPECT_EQ(sendFrom(from, "M"), Replies(5)) << from;
-    EXPECT_EQ(form->IdTCPServer->CountedAddresses(), 5);
+    EXPECT_EQ(form->Network().IdTCPServer->CountedAddresses(), 5);
 
     // One more a little before the window has passed, then, after it, a
     // newcomer: the five are forgotten, the recent one is still counted.
@@ -402,17 +402,17 @@ TEST_F(ReceivingServerTest, AddressesWhoseArrivalsLeftTheWindowAreNoLongerCounte
     EXPECT_EQ(sendFrom("127.0.6.9", "R"), Replies(5));
     now = 1001;
     EXPECT_EQ(sendFrom("127.0.6.10", "N"), Replies(5));
-    EXPECT_EQ(form->IdTCPServer->CountedAddresses(), 2);
+    EXPECT_EQ(form->Network().IdTCPServer->CountedAddresses(), 2);
     // And still limited: its earlier note counts within the window.
     EXPECT_EQ(sendFrom("127.0.6.9", "R"), Replies(5));
     EXPECT_TRUE(sendFrom("127.0.6.9", "R").startsWith("NO!\r\n"));
-    EXPECT_EQ(form->Stickers.size(), 8);
+    EXPECT_EQ(form->Board().StickerList().size(), 8);
 
     // Long after, a sender from one of the forgotten addresses starts afresh.
     now = 5000;
     EXPECT_EQ(sendFrom("127.0.6.1", "M"), Replies(5));
     EXPECT_EQ(sendFrom("127.0.6.1", "M"), Replies(5));
-    EXPECT_EQ(form->IdTCPServer->CountedAddresses(), 1);
+    EXPECT_EQ(form->Network().IdTCPServer->CountedAddresses(), 1);
 }
 
 // ---- The hand-over, parsed on the connection's thread -------------------------------
@@ -446,8 +446,8 @@ TEST_F(ReceivingServerTest, AParsedHandOverMakesTheSameNoteAsTheStoredFileDid)
                            + WireU32(0x58210000) + WireBlock("abc") + WireLine("NOFILES!"),
                        10),
               Replies(10));
-    ASSERT_EQ(form->Stickers.size(), 1);
-    const TfrmStick *parsed = form->Stickers[0];
+    ASSERT_EQ(form->Board().StickerList().size(), 1);
+    const TfrmStick *parsed = form->Board().StickerList()[0];
     EXPECT_EQ(parsed->ID, QStringLiteral("SAME"));
     EXPECT_EQ(parsed->Note(), sent.Note);
     EXPECT_TRUE(DocumentEntries().filter(QStringLiteral(".pvn")).isEmpty());
@@ -459,10 +459,10 @@ TEST_F(ReceivingServerTest, AParsedHandOverMakesTheSameNoteAsTheStoredFileDid)
                        + "RemoteIP=" + parsed->RemoteIP().toUtf8());
     QDir().mkpath(DocumentsDataFolder + QStringLiteral("SAME_2"));
     WriteFile(DocumentsDataFolder + QStringLiteral("SAME_2/a.txt"), "abc");
-    ASSERT_TRUE(form->ShowReceivedSticker(pvn));
+    ASSERT_TRUE(form->Network().ShowReceivedSticker(pvn));
     EXPECT_FALSE(QFileInfo::exists(pvn));
-    ASSERT_EQ(form->Stickers.size(), 2);
-    const TfrmStick *read = form->Stickers[1];
+    ASSERT_EQ(form->Board().StickerList().size(), 2);
+    const TfrmStick *read = form->Board().StickerList()[1];
 
     EXPECT_EQ(read->Note(), parsed->Note());
     EXPECT_EQ(read->Label1->text(), parsed->Label1->text());
@@ -484,7 +484,7 @@ TEST_F(ReceivingServerTest, AParsedHandOverMakesTheSameNoteAsTheStoredFileDid)
     EXPECT_EQ(read->PlaySound, parsed->PlaySound);
     // A sound path that is not here plays the shipped chime, either way.
     EXPECT_EQ(read->SoundFile, parsed->SoundFile);
-    EXPECT_EQ(parsed->SoundFile, TfrmStickerMain::NotifyWavPath());
+    EXPECT_EQ(parsed->SoundFile, pv::NetworkController::NotifyWavPath());
     EXPECT_EQ(read->RemoteIP(), parsed->RemoteIP());
     EXPECT_EQ(read->FromUser(), parsed->FromUser());
     EXPECT_EQ(parsed->FromUser(), QStringLiteral("From ann"));
@@ -497,9 +497,9 @@ TEST_F(ReceivingServerTest, AParsedHandOverMakesTheSameNoteAsTheStoredFileDid)
     ASSERT_TRUE(form->SaveNotes(false));
     form.reset();
     TfrmStickerMain again;
-    ASSERT_EQ(again.Stickers.size(), 2);
-    EXPECT_EQ(again.Stickers[0]->Note(), sent.Note);
-    EXPECT_EQ(again.Stickers[1]->Note(), sent.Note);
+    ASSERT_EQ(again.Board().StickerList().size(), 2);
+    EXPECT_EQ(again.Board().StickerList()[0]->Note(), sent.Note);
+    EXPECT_EQ(again.Board().StickerList()[1]->Note(), sent.Note);
 }
 
 // ---- A .pvn left over from a killed program ---------------------------------------
@@ -514,15 +514,15 @@ TEST(ReceivingServerStartUp, AReceivedFileLeftOverIsRemovedAndItsIDIsFreeAgain)
     {
         TfrmStickerMain form;
         EXPECT_FALSE(QFileInfo::exists(DocumentsDataFolder + QStringLiteral("LEFT.pvn")));
-        EXPECT_TRUE(form.Stickers.isEmpty());
-        ASSERT_TRUE(form.IdTCPServer && form.IdTCPServer->IsListening());
-        const quint16 p = form.IdTCPServer->Port();
+        EXPECT_TRUE(form.Board().StickerList().isEmpty());
+        ASSERT_TRUE(form.Network().IdTCPServer && form.Network().IdTCPServer->IsListening());
+        const quint16 p = form.Network().IdTCPServer->Port();
         const QByteArray bytes = NoteConversation("LEFT", NoteText("again", 0, "LEFT"));
         EXPECT_EQ(RunBeside<QByteArray>([p, bytes] { return RawExchange(QStringLiteral("127.0.0.2"), p, bytes, 5); }),
                   Replies(5));
-        ASSERT_TRUE(WaitUntil([&] { return form.Stickers.size() == 1; }));
-        EXPECT_EQ(form.Stickers[0]->ID, QStringLiteral("LEFT"));
-        EXPECT_EQ(form.Stickers[0]->Note(), QStringLiteral("again"));
+        ASSERT_TRUE(WaitUntil([&] { return form.Board().StickerList().size() == 1; }));
+        EXPECT_EQ(form.Board().StickerList()[0]->ID, QStringLiteral("LEFT"));
+        EXPECT_EQ(form.Board().StickerList()[0]->Note(), QStringLiteral("again"));
     }
     RemoveDocuments();
     QFile::remove(IniPath);
@@ -580,7 +580,7 @@ TEST_F(ReceivingServerTest, NotesAroundTheStoresBoundAreRefusedOrComeBackWhole)
             kept << c.unit.repeated(units);
         }
     }
-    ASSERT_EQ(form->Stickers.size(), made);
+    ASSERT_EQ(form->Board().StickerList().size(), made);
     EXPECT_TRUE(DocumentEntries().filter(QStringLiteral(".pvn")).isEmpty());
 
     // What the hand-over of the longest one-line note costs the
@@ -590,8 +590,8 @@ TEST_F(ReceivingServerTest, NotesAroundTheStoresBoundAreRefusedOrComeBackWhole)
                        + "RemoteIP=127.0.0.1");
     QElapsedTimer handOver;
     handOver.start();
-    ASSERT_TRUE(form->ShowReceivedSticker(pvn));
-    form->Stickers.last()->grab();
+    ASSERT_TRUE(form->Network().ShowReceivedSticker(pvn));
+    form->Board().StickerList().last()->grab();
     std::printf("[ figures  ] hand-over of a %lld-byte one-line note, window painted: %lld ms\n",
                 qint64(LongestKept(QStringLiteral("a"))), handOver.elapsed());
     kept << QString(LongestKept(QStringLiteral("a")), QLatin1Char('a'));
@@ -600,9 +600,9 @@ TEST_F(ReceivingServerTest, NotesAroundTheStoresBoundAreRefusedOrComeBackWhole)
     ASSERT_TRUE(form->SaveNotes(false));
     form.reset();
     TfrmStickerMain again;
-    ASSERT_EQ(again.Stickers.size(), kept.size());
+    ASSERT_EQ(again.Board().StickerList().size(), kept.size());
     for (int i = 0; i < kept.size(); ++i) {
-        const QString back = QString(again.Stickers[i]->Note()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QString back = QString(again.Board().StickerList()[i]->Note()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         EXPECT_TRUE(back == kept[i]) << i << ": " << back.size() << " characters instead of " << kept[i].size();
     }
 }
@@ -649,28 +649,28 @@ TEST_F(ReceivingServerTest, HandOverOfTheLongestOneLineNoteFigures)
     QElapsedTimer clock;
     clock.start();
     const std::optional<pv::net::ReceivedNote> note =
-        TfrmStickerMain::ReadReceivedNote(pvn, TfrmStickerMain::NotifyWavPath());
+        pv::NetworkController::ReadReceivedNote(pvn, pv::NetworkController::NotifyWavPath());
     const qint64 readMs = clock.restart();
     ASSERT_TRUE(note);
-    ASSERT_TRUE(form->ShowReceivedNote(*note));
-    form->Stickers.last()->grab();
+    ASSERT_TRUE(form->Network().ShowReceivedNote(*note));
+    form->Board().StickerList().last()->grab();
     const qint64 windowMs = clock.restart();
-    ASSERT_TRUE(form->ShowReceivedSticker(pvn));
-    form->Stickers.last()->grab();
+    ASSERT_TRUE(form->Network().ShowReceivedSticker(pvn));
+    form->Board().StickerList().last()->grab();
     const qint64 bothMs = clock.elapsed();
 
     // Through the server: an ordinary note for comparison, then the long one.
     const quint16 p = port;
     const auto stallWhileReceiving = [&](const QByteArray &id, const QByteArray &note) {
         const QByteArray conversation = NoteConversation(id, NoteText(note, 0, id));
-        const qsizetype count = form->Stickers.size() + 1;
+        const qsizetype count = form->Board().StickerList().size() + 1;
         QByteArray replies;
         const qint64 stall = LongestStall(
             [&] { replies = RawExchange(QStringLiteral("127.0.0.2"), p, conversation, 5); },
-            [&] { return form->Stickers.size() == count && form->IdTCPServer->ActiveConnections() == 0; });
+            [&] { return form->Board().StickerList().size() == count && form->Network().IdTCPServer->ActiveConnections() == 0; });
         EXPECT_EQ(replies, Replies(5));
-        EXPECT_EQ(form->Stickers.size(), count);
-        EXPECT_EQ(form->Stickers.last()->Note().size(), note.size());
+        EXPECT_EQ(form->Board().StickerList().size(), count);
+        EXPECT_EQ(form->Board().StickerList().last()->Note().size(), note.size());
         return stall;
     };
     const qint64 shortStall = stallWhileReceiving("SHORT", "a short note");
@@ -718,15 +718,15 @@ TEST(ReceivingServerKilled, MidAttachmentLeavesNothingAfterTheNextStart)
         EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(',')).toStdString();
 
         // The same ID arriving again is stored under its own name.
-        ASSERT_TRUE(form.IdTCPServer && form.IdTCPServer->IsListening());
-        const quint16 p = form.IdTCPServer->Port();
+        ASSERT_TRUE(form.Network().IdTCPServer && form.Network().IdTCPServer->IsListening());
+        const quint16 p = form.Network().IdTCPServer->Port();
         const QByteArray again = NoteConversation("KILL1", NoteText("n", 0, "KILL1"), false)
                                  + WireLine("ATTACHMENTS!") + WireLine("FILE!") + WireU32(3) + WireLine("big.bin")
                                  + WireU32(0x58210000) + WireBlock("abc") + WireLine("NOFILES!");
         EXPECT_EQ(RunBeside<QByteArray>([p, again] { return RawExchange(QStringLiteral("127.0.0.2"), p, again, 10); }),
                   Replies(10));
-        ASSERT_TRUE(WaitUntil([&] { return form.Stickers.size() == 1; }));
-        EXPECT_EQ(form.Stickers[0]->ID, QStringLiteral("KILL1"));
+        ASSERT_TRUE(WaitUntil([&] { return form.Board().StickerList().size() == 1; }));
+        EXPECT_EQ(form.Board().StickerList()[0]->ID, QStringLiteral("KILL1"));
         EXPECT_EQ(ReadFile(DocumentsDataFolder + QStringLiteral("KILL1/big.bin")), QByteArray("abc"));
         EXPECT_FALSE(QFileInfo::exists(DocumentsDataFolder + pv::net::StagingFolderName));
     }

@@ -41,18 +41,18 @@ TEST_F(MainForm, IsAHiddenFormCaptionedWithTheTitleAndOwnsTrayAndMenu)
 
     auto *tray = form.findChild<QSystemTrayIcon *>(QStringLiteral("RzTrayIcon1"));
     ASSERT_NE(tray, nullptr);
-    EXPECT_EQ(tray, form.RzTrayIcon1);
+    EXPECT_EQ(tray, form.Tray().Icon());
     // The title, then the note counts (the welcome notes of a first run).
     EXPECT_TRUE(tray->toolTip().startsWith(ProductTitle()));
     EXPECT_FALSE(tray->icon().isNull());
-    EXPECT_EQ(tray->contextMenu(), form.PopupMenu1);
+    EXPECT_EQ(tray->contextMenu(), form.Tray().Menu());
 
     auto *menu = form.findChild<QMenu *>(QStringLiteral("PopupMenu1"));
     ASSERT_NE(menu, nullptr);
     ASSERT_FALSE(menu->actions().isEmpty());
-    EXPECT_EQ(menu->actions().last(), form.Exit1);
-    EXPECT_EQ(form.Exit1->text(), QStringLiteral("Exit"));
-    EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("Exit1")), form.Exit1);
+    EXPECT_EQ(menu->actions().last(), form.Tray().Menu()->Exit1);
+    EXPECT_EQ(form.Tray().Menu()->Exit1->text(), QStringLiteral("Exit"));
+    EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("Exit1")), form.Tray().Menu()->Exit1);
 }
 
 TEST_F(MainForm, ProgramWideReferenceEndsWithTheForm)
@@ -94,14 +94,14 @@ TEST_P(MainFormEnds, ClosesForGoodAndSetsTheFlags)
     TfrmStickerMain form;
     form.Settings.ExitProc = false; // the question has tests of its own
     QSignalSpy ended(&form, &TfrmStickerMain::programEnded);
-    EXPECT_FALSE(form.Closing);
+    EXPECT_FALSE(form.Board().IsClosing());
     EXPECT_FALSE(form.EndingSession);
 
     GetParam().end(form);
 
     ASSERT_EQ(ended.count(), 1);
     EXPECT_EQ(ended[0][0].toInt(), 0);
-    EXPECT_TRUE(form.Closing);
+    EXPECT_TRUE(form.Board().IsClosing());
     EXPECT_EQ(form.EndingSession, GetParam().endingSession);
     // A second close after the end changes nothing.
     form.close();
@@ -110,7 +110,7 @@ TEST_P(MainFormEnds, ClosesForGoodAndSetsTheFlags)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, MainFormEnds,
-    ::testing::Values(EndCase{"ExitMenuItem", [](TfrmStickerMain &f) { f.Exit1->trigger(); }, false},
+    ::testing::Values(EndCase{"ExitMenuItem", [](TfrmStickerMain &f) { f.Tray().Menu()->Exit1->trigger(); }, false},
                       EndCase{"EndOfSession", [](TfrmStickerMain &f) { f.WMEndSession(); }, true},
                       EndCase{"CloseRequest", [](TfrmStickerMain &f) { f.close(); }, false}),
     [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
@@ -122,5 +122,5 @@ TEST_F(MainForm, UnknownHotKeyIdsAreIgnored)
     for (int id : {0, HotKeyNewNote, HotKeyManager, 3, -1})
         form.WMHotKey(id);
     EXPECT_EQ(ended.count(), 0);
-    EXPECT_FALSE(form.Closing);
+    EXPECT_FALSE(form.Board().IsClosing());
 }

@@ -51,8 +51,8 @@ TEST_F(ReceivingServerTest, StickerWithTwoAttachmentsArrivesAsAWindow)
     EXPECT_TRUE(result.Success) << result.Text.toStdString();
     EXPECT_EQ(result.Text, QStringLiteral("Sticker successfully transferred!"));
 
-    ASSERT_TRUE(WaitUntil([&] { return form->Stickers.size() == 1; }));
-    TfrmStick *received = form->Stickers.first();
+    ASSERT_TRUE(WaitUntil([&] { return form->Board().StickerList().size() == 1; }));
+    TfrmStick *received = form->Board().StickerList().first();
     EXPECT_TRUE(received->ID.endsWith(QStringLiteral("_35141224171405"))) << received->ID.toStdString();
     EXPECT_TRUE(received->ID.startsWith(QStringLiteral("127_0_0_"))) << received->ID.toStdString();
     EXPECT_EQ(received->Note(), QStringLiteral("first\nsecond"));
@@ -86,23 +86,23 @@ TEST_F(ReceivingServerTest, NotesArriveAsTypedFromThisProgramAndFromSingleBytePe
         return pv::net::SendSticker(QStringLiteral("127.0.0.2"), p, sticker, Now());
     });
     EXPECT_TRUE(result.Success) << result.Text.toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return form->Stickers.size() == 1; }));
-    EXPECT_EQ(form->Stickers[0]->Note(), sticker.Note);
+    ASSERT_TRUE(WaitUntil([&] { return form->Board().StickerList().size() == 1; }));
+    EXPECT_EQ(form->Board().StickerList()[0]->Note(), sticker.Note);
 
     // From a peer that sends single-byte Windows-1252 text and "^^" for line breaks.
     const QByteArray ident = BytesToHex(qCompress(QByteArray("Caf\xe9-PC\tJ\xf6rg"), 9).mid(4)).toLatin1();
     QByteArray text = NoteText("Caf\xe9^^cr\xe8me \x80", 0, "P1");
     text.replace("FromUser=ann", "FromUser=J\xf6rg");
     // Written here in UTF-8, matched against the decoded single-byte name.
-    form->AddressBook = {TBookRecord{QStringLiteral("nobody"), QString::fromUtf8("Café-pc"), QString(), false, false,
+    form->Network().AddressBook = {TBookRecord{QStringLiteral("nobody"), QString::fromUtf8("Café-pc"), QString(), false, false,
                                      QString(), true}};
     EXPECT_EQ(Exchange(WireLine(ident) + WireLine("SHOWSTICKER!") + WireLine("P1") + WireBlock(pv::PackBytes(text))
                        + WireLine("ATTACHMENTS!") + WireLine("FILE!") + WireU32(1) + WireLine("r\xe9sum\xe9.txt")
                        + WireU32(0) + WireBlock("x") + WireLine("NOFILES!"),
                        10),
               Replies(10));
-    ASSERT_EQ(form->Stickers.size(), 2);
-    TfrmStick *received = form->Stickers[1];
+    ASSERT_EQ(form->Board().StickerList().size(), 2);
+    TfrmStick *received = form->Board().StickerList()[1];
     EXPECT_EQ(received->Note(), QString::fromUtf8("Café\ncrème €"));
     EXPECT_EQ(received->FromUser(), QString::fromUtf8("From Jörg"));
     ASSERT_TRUE(received->AttachmentNames);
@@ -116,48 +116,48 @@ TEST_F(ReceivingServerTest, NotesArriveAsTypedFromThisProgramAndFromSingleBytePe
 
 TEST_F(ReceivingServerTest, BlockedSenderGetsNo)
 {
-    form->AddressBook = {TBookRecord{QStringLiteral("x"), QStringLiteral("Desk"), QString(), true, false, QString(),
+    form->Network().AddressBook = {TBookRecord{QStringLiteral("x"), QStringLiteral("Desk"), QString(), true, false, QString(),
                                      false}};
     const QByteArray replies = Exchange(NoteConversation("ID1", NoteText("n", 0, "ID1")), 2);
     // The lines after the refusal are taken as new, unreadable identifications.
     EXPECT_TRUE(replies.startsWith("NO!\r\nERROR!\r\n")) << replies.toStdString();
-    EXPECT_TRUE(form->Stickers.isEmpty());
+    EXPECT_TRUE(form->Board().StickerList().isEmpty());
     EXPECT_TRUE(DocumentEntries().isEmpty());
 }
 
 TEST_F(ReceivingServerTest, AnnouncedSenderPlaysItsSoundAndShowsABalloon)
 {
-    form->AddressBook = {TBookRecord{QStringLiteral("ANN"), QStringLiteral("elsewhere"), QString(), false, true,
+    form->Network().AddressBook = {TBookRecord{QStringLiteral("ANN"), QStringLiteral("elsewhere"), QString(), false, true,
                                      QStringLiteral("/nowhere/s.wav"), true}};
     EXPECT_EQ(Exchange(NoteConversation("ID1", NoteText("n", 0, "ID1"))), Replies(5));
     ASSERT_EQ(balloons.size(), 1);
     EXPECT_TRUE(balloons[0].startsWith(QStringLiteral("Incoming connection from ANN\nComputer: DESK (127.0.0.")))
         << balloons[0].toStdString();
     EXPECT_EQ(form->Player->CurrentFile(), QString()); // the missing file beeped instead
-    EXPECT_EQ(form->Stickers.size(), 1);
+    EXPECT_EQ(form->Board().StickerList().size(), 1);
 }
 
 TEST_F(ReceivingServerTest, HiddenArrivalIsAnnouncedAndShownByTheBalloonClick)
 {
     EXPECT_EQ(Exchange(NoteConversation("HID1", NoteText("secret", 1, "HID1"))), Replies(5));
-    ASSERT_EQ(form->Stickers.size(), 1);
-    TfrmStick *first = form->Stickers[0];
+    ASSERT_EQ(form->Board().StickerList().size(), 1);
+    TfrmStick *first = form->Board().StickerList()[0];
     EXPECT_FALSE(first->isVisible());
     ASSERT_EQ(balloons.size(), 1);
     EXPECT_TRUE(balloons[0].startsWith(QStringLiteral("Sender: ann (127.0.0.")));
     EXPECT_TRUE(balloons[0].endsWith(
         QStringLiteral(")\nIts sender could not be verified (unencrypted).\nClick here to view this note...")))
         << balloons[0].toStdString();
-    EXPECT_EQ(form->PendingBalloonNoteId, QStringLiteral("HID1"));
+    EXPECT_EQ(form->Network().PendingBalloonNoteId, QStringLiteral("HID1"));
 
     // A second hidden arrival replaces the pending one; the first stays hidden.
     EXPECT_EQ(Exchange(NoteConversation("HID2", NoteText("other", 1, "HID2"))), Replies(5));
-    ASSERT_EQ(form->Stickers.size(), 2);
-    EXPECT_EQ(form->PendingBalloonNoteId, QStringLiteral("HID2"));
-    emit form->RzTrayIcon1->messageClicked();
-    EXPECT_TRUE(form->Stickers[1]->isVisible());
+    ASSERT_EQ(form->Board().StickerList().size(), 2);
+    EXPECT_EQ(form->Network().PendingBalloonNoteId, QStringLiteral("HID2"));
+    emit form->Tray().Icon()->messageClicked();
+    EXPECT_TRUE(form->Board().StickerList()[1]->isVisible());
     EXPECT_FALSE(first->isVisible());
-    EXPECT_TRUE(form->PendingBalloonNoteId.isEmpty());
+    EXPECT_TRUE(form->Network().PendingBalloonNoteId.isEmpty());
 }
 
 TEST_F(ReceivingServerTest, TextWithBadNumbersMakesNoStickerAndLeavesNothing)
@@ -169,7 +169,7 @@ TEST_F(ReceivingServerTest, TextWithBadNumbersMakesNoStickerAndLeavesNothing)
         + WireLine("BAD1") + WireBlock(pv::PackBytes(text)) + WireLine("ATTACHMENTS!") + WireLine("FILE!")
         + WireU32(1) + WireLine("f") + WireU32(0) + WireBlock("x") + WireLine("NOFILES!");
     EXPECT_EQ(Exchange(conversation, 10), Replies(10));
-    EXPECT_TRUE(form->Stickers.isEmpty());
+    EXPECT_TRUE(form->Board().StickerList().isEmpty());
     EXPECT_TRUE(DocumentEntries().isEmpty()) << DocumentEntries().join(',').toStdString();
 }
 
@@ -179,9 +179,9 @@ TEST_F(ReceivingServerTest, AnIdTakenByAnOpenNoteOrAFolderGetsTheNextFreeVariant
     QDir().mkpath(DocumentsDataFolder + QStringLiteral("SAME_2"));
     EXPECT_EQ(Exchange(NoteConversation("SAME", NoteText("n", 0, "SAME"))), Replies(5));
     EXPECT_EQ(Exchange(NoteConversation("SAME", NoteText("n", 0, "SAME"))), Replies(5));
-    ASSERT_EQ(form->Stickers.size(), 3);
-    EXPECT_EQ(form->Stickers[1]->ID, QStringLiteral("SAME_3"));
-    EXPECT_EQ(form->Stickers[2]->ID, QStringLiteral("SAME_4"));
+    ASSERT_EQ(form->Board().StickerList().size(), 3);
+    EXPECT_EQ(form->Board().StickerList()[1]->ID, QStringLiteral("SAME_3"));
+    EXPECT_EQ(form->Board().StickerList()[2]->ID, QStringLiteral("SAME_4"));
 }
 
 TEST_F(ReceivingServerTest, ReceivedAlarmWithAForeignSoundPlaysTheShippedChime)
@@ -189,11 +189,11 @@ TEST_F(ReceivingServerTest, ReceivedAlarmWithAForeignSoundPlaysTheShippedChime)
     const QByteArray alarm = "AlarmEnabled=1\r\nAlarmDate=739000\r\nAlarmTime=3600000\r\nExpiredDate=739001\r\n"
                              "ExpiredTime=0\r\nNoticeCount=3\r\nExpIndex=1\r\nSoundFile=C:\\Windows\\ding.wav\r\n";
     EXPECT_EQ(Exchange(NoteConversation("AL1", NoteText("n", 0, "AL1", alarm))), Replies(5));
-    ASSERT_EQ(form->Stickers.size(), 1);
-    EXPECT_TRUE(form->Stickers[0]->AlarmEnabled);
-    EXPECT_TRUE(form->Stickers[0]->PlaySound);
-    EXPECT_EQ(form->Stickers[0]->SoundFile, TfrmStickerMain::NotifyWavPath());
-    EXPECT_TRUE(TfrmStickerMain::NotifyWavPath().endsWith(QStringLiteral("/notify.wav")));
+    ASSERT_EQ(form->Board().StickerList().size(), 1);
+    EXPECT_TRUE(form->Board().StickerList()[0]->AlarmEnabled);
+    EXPECT_TRUE(form->Board().StickerList()[0]->PlaySound);
+    EXPECT_EQ(form->Board().StickerList()[0]->SoundFile, pv::NetworkController::NotifyWavPath());
+    EXPECT_TRUE(pv::NetworkController::NotifyWavPath().endsWith(QStringLiteral("/notify.wav")));
 }
 
 TEST_F(ReceivingServerTest, SwitchedOffTheServerDoesNotListen)
@@ -201,13 +201,13 @@ TEST_F(ReceivingServerTest, SwitchedOffTheServerDoesNotListen)
     TSettingsRec s = form->Settings;
     s.IncomingConnections = false;
     form->ApplySettings(s);
-    EXPECT_FALSE(form->IdTCPServer->IsListening());
+    EXPECT_FALSE(form->Network().IdTCPServer->IsListening());
     EXPECT_TRUE(Exchange(NoteConversation("ID1", NoteText("n", 0, "ID1"))).startsWith("connect failed"));
 
     s.IncomingConnections = true;
     s.NetworkEnabled = false;
     form->ApplySettings(s);
-    EXPECT_FALSE(form->IdTCPServer->IsListening());
+    EXPECT_FALSE(form->Network().IdTCPServer->IsListening());
 
     // Switched off on purpose: nothing to say.
     EXPECT_TRUE(errors.isEmpty());
@@ -241,7 +241,7 @@ TEST_F(ReceivingServerTest, AServerThatCannotListenSaysSoAtTheSettingsOk)
         s.ListenAddress = c.address;
         s.DefaultPort = c.port;
         form->ApplySettings(s);
-        EXPECT_FALSE(form->IdTCPServer->IsListening());
+        EXPECT_FALSE(form->Network().IdTCPServer->IsListening());
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Notes from other computers cannot arrive: ")))
             << errors[0].toStdString();
@@ -259,7 +259,7 @@ TEST_F(ReceivingServerTest, AServerThatCannotListenSaysSoAtTheSettingsOk)
     s.ListenAddress = QStringLiteral("127.0.0.2");
     s.DefaultPort = 0;
     form->ApplySettings(s);
-    EXPECT_TRUE(form->IdTCPServer->IsListening());
+    EXPECT_TRUE(form->Network().IdTCPServer->IsListening());
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -267,7 +267,7 @@ TEST_F(ReceivingServerTest, ExitStopsTheServer)
 {
     form->Settings.ExitProc = false;
     form->close();
-    EXPECT_FALSE(form->IdTCPServer->IsListening());
+    EXPECT_FALSE(form->Network().IdTCPServer->IsListening());
 }
 
 TEST_F(ReceivingServerTest, TwoCopiesSideBySideOnTheSamePort)
@@ -275,7 +275,7 @@ TEST_F(ReceivingServerTest, TwoCopiesSideBySideOnTheSamePort)
     // Two servers bind the same port on 127.0.0.2 and 127.0.0.3.
     pv::net::ReceivingServer other(pv::net::ServerHost{});
     ASSERT_TRUE(other.Start(QHostAddress(QStringLiteral("127.0.0.3")), port, DocumentsDataFolder));
-    EXPECT_TRUE(form->IdTCPServer->IsListening());
+    EXPECT_TRUE(form->Network().IdTCPServer->IsListening());
     EXPECT_EQ(other.Port(), port);
 }
 
@@ -285,20 +285,20 @@ TEST(ReceivingServerStartUp, LeftoverReceivedFilesAreRemovedAndTheBookIsRead)
     WriteFile(IniPath, "[Configuration]\n");
     WriteFile(DocumentsDataFolder + QStringLiteral("old.pvn"), "Note=x");
     QDir().mkpath(DocumentsDataFolder + QStringLiteral("kept"));
-    ASSERT_TRUE(pv::WriteAddressBook(TfrmStickerMain::AddressBookPath(),
+    ASSERT_TRUE(pv::WriteAddressBook(pv::NetworkController::AddressBookPath(),
                                      {TBookRecord{QStringLiteral("desk"), QStringLiteral("PC1"), QString(), true,
                                                   false, QString(), false}}));
     {
         TfrmStickerMain form;
         EXPECT_FALSE(QFileInfo::exists(DocumentsDataFolder + QStringLiteral("old.pvn")));
         EXPECT_TRUE(QFileInfo::exists(DocumentsDataFolder + QStringLiteral("kept")));
-        ASSERT_EQ(form.AddressBook.size(), 1);
-        EXPECT_EQ(form.AddressBook[0].Host, QStringLiteral("PC1"));
+        ASSERT_EQ(form.Network().AddressBook.size(), 1);
+        EXPECT_EQ(form.Network().AddressBook[0].Host, QStringLiteral("PC1"));
         // Off by default.
-        EXPECT_TRUE(!form.IdTCPServer || !form.IdTCPServer->IsListening());
+        EXPECT_TRUE(!form.Network().IdTCPServer || !form.Network().IdTCPServer->IsListening());
     }
     QDir(DocumentsDataFolder + QStringLiteral("kept")).removeRecursively();
-    QFile::remove(TfrmStickerMain::AddressBookPath());
+    QFile::remove(pv::NetworkController::AddressBookPath());
     QFile::remove(IniPath);
 }
 
@@ -313,15 +313,15 @@ TEST(ReceivingServerStartUp, AServerThatCannotListenAtStartUpSaysSoInABalloon)
         TfrmStickerMain form;
         QStringList balloons;
         QStringList errors;
-        form.BalloonShown = [&balloons](const QString &text) { balloons << text; };
+        form.Network().BalloonShown = [&balloons](const QString &text) { balloons << text; };
         form.ErrorBox = [&errors](const QString &message) { errors << message; };
-        ASSERT_TRUE(form.IdTCPServer);
-        EXPECT_FALSE(form.IdTCPServer->IsListening());
+        ASSERT_TRUE(form.Network().IdTCPServer);
+        EXPECT_FALSE(form.Network().IdTCPServer->IsListening());
         // Said where the start-up hint would go, once the tray icon has settled.
         ASSERT_TRUE(WaitUntil([&] { return !balloons.isEmpty(); }, 3000));
         ASSERT_EQ(balloons.size(), 1);
         EXPECT_EQ(balloons[0], pv::ServerStartFailureText(QStringLiteral("127.0.0.2"), taken.serverPort(),
-                                                          form.IdTCPServer->ErrorString()));
+                                                          form.Network().IdTCPServer->ErrorString()));
         EXPECT_TRUE(balloons[0].contains(QStringLiteral("already in use"))) << balloons[0].toStdString();
         EXPECT_TRUE(errors.isEmpty());
     }
@@ -333,26 +333,26 @@ TEST(ReceivingServerStartUp, ListensAtStartOnlyOnceTheBookIsIn)
     ChooseDataFolders();
     WriteFile(IniPath, "[Configuration]\nNetworkEnabled=1\nIncomingConnections=1\nListenAddress=127.0.0.2\n"
                        "DefaultPort=0\nExitProc=0\n");
-    ASSERT_TRUE(pv::WriteAddressBook(TfrmStickerMain::AddressBookPath(),
+    ASSERT_TRUE(pv::WriteAddressBook(pv::NetworkController::AddressBookPath(),
                                      {TBookRecord{QStringLiteral("x"), QStringLiteral("DESK"), QString(), true,
                                                   false, QString(), false}}));
     {
         TfrmStickerMain form;
-        ASSERT_TRUE(form.IdTCPServer && form.IdTCPServer->IsListening());
-        EXPECT_EQ(form.IdTCPServer->Address(), QHostAddress(QStringLiteral("127.0.0.2")));
-        const quint16 port = form.IdTCPServer->Port();
+        ASSERT_TRUE(form.Network().IdTCPServer && form.Network().IdTCPServer->IsListening());
+        EXPECT_EQ(form.Network().IdTCPServer->Address(), QHostAddress(QStringLiteral("127.0.0.2")));
+        const quint16 port = form.Network().IdTCPServer->Port();
         const QByteArray ident = WireLine(pv::net::IdentificationLine(QStringLiteral("desk"), QStringLiteral("ann")));
         const QByteArray replies = RunBeside<QByteArray>(
             [port, ident] { return RawExchange(QStringLiteral("127.0.0.2"), port, ident, 1); });
         EXPECT_EQ(replies, QByteArray("NO!\r\n"));
     }
-    QFile::remove(TfrmStickerMain::AddressBookPath());
+    QFile::remove(pv::NetworkController::AddressBookPath());
     QFile::remove(IniPath);
 }
 
 TEST_F(ReceivingServerTest, BookSavedFromItsWindowIsInForceAtOnceAndAnEmptiedOneStaysEmpty)
 {
-    pv::AddressBookContext context = form->AddressBookServices();
+    pv::AddressBookContext context = form->Network().AddressBookServices();
     context.RunEntryDialog = [](QWidget *, const TBookRecord *) {
         return std::optional<TBookRecord>(
             TBookRecord{QStringLiteral("ann"), QStringLiteral("somewhere"), QString(), true, false, QString(), false});
@@ -364,8 +364,8 @@ TEST_F(ReceivingServerTest, BookSavedFromItsWindowIsInForceAtOnceAndAnEmptiedOne
         window.btnAdd->click();
         window.btnOK->click();
     }
-    ASSERT_EQ(form->AddressBook.size(), 1);
-    EXPECT_TRUE(QFileInfo::exists(TfrmStickerMain::AddressBookPath()));
+    ASSERT_EQ(form->Network().AddressBook.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(pv::NetworkController::AddressBookPath()));
     const QByteArray ident = WireLine(pv::net::IdentificationLine(QStringLiteral("desk"), QStringLiteral("ann")));
     EXPECT_EQ(Exchange(ident, 1), QByteArray("NO!\r\n"));
 
@@ -377,20 +377,20 @@ TEST_F(ReceivingServerTest, BookSavedFromItsWindowIsInForceAtOnceAndAnEmptiedOne
         window.btnSave->click();
         window.btnOK->click();
     }
-    EXPECT_TRUE(form->AddressBook.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(TfrmStickerMain::AddressBookPath()));
-    form->LoadAddressBook();
-    EXPECT_TRUE(form->AddressBook.isEmpty());
+    EXPECT_TRUE(form->Network().AddressBook.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(pv::NetworkController::AddressBookPath()));
+    form->Network().LoadAddressBook();
+    EXPECT_TRUE(form->Network().AddressBook.isEmpty());
     EXPECT_EQ(Exchange(ident, 1), QByteArray("OK!\r\n"));
 }
 
 TEST_F(ReceivingServerTest, DamagedBookIsReportedAndLeftEmpty)
 {
-    WriteFile(TfrmStickerMain::AddressBookPath(), "damaged");
-    form->AddressBook = {TBookRecord{QStringLiteral("x"), QStringLiteral("y"), QString(), true, false, QString(),
+    WriteFile(pv::NetworkController::AddressBookPath(), "damaged");
+    form->Network().AddressBook = {TBookRecord{QStringLiteral("x"), QStringLiteral("y"), QString(), true, false, QString(),
                                      false}};
-    form->LoadAddressBook();
-    EXPECT_TRUE(form->AddressBook.isEmpty());
+    form->Network().LoadAddressBook();
+    EXPECT_TRUE(form->Network().AddressBook.isEmpty());
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Unable to read the address book "))) << errors[0].toStdString();
 }

@@ -124,9 +124,9 @@ protected:
     void SetUp() override
     {
         ReceivingServerTest::SetUp();
-        ASSERT_TRUE(form->Identity) << form->IdentityError.toStdString();
+        ASSERT_TRUE(form->Network().Identity) << form->Network().IdentityError.toStdString();
         // Each test starts without pinned keys (the data folder outlives a test).
-        form->PinnedKeys.clear();
+        form->Network().PinnedKeys.clear();
         QFile::remove(UserDataFolder + PinnedKeysFileName);
     }
 
@@ -168,9 +168,9 @@ protected:
         });
         bool answered = false;
         WaitUntil([&] {
-            if (!answered && onWindow && form->NewComputerWindow && form->NewComputerWindow->isVisible()) {
+            if (!answered && onWindow && form->Network().NewComputerWindow && form->Network().NewComputerWindow->isVisible()) {
                 answered = true;
-                window = qobject_cast<pv::TfrmNewComputer *>(form->NewComputerWindow.data());
+                window = qobject_cast<pv::TfrmNewComputer *>(form->Network().NewComputerWindow.data());
                 questionCode = window->lblCode->text();
                 questionText = window->lblQuestion->text();
                 onWindow(window);
@@ -178,11 +178,11 @@ protected:
             return done.load();
         }, 60000);
         worker.join();
-        WaitUntil([this] { return form->IdTCPServer->ActiveConnections() == 0; });
+        WaitUntil([this] { return form->Network().IdTCPServer->ActiveConnections() == 0; });
         return result;
     }
 
-    int Notes() const { return int(form->Stickers.size()); }
+    int Notes() const { return int(form->Board().StickerList().size()); }
     QStringList StoredFiles() const
     {
         return DocumentEntries().filter(QStringLiteral(".pvn"));
@@ -210,10 +210,10 @@ TEST_F(SecureExchange, KeyIsPrivateAndBesideTheSettingsNotInDocuments)
     EXPECT_EQ(QFileInfo(key).absolutePath(), QFileInfo(QFileInfo(IniPath).absolutePath() + "/identity").absoluteFilePath());
 
     // The Network page shows the key and the setting, on by default.
-    form->Settings1->trigger();
+    form->Tray().Menu()->Settings1->trigger();
     ASSERT_NE(frmSettings, nullptr);
     EXPECT_EQ(frmSettings->lblFingerprint->text(),
-              QStringLiteral("This computer's key: ") + GroupedFingerprint(form->Identity->Fingerprint));
+              QStringLiteral("This computer's key: ") + GroupedFingerprint(form->Network().Identity->Fingerprint));
     EXPECT_EQ(frmSettings->chbUnencrypted->text(), QStringLiteral("Exchange with older versions unencrypted"));
     EXPECT_TRUE(frmSettings->chbUnencrypted->isChecked());
     frmSettings->CancelBtn->click();
@@ -228,24 +228,24 @@ TEST_F(SecureExchange, FirstContactShowsTheSameCodeOnBothSidesAndTrustPinsTheKey
     ASSERT_TRUE(first.Success) << first.Text.toStdString();
     EXPECT_TRUE(first.Encrypted);
     EXPECT_TRUE(first.FirstContact);
-    EXPECT_EQ(first.PeerFingerprint, form->Identity->Fingerprint);
+    EXPECT_EQ(first.PeerFingerprint, form->Network().Identity->Fingerprint);
     ASSERT_FALSE(senderCode.isEmpty());
     EXPECT_EQ(questionCode, QStringLiteral("Pairing code: ") + senderCode);
-    EXPECT_EQ(senderCode, GroupedCode(PairingCode(form->Identity->Spki, laptop.identity().Spki)));
+    EXPECT_EQ(senderCode, GroupedCode(PairingCode(form->Network().Identity->Spki, laptop.identity().Spki)));
     EXPECT_TRUE(questionText.contains(QStringLiteral("LAPTOP")));
     EXPECT_TRUE(questionText.contains(QStringLiteral("BOB")));
     EXPECT_TRUE(questionText.contains(OtherAddress));
     EXPECT_EQ(Notes(), 1);
     // A shown note comes without a balloon: its sender's line says it was checked.
-    const auto *sender = form->Stickers[0]->findChild<QWidget *>(QStringLiteral("lblRemoteIP"));
+    const auto *sender = form->Board().StickerList()[0]->findChild<QWidget *>(QStringLiteral("lblRemoteIP"));
     ASSERT_TRUE(sender);
     EXPECT_EQ(sender->toolTip(), QStringLiteral("From bob\nVerified: its key is pinned."));
-    ASSERT_EQ(form->PinnedKeys.size(), 1);
-    EXPECT_EQ(form->PinnedKeys[0].Fingerprint, laptop.identity().Fingerprint);
-    EXPECT_EQ(form->PinnedKeys[0].ComputerName, QStringLiteral("LAPTOP"));
+    ASSERT_EQ(form->Network().PinnedKeys.size(), 1);
+    EXPECT_EQ(form->Network().PinnedKeys[0].Fingerprint, laptop.identity().Fingerprint);
+    EXPECT_EQ(form->Network().PinnedKeys[0].ComputerName, QStringLiteral("LAPTOP"));
     PinnedKeys onDisk;
     EXPECT_EQ(ReadPinnedKeys(UserDataFolder + PinnedKeysFileName, onDisk), PinsFile::Loaded);
-    EXPECT_EQ(onDisk, form->PinnedKeys);
+    EXPECT_EQ(onDisk, form->Network().PinnedKeys);
 
     // The sender pins the receiver's key for the host; the next note asks nothing.
     PinKey(senderPins, first.PeerFingerprint, QString(), QStringLiteral("127.0.0.2"));
@@ -272,7 +272,7 @@ TEST_F(SecureExchange, RefuseAndTheTimeOutStoreNothing)
     EXPECT_EQ(refused.Text, AccessDeniedText);
     EXPECT_EQ(Notes(), 0);
     EXPECT_TRUE(StoredFiles().isEmpty());
-    EXPECT_TRUE(form->PinnedKeys.isEmpty());
+    EXPECT_TRUE(form->Network().PinnedKeys.isEmpty());
 
     // Esc refuses too.
     const SendResult escaped = Send(Options(&laptop), Sticker(QStringLiteral("no")), QStringLiteral("127.0.0.2"),
@@ -280,14 +280,14 @@ TEST_F(SecureExchange, RefuseAndTheTimeOutStoreNothing)
     EXPECT_FALSE(escaped.Success);
     EXPECT_EQ(Notes(), 0);
 
-    form->NewComputerTimeoutMs = 300;
+    form->Network().NewComputerTimeoutMs = 300;
     const SendResult late = Send(Options(&laptop), Sticker(QStringLiteral("no")), QStringLiteral("127.0.0.2"),
                                  [](pv::TfrmNewComputer *) {});
     EXPECT_FALSE(late.Success);
     EXPECT_EQ(late.Text, AccessDeniedText);
     EXPECT_EQ(Notes(), 0);
     EXPECT_TRUE(StoredFiles().isEmpty());
-    EXPECT_TRUE(form->PinnedKeys.isEmpty());
+    EXPECT_TRUE(form->Network().PinnedKeys.isEmpty());
     EXPECT_FALSE(QFile::exists(UserDataFolder + PinnedKeysFileName));
 
     // "Accept once" lets the note in, unpinned.
@@ -295,14 +295,14 @@ TEST_F(SecureExchange, RefuseAndTheTimeOutStoreNothing)
                                  [](pv::TfrmNewComputer *w) { w->btnOnce->click(); });
     EXPECT_TRUE(once.Success) << once.Text.toStdString();
     EXPECT_EQ(Notes(), 1);
-    EXPECT_TRUE(form->PinnedKeys.isEmpty());
+    EXPECT_TRUE(form->Network().PinnedKeys.isEmpty());
 }
 
 TEST_F(SecureExchange, StandInWithAnotherKeyIsRefusedOnBothSides)
 {
     OtherCopy laptop, impostor;
     // The receiver knows LAPTOP by the laptop's key; the impostor claims its name.
-    PinKey(form->PinnedKeys, laptop.identity().Fingerprint, QStringLiteral("LAPTOP"), OtherAddress);
+    PinKey(form->Network().PinnedKeys, laptop.identity().Fingerprint, QStringLiteral("LAPTOP"), OtherAddress);
     balloons.clear();
     const SendResult r = Send(Options(&impostor), Sticker(QStringLiteral("fake")), QStringLiteral("127.0.0.2"),
                               [](pv::TfrmNewComputer *w) { w->btnTrust->click(); });
@@ -320,13 +320,13 @@ TEST_F(SecureExchange, StandInWithAnotherKeyIsRefusedOnBothSides)
     const SendResult s = Send(Options(&laptop), Sticker(QStringLiteral("to a stand-in")), QStringLiteral("127.0.0.2"));
     EXPECT_FALSE(s.Success);
     EXPECT_EQ(s.Text, ChangedKeyText(QStringLiteral("127.0.0.2"), impostor.identity().Fingerprint,
-                                     form->Identity->Fingerprint));
+                                     form->Network().Identity->Fingerprint));
     EXPECT_EQ(Notes(), 0);
 
     // A peer with this computer's own key (a copied home folder).
     senderPins.clear();
     SendOptions copied = Options(&laptop);
-    copied.Secure.Identity = form->Identity;
+    copied.Secure.Identity = form->Network().Identity;
     const SendResult own = Send(copied, Sticker(QStringLiteral("me")), QStringLiteral("127.0.0.2"));
     EXPECT_FALSE(own.Success);
     EXPECT_EQ(own.Text, OwnKeyText(QStringLiteral("127.0.0.2")));
@@ -380,7 +380,7 @@ TEST_F(SecureExchange, OlderAndNewPeersTable)
 {
     OtherCopy laptop, desk;
     // The new peers know each other already (both sides pinned).
-    PinKey(form->PinnedKeys, laptop.identity().Fingerprint, QStringLiteral("LAPTOP"), OtherAddress);
+    PinKey(form->Network().PinnedKeys, laptop.identity().Fingerprint, QStringLiteral("LAPTOP"), OtherAddress);
     struct Case
     {
         bool newSender, newReceiver, setting;
@@ -408,7 +408,7 @@ TEST_F(SecureExchange, OlderAndNewPeersTable)
             options.Port = old->server->Port();
             options.BindAddress.clear();
         } else if (c.newSender) {
-            options.Secure.Pins = {{form->Identity->Fingerprint, QString(), host}};
+            options.Secure.Pins = {{form->Network().Identity->Fingerprint, QString(), host}};
         }
         OutgoingSticker sticker = Sticker(QStringLiteral("table"));
         if (!c.newSender) {
@@ -436,25 +436,25 @@ TEST_F(SecureExchange, OlderAndNewPeersTable)
 
 TEST_F(SecureExchange, PlainSenderClaimingAPinnedComputerIsRefused)
 {
-    PinKey(form->PinnedKeys, KeyFingerprint("laptop"), QStringLiteral("LAPTOP"), QStringLiteral("10.9.9.9"));
+    PinKey(form->Network().PinnedKeys, KeyFingerprint("laptop"), QStringLiteral("LAPTOP"), QStringLiteral("10.9.9.9"));
     SendOptions plain = Options(nullptr);
     const SendResult r = Send(plain, Sticker(QStringLiteral("plain")), QStringLiteral("127.0.0.2"));
     EXPECT_EQ(r.Text, AccessDeniedText);
     EXPECT_EQ(Notes(), 0);
     // The same from an address of a pinned computer.
-    form->PinnedKeys = {{KeyFingerprint("laptop"), QStringLiteral("OTHER"), OtherAddress}};
+    form->Network().PinnedKeys = {{KeyFingerprint("laptop"), QStringLiteral("OTHER"), OtherAddress}};
     EXPECT_EQ(Send(plain, Sticker(QStringLiteral("plain")), QStringLiteral("127.0.0.2")).Text, AccessDeniedText);
     EXPECT_EQ(Notes(), 0);
 }
 
 TEST_F(SecureExchange, UpgradeThenSilenceOrAFloodIsCutOff)
 {
-    form->IdTCPServer->SetTimeouts(Timeouts{15000, 1000, 1000, 8 * 1024, 2000});
+    form->Network().IdTCPServer->SetTimeouts(Timeouts{15000, 1000, 1000, 8 * 1024, 2000});
     const quint16 p = port;
     const QByteArray stalled = RunBeside<QByteArray>(
         [p] { return RawExchange(QStringLiteral("127.0.0.2"), p, "STARTTLS!\r\n", 5, 15000); });
     EXPECT_EQ(stalled, "OK!\r\n") << "answered, then closed at the deadline";
-    EXPECT_TRUE(WaitUntil([this] { return form->IdTCPServer->ActiveConnections() == 0; }, 15000));
+    EXPECT_TRUE(WaitUntil([this] { return form->Network().IdTCPServer->ActiveConnections() == 0; }, 15000));
 
     QByteArray flood = "STARTTLS!\r\n";
     const QByteArray garbage(1 << 20, '\x16');
@@ -476,6 +476,6 @@ TEST_F(SecureExchange, UpgradeThenSilenceOrAFloodIsCutOff)
         },
         60000);
     EXPECT_EQ(flooded, "OK!\r\nclosed");
-    EXPECT_TRUE(WaitUntil([this] { return form->IdTCPServer->ActiveConnections() == 0; }, 15000));
+    EXPECT_TRUE(WaitUntil([this] { return form->Network().IdTCPServer->ActiveConnections() == 0; }, 15000));
     EXPECT_EQ(Notes(), 0);
 }

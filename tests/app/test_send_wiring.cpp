@@ -147,8 +147,10 @@ TEST_F(ReceivingServerTest, AStickerSentThroughTheDialogArrivesFromTheListeningA
     answer.stop();
 
     EXPECT_EQ(outcome, QStringLiteral("Recipient: 127.0.0.2\nSticker successfully transferred!"));
-    ASSERT_EQ(form->Stickers.size(), 2);
-    TfrmStick *received = form->Stickers[1];
+    // The receiving side makes its sticker on its own turn of the event loop,
+    // which a loaded machine may bring after the sender's message.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Board().StickerList().size() == 2; }, 10000));
+    TfrmStick *received = form->Board().StickerList()[1];
     EXPECT_TRUE(received->ID.startsWith(QStringLiteral("127_0_0_2_35"))) << received->ID.toStdString();
     EXPECT_EQ(received->RemoteIP(), QStringLiteral("127.0.0.2"));
     EXPECT_EQ(received->Note(), QStringLiteral("to myself\nline two"));
@@ -243,12 +245,12 @@ TEST_F(ReceivingServerTest, FilesTheRecipientRefusesAreNamedInTheOutcome)
                     file.refused = FileRefusal::NoMoreFiles;
         }
 
-        const qsizetype before = form->Stickers.size();
+        const qsizetype before = form->Board().StickerList().size();
         const pv::net::SendResult result =
-            TransferSticker(s, QStringLiteral("127.0.0.2"), false, form->SendServices().Options);
+            TransferSticker(s, QStringLiteral("127.0.0.2"), false, form->Network().SendServices().Options);
         ASSERT_TRUE(result.Success) << result.Text.toStdString();
-        ASSERT_TRUE(WaitUntil([&] { return form->Stickers.size() == before + 1; }));
-        const QString arrived = pv::AttachmentFolder(form->Stickers.last()->ID);
+        ASSERT_TRUE(WaitUntil([&] { return form->Board().StickerList().size() == before + 1; }));
+        const QString arrived = pv::AttachmentFolder(form->Board().StickerList().last()->ID);
 
         // Every file arrived, under the name expected, or is named with its reason.
         QStringList expectedHere;

@@ -60,9 +60,9 @@ QString AnnouncementThroughPrivateDaemon::whyNot;
 
 TEST_F(AnnouncementThroughPrivateDaemon, AnnouncedWhileListeningUnderTheComputersName)
 {
-    ASSERT_NE(form->ServiceAnnouncer, nullptr);
+    ASSERT_NE(form->Network().ServiceAnnouncer, nullptr);
     ASSERT_TRUE(WaitFor(
-        [this] { return form->ServiceAnnouncer->CurrentState() == pv::ServiceAnnouncer::State::Established; },
+        [this] { return form->Network().ServiceAnnouncer->CurrentState() == pv::ServiceAnnouncer::State::Established; },
         15000))
         << daemon->Log().toStdString();
     const QList<pv::TComputerRow> rows = PinvaleRows();
@@ -75,8 +75,8 @@ TEST_F(AnnouncementThroughPrivateDaemon, AnnouncedWhileListeningUnderTheComputer
     TSettingsRec s = form->Settings;
     s.IncomingConnections = false;
     form->ApplySettings(s);
-    ASSERT_FALSE(form->IdTCPServer && form->IdTCPServer->IsListening());
-    EXPECT_EQ(form->ServiceAnnouncer->CurrentState(), pv::ServiceAnnouncer::State::Off);
+    ASSERT_FALSE(form->Network().IdTCPServer && form->Network().IdTCPServer->IsListening());
+    EXPECT_EQ(form->Network().ServiceAnnouncer->CurrentState(), pv::ServiceAnnouncer::State::Off);
     EXPECT_TRUE(WaitFor([this] { return PinvaleRows().isEmpty(); }, 10000));
 }
 
@@ -88,15 +88,15 @@ class AnnouncementWithoutDaemon : public pv::test::ReceivingServerTest
 
 TEST_F(AnnouncementWithoutDaemon, TheServerRunsAndNothingIsAnnounced)
 {
-    ASSERT_TRUE(form->IdTCPServer->IsListening());
-    ASSERT_NE(form->ServiceAnnouncer, nullptr);
-    EXPECT_EQ(form->ServiceAnnouncer->CurrentState(), pv::ServiceAnnouncer::State::Off);
+    ASSERT_TRUE(form->Network().IdTCPServer->IsListening());
+    ASSERT_NE(form->Network().ServiceAnnouncer, nullptr);
+    EXPECT_EQ(form->Network().ServiceAnnouncer->CurrentState(), pv::ServiceAnnouncer::State::Off);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(form->StartServer());
-    EXPECT_TRUE(form->StopServer());
+    EXPECT_TRUE(form->Network().StartServer());
+    EXPECT_TRUE(form->Network().StopServer());
     EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_EQ(form->ServiceAnnouncer->CurrentState(), pv::ServiceAnnouncer::State::Off);
+    EXPECT_EQ(form->Network().ServiceAnnouncer->CurrentState(), pv::ServiceAnnouncer::State::Off);
 }
 
 } // namespace

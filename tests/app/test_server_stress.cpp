@@ -55,8 +55,8 @@ protected:
         TSettingsRec s = form->Settings;
         s.MaxFileSize = 2048;
         form->ApplySettings(s);
-        ASSERT_TRUE(form->IdTCPServer->IsListening());
-        port = form->IdTCPServer->Port();
+        ASSERT_TRUE(form->Network().IdTCPServer->IsListening());
+        port = form->Network().IdTCPServer->Port();
     }
 
     pv::net::OutgoingSticker Sticker(const QString &folder) const
@@ -93,7 +93,7 @@ TEST_F(ServerStress, FiftySendersWithOneMegabyteEachAllArrive)
     // with an address of its own (one address gets only a share of the slots).
     const TDateTime moment = EncodeDateTime(QDate(2024, 1, 2), QTime(3, 4, 5));
     const quint16 p = port;
-    Responsiveness watch(form->IdTCPServer);
+    Responsiveness watch(form->Network().IdTCPServer);
     const int succeeded = RunBeside<int>(
         [&] {
             std::atomic<int> ok{0};
@@ -115,12 +115,12 @@ TEST_F(ServerStress, FiftySendersWithOneMegabyteEachAllArrive)
         },
         600000);
     EXPECT_EQ(succeeded, Senders);
-    ASSERT_TRUE(WaitUntil([&] { return form->Stickers.size() == Senders; }, 60000)) << form->Stickers.size();
-    WaitUntil([&] { return form->IdTCPServer->ActiveConnections() == 0; });
+    ASSERT_TRUE(WaitUntil([&] { return form->Board().StickerList().size() == Senders; }, 60000)) << form->Board().StickerList().size();
+    WaitUntil([&] { return form->Network().IdTCPServer->ActiveConnections() == 0; });
 
     // Every sticker has its own folder with the whole attachment.
     QSet<QString> ids;
-    for (TfrmStick *s : form->Stickers) {
+    for (TfrmStick *s : form->Board().StickerList()) {
         ids.insert(s->ID);
         EXPECT_EQ(ReadFile(DocumentsDataFolder + s->ID + QStringLiteral("/big.bin")), stored) << s->ID.toStdString();
     }
@@ -149,11 +149,11 @@ std::unique_ptr<QTcpSocket> ConnectFrom(const QString &from, quint16 port)
 TEST_F(ServerStress, IdleFloodIsBoundedAndARealSenderGetsThrough)
 {
     constexpr int ReadMs = 3000;
-    form->IdTCPServer->SetTimeouts(pv::net::Timeouts{5000, ReadMs, ReadMs});
+    form->Network().IdTCPServer->SetTimeouts(pv::net::Timeouts{5000, ReadMs, ReadMs});
     constexpr int Beyond = 10;
     constexpr int Flood = pv::net::MaxConversations + Beyond;
     const quint16 p = port;
-    Responsiveness watch(form->IdTCPServer);
+    Responsiveness watch(form->Network().IdTCPServer);
 
     struct Outcome
     {
@@ -210,12 +210,12 @@ TEST_F(ServerStress, IdleFloodIsBoundedAndARealSenderGetsThrough)
     EXPECT_EQ(watch.mostWaiting, Beyond);
 
     // The server is free again: a real sender gets through.
-    ASSERT_TRUE(WaitUntil([&] { return form->IdTCPServer->ActiveConnections() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return form->Network().IdTCPServer->ActiveConnections() == 0; }));
     const pv::net::OutgoingSticker sticker = Sticker(QString());
     const pv::net::SendResult r = RunBeside<pv::net::SendResult>(
         [&] { return pv::net::SendSticker(QStringLiteral("127.0.0.2"), p, sticker, Now()); });
     EXPECT_TRUE(r.Success) << r.Text.toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return form->Stickers.size() == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return form->Board().StickerList().size() == 1; }));
     EXPECT_LT(watch.longestGapMs, 5000);
 }
 
@@ -224,7 +224,7 @@ TEST_F(ServerStress, StoppingWithConversationsInFlightEndsThemAtOnce)
     const quint16 p = port;
     // Conversations that would wait ten minutes for their next line: a stop
     // that waited for them instead of ending them would hang the test.
-    form->IdTCPServer->SetTimeouts(pv::net::Timeouts{600000, 600000, 600000, 8 * 1024, 0});
+    form->Network().IdTCPServer->SetTimeouts(pv::net::Timeouts{600000, 600000, 600000, 8 * 1024, 0});
     // Ten idle connections, then the program applies settings that stop the server.
     auto sockets = std::make_shared<std::vector<std::unique_ptr<QTcpSocket>>>();
     std::thread opener([&] {
@@ -236,15 +236,15 @@ TEST_F(ServerStress, StoppingWithConversationsInFlightEndsThemAtOnce)
             sockets->push_back(std::move(socket));
         }
     });
-    while (!WaitUntil([&] { return form->IdTCPServer->ActiveConnections() == 10; }, 100)) {
+    while (!WaitUntil([&] { return form->Network().IdTCPServer->ActiveConnections() == 10; }, 100)) {
     }
     opener.join();
-    EXPECT_TRUE(form->StopServer());
-    EXPECT_EQ(form->IdTCPServer->ActiveConnections(), 0);
+    EXPECT_TRUE(form->Network().StopServer());
+    EXPECT_EQ(form->Network().IdTCPServer->ActiveConnections(), 0);
     // Restart on the same port works at once.
     TSettingsRec s = form->Settings;
     s.DefaultPort = p;
     form->ApplySettings(s);
-    EXPECT_TRUE(form->IdTCPServer->IsListening());
+    EXPECT_TRUE(form->Network().IdTCPServer->IsListening());
     sockets->clear();
 }

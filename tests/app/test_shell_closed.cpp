@@ -69,7 +69,7 @@ TEST_F(ShellClosed, ANoteClosedWithItsButtonComesBackFromTheManagerWithTextAndFi
     DeleteLaterNow();
     ASSERT_TRUE(sticker.isNull()) << "the close is still one step";
     EXPECT_FALSE(QFileInfo::exists(folder));
-    EXPECT_EQ(form.Stickers.size(), 1);
+    EXPECT_EQ(form.Board().StickerList().size(), 1);
     ASSERT_EQ(Kept().size(), 1);
     EXPECT_EQ(Kept().first().Files, (QStringList{QStringLiteral("list.txt"), QStringLiteral("plan.pdf")}));
     ASSERT_TRUE(form.SaveNotes(false));
@@ -79,8 +79,8 @@ TEST_F(ShellClosed, ANoteClosedWithItsButtonComesBackFromTheManagerWithTextAndFi
     EXPECT_EQ(manager->miRestoreClosed->shortcut().toString(), "Ctrl+Shift+T");
     manager->miRestoreClosed->trigger();
 
-    ASSERT_EQ(form.Stickers.size(), 2);
-    TfrmStick *back = form.Stickers.last();
+    ASSERT_EQ(form.Board().StickerList().size(), 2);
+    TfrmStick *back = form.Board().StickerList().last();
     EXPECT_EQ(back->Record(), before) << "text, place, colour, alarm and ID as they were";
     EXPECT_TRUE(back->isVisible());
     ASSERT_TRUE(back->AttachmentNames.has_value());
@@ -106,14 +106,14 @@ TEST_F(ShellClosed, TheRecentlyClosedMenusBringBackTheChosenNote)
         Restore(QString::fromLatin1(text))->close();
         DeleteLaterNow();
     }
-    ASSERT_TRUE(form.Stickers.isEmpty());
+    ASSERT_TRUE(form.Board().StickerList().isEmpty());
 
-    emit form.PopupMenu1->aboutToShow();
-    EXPECT_TRUE(form.miRestoreClosed->isEnabled());
-    EXPECT_TRUE(form.miRecentlyClosed->menuAction()->isEnabled());
-    emit form.miRecentlyClosed->aboutToShow();
+    emit form.Tray().Menu()->aboutToShow();
+    EXPECT_TRUE(form.Tray().Menu()->miRestoreClosed->isEnabled());
+    EXPECT_TRUE(form.Tray().Menu()->miRecentlyClosed->menuAction()->isEnabled());
+    emit form.Tray().Menu()->miRecentlyClosed->aboutToShow();
     QStringList captions;
-    for (QAction *a : form.miRecentlyClosed->actions())
+    for (QAction *a : form.Tray().Menu()->miRecentlyClosed->actions())
         captions << a->text().section(QLatin1Char('\t'), 0, 0);
     EXPECT_EQ(captions, QStringList({"third", "second", "first && oldest"})) << "newest first";
 
@@ -122,19 +122,19 @@ TEST_F(ShellClosed, TheRecentlyClosedMenusBringBackTheChosenNote)
     emit manager->miRecentlyClosed->aboutToShow();
     ASSERT_EQ(manager->miRecentlyClosed->actions().size(), 3);
     manager->miRecentlyClosed->actions().at(1)->trigger();
-    ASSERT_EQ(form.Stickers.size(), 1);
-    EXPECT_EQ(form.Stickers.first()->Note(), "second");
+    ASSERT_EQ(form.Board().StickerList().size(), 1);
+    EXPECT_EQ(form.Board().StickerList().first()->Note(), "second");
 
-    form.miRestoreClosed->trigger(); // the newest left
-    ASSERT_EQ(form.Stickers.size(), 2);
-    EXPECT_EQ(form.Stickers.last()->Note(), "third");
-    form.miRecentlyClosed->actions().at(2)->trigger(); // a menu filled before is still right
-    ASSERT_EQ(form.Stickers.size(), 3);
-    EXPECT_EQ(form.Stickers.last()->Note(), "first & oldest");
+    form.Tray().Menu()->miRestoreClosed->trigger(); // the newest left
+    ASSERT_EQ(form.Board().StickerList().size(), 2);
+    EXPECT_EQ(form.Board().StickerList().last()->Note(), "third");
+    form.Tray().Menu()->miRecentlyClosed->actions().at(2)->trigger(); // a menu filled before is still right
+    ASSERT_EQ(form.Board().StickerList().size(), 3);
+    EXPECT_EQ(form.Board().StickerList().last()->Note(), "first & oldest");
 
-    emit form.PopupMenu1->aboutToShow();
-    EXPECT_FALSE(form.miRestoreClosed->isEnabled());
-    EXPECT_FALSE(form.miRecentlyClosed->menuAction()->isEnabled());
+    emit form.Tray().Menu()->aboutToShow();
+    EXPECT_FALSE(form.Tray().Menu()->miRestoreClosed->isEnabled());
+    EXPECT_FALSE(form.Tray().Menu()->miRecentlyClosed->menuAction()->isEnabled());
 }
 
 // Which ends of a note keep it: the user's closes do, the program's end does not.
@@ -176,10 +176,10 @@ TEST_F(ShellClosed, UserClosesKeepTheNoteTheProgramsEndDoesNot)
             break;
         }
         case How::CloseAll:
-            form->miCloseAll->trigger();
+            form->Tray().Menu()->miCloseAll->trigger();
             break;
         case How::Exit:
-            form->Exit1->trigger();
+            form->Tray().Menu()->Exit1->trigger();
             break;
         case How::AutoSaveOff:
             form->Settings.AutoSave = false;
@@ -233,7 +233,7 @@ TEST_F(ShellClosed, AnIdTakenMeanwhileGivesTheRestoredNoteAFreshOneWithItsFiles)
     ASSERT_TRUE(QDir().mkpath(pv::AttachmentFolder(id)));
     WriteFile(pv::AttachmentFolder(id) + QStringLiteral("other.txt"), "theirs");
 
-    TfrmStick *back = form.RestoreClosedNote();
+    TfrmStick *back = form.Board().RestoreClosedNote();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->ID, id + QStringLiteral("_2"));
     EXPECT_EQ(other->ID, id);
@@ -258,8 +258,8 @@ TEST_F(ShellClosed, StartUpPurgesBeyondAHundredOlderThanThirtyDays)
     TfrmStickerMain form;
     EXPECT_EQ(Kept().size(), pv::ClosedNotes::KeepCount);
     EXPECT_EQ(Kept().last().Record.Note, "old 99") << "the oldest went";
-    emit form.PopupMenu1->aboutToShow();
-    EXPECT_TRUE(form.miRestoreClosed->isEnabled());
+    emit form.Tray().Menu()->aboutToShow();
+    EXPECT_TRUE(form.Tray().Menu()->miRestoreClosed->isEnabled());
 }
 
 } // namespace

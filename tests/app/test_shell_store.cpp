@@ -43,7 +43,7 @@ TEST_F(ShellStore, EveryStickerComesBackAsItWasSaved)
     QList<pv::StoredNote> saved;
     {
         TfrmStickerMain form;
-        ASSERT_TRUE(form.Stickers.isEmpty());
+        ASSERT_TRUE(form.Board().StickerList().isEmpty());
         Restore(QStringLiteral("first line\nsecond line"), 20, 30);
         TfrmStick *slid = Restore(QStringLiteral("slid"), 300, 40);
         slid->SetPosStatus(2);
@@ -53,14 +53,14 @@ TEST_F(ShellStore, EveryStickerComesBackAsItWasSaved)
         TfrmStick *fresh = NewSticker(Stickers(), QPoint(0, 0)); // still new: FormStatus 0
         ASSERT_EQ(fresh->FormStatus, 0);
         fresh->SetNote(QStringLiteral("typed x^^y"));
-        ASSERT_EQ(form.Stickers.size(), 5);
-        for (TfrmStick *s : form.Stickers)
+        ASSERT_EQ(form.Board().StickerList().size(), 5);
+        for (TfrmStick *s : form.Board().StickerList())
             saved << s->Record();
 
         EXPECT_TRUE(form.SaveNotes(false));
         // "Save All" keeps the notes open.
         DeleteLaterNow();
-        EXPECT_EQ(form.Stickers.size(), 5);
+        EXPECT_EQ(form.Board().StickerList().size(), 5);
     }
 
     const IniFile ini = Store();
@@ -83,21 +83,21 @@ TEST_F(ShellStore, EveryStickerComesBackAsItWasSaved)
     EXPECT_FALSE(ini.ValueExists("Winlist", "NoteText0"));
 
     TfrmStickerMain again;
-    ASSERT_EQ(again.Stickers.size(), 5);
+    ASSERT_EQ(again.Board().StickerList().size(), 5);
     for (int i = 0; i < 5; ++i) {
         pv::StoredNote expected = saved[i];
         if (expected.FormStatus == 0)
             expected.FormStatus = 1;
         if (!expected.Alarm.AlarmEnabled)
             expected.ExpIndex = 0; // kept only with an alarm
-        EXPECT_EQ(again.Stickers[i]->Record(), expected) << "note " << i;
+        EXPECT_EQ(again.Board().StickerList()[i]->Record(), expected) << "note " << i;
     }
-    TfrmStick *slid = again.Stickers[1];
+    TfrmStick *slid = again.Board().StickerList()[1];
     EXPECT_EQ(slid->PosStatus, 2);
     EXPECT_EQ(slid->SavedLeft, 300);
-    EXPECT_FALSE(again.Stickers[2]->isVisible());
-    EXPECT_TRUE(again.Stickers[0]->isVisible());
-    EXPECT_EQ(again.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 4\nhidden notes: 1");
+    EXPECT_FALSE(again.Board().StickerList()[2]->isVisible());
+    EXPECT_TRUE(again.Board().StickerList()[0]->isVisible());
+    EXPECT_EQ(again.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 4\nhidden notes: 1");
 }
 
 TEST_F(ShellStore, AutoSaveOffEmptiesTheStoreAndClosesNothing)
@@ -109,13 +109,13 @@ TEST_F(ShellStore, AutoSaveOffEmptiesTheStoreAndClosesNothing)
         ASSERT_TRUE(form.SaveNotes(false));
     }
     TfrmStickerMain form;
-    ASSERT_EQ(form.Stickers.size(), 2);
+    ASSERT_EQ(form.Board().StickerList().size(), 2);
     form.Settings.AutoSave = false;
     QuestionCounter questions;
     EXPECT_TRUE(form.SaveNotes(true));
     DeleteLaterNow();
-    EXPECT_EQ(form.Stickers.size(), 2) << "no sticker closes when nothing is stored";
-    EXPECT_TRUE(form.Stickers[0]->isVisible());
+    EXPECT_EQ(form.Board().StickerList().size(), 2) << "no sticker closes when nothing is stored";
+    EXPECT_TRUE(form.Board().StickerList()[0]->isVisible());
     const IniFile ini = Store();
     EXPECT_EQ(ini.ReadString("Configuration", "wincount", ""), "0");
     EXPECT_FALSE(ini.SectionExists("Winlist"));
@@ -147,7 +147,7 @@ TEST_F(ShellStore, StickerMadeWhileTheSaveRunsWaitsForTheNextSave)
     Restore(QStringLiteral("one"));
     QTimer::singleShot(0, [] { Restore(QStringLiteral("late")); });
     EXPECT_TRUE(form.SaveNotes(false));
-    EXPECT_EQ(form.Stickers.size(), 3);
+    EXPECT_EQ(form.Board().StickerList().size(), 3);
     EXPECT_EQ(Store().ReadInteger("Configuration", "wincount", -1), 2);
 }
 
@@ -171,8 +171,8 @@ TEST_F(ShellStore, FailedSaveReportsTheFileKeepsTheOldStoreAndClosesNothing)
     EXPECT_EQ(errors, QStringList{"Unable to write to " + IniPath});
     EXPECT_EQ(ReadFile(IniPath), before) << "the previous store must stay complete";
     DeleteLaterNow();
-    EXPECT_EQ(form.Stickers.size(), 2);
-    EXPECT_TRUE(form.Stickers[1]->isVisible());
+    EXPECT_EQ(form.Board().StickerList().size(), 2);
+    EXPECT_TRUE(form.Board().StickerList()[1]->isVisible());
     EXPECT_EQ(QDir(UserDataFolder).entryList(QDir::Files), QStringList{"sticker.ini"}) << "no temporary file left";
 }
 
@@ -224,7 +224,7 @@ TEST_P(ExitQuestion, AsksWhenSwitchedOnAndEndsWithoutTheStickersOwnQuestions)
     if (c.reply == Asked::NotAsked)
         others = std::make_unique<QuestionCounter>();
 
-    form.Exit1->trigger();
+    form.Tray().Menu()->Exit1->trigger();
     DeleteLaterNow();
 
     if (c.reply != Asked::NotAsked) {
@@ -244,15 +244,15 @@ TEST_P(ExitQuestion, AsksWhenSwitchedOnAndEndsWithoutTheStickersOwnQuestions)
     if (c.ends) {
         ASSERT_EQ(ended.count(), 1);
         EXPECT_EQ(ended[0][0].toInt(), 0);
-        EXPECT_TRUE(form.Closing);
-        EXPECT_EQ(form.BuildTrayHint(), QString());
+        EXPECT_TRUE(form.Board().IsClosing());
+        EXPECT_EQ(form.Board().TrayHint(), QString());
         EXPECT_EQ(ini.ReadInteger("Configuration", "wincount", -1), 2);
         EXPECT_TRUE(alarmed.isNull());
         EXPECT_TRUE(attached.isNull());
         EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/a.txt"))) << "attachments stay when the program ends";
     } else {
         EXPECT_EQ(ended.count(), 0);
-        EXPECT_FALSE(form.Closing);
+        EXPECT_FALSE(form.Board().IsClosing());
         EXPECT_FALSE(ini.ValueExists("Configuration", "wincount")) << "a refused exit saves nothing";
         EXPECT_FALSE(alarmed.isNull());
         EXPECT_FALSE(attached.isNull());
@@ -274,14 +274,14 @@ TEST_F(ShellStore, DontAskAgainSwitchesTheQuestionOffForTheNextStart)
     {
         TfrmStickerMain form;
         Answer(Reply::Yes, true);
-        form.Exit1->trigger();
-        ASSERT_TRUE(form.Closing);
+        form.Tray().Menu()->Exit1->trigger();
+        ASSERT_TRUE(form.Board().IsClosing());
     }
     TfrmStickerMain next;
     EXPECT_FALSE(next.Settings.ExitProc);
     QuestionCounter questions;
     QSignalSpy ended(&next, &TfrmStickerMain::programEnded);
-    next.Exit1->trigger();
+    next.Tray().Menu()->Exit1->trigger();
     EXPECT_EQ(ended.count(), 1);
     EXPECT_EQ(questions.count, 0);
 }
@@ -314,7 +314,7 @@ TEST_P(SessionEnd, SavesWithoutAskingEvenWithTheQuestionOn)
     EXPECT_EQ(ended[0][0].toInt(), 0);
     EXPECT_EQ(questions.count, 0);
     EXPECT_TRUE(form.EndingSession);
-    EXPECT_TRUE(form.Stickers.isEmpty());
+    EXPECT_TRUE(form.Board().StickerList().isEmpty());
     const IniFile ini = Store();
     EXPECT_EQ(ini.ReadString("Winlist", "Note0", ""), "saved at logout");
     EXPECT_FALSE(ini.ValueExists("Configuration", "ExitProc"));
@@ -341,21 +341,21 @@ TEST_F(ShellStore, FailedSaveOnExitShowsTheErrorAndKeepsTheProgramRunning)
     {
         FileSizeLimit full(64);
         ASSERT_TRUE(full.Active());
-        form.Exit1->trigger();
+        form.Tray().Menu()->Exit1->trigger();
     }
     DeleteLaterNow();
     EXPECT_EQ(ended.count(), 0) << "the exit must not complete";
     EXPECT_EQ(errors, QStringList{"Unable to write to " + IniPath});
     EXPECT_EQ(ReadFile(IniPath), before);
     // Back to running: the hint counts again and stickers close with their own rules.
-    EXPECT_FALSE(form.Closing);
-    EXPECT_FALSE(form.IsClosing());
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 2");
+    EXPECT_FALSE(form.Board().IsClosing());
+    EXPECT_FALSE(form.Board().IsClosing());
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 2");
     ASSERT_FALSE(added.isNull());
     EXPECT_TRUE(added->isVisible());
 
     // Once the disk has room the next exit goes through and stores both notes.
-    form.Exit1->trigger();
+    form.Tray().Menu()->Exit1->trigger();
     EXPECT_EQ(ended.count(), 1);
     EXPECT_EQ(Store().ReadInteger("Configuration", "wincount", -1), 2);
 }
@@ -372,11 +372,11 @@ TEST_F(ShellStore, FailedExitProcWriteStopsTheExit)
         FileSizeLimit full(4);
         ASSERT_TRUE(full.Active());
         Answer(Reply::Yes, true);
-        form.Exit1->trigger();
+        form.Tray().Menu()->Exit1->trigger();
     }
     EXPECT_EQ(ended.count(), 0);
     EXPECT_EQ(errors, QStringList{"Unable to write to " + IniPath});
-    EXPECT_FALSE(form.Closing);
+    EXPECT_FALSE(form.Board().IsClosing());
     EXPECT_EQ(ReadFile(IniPath), before);
 }
 
@@ -421,10 +421,10 @@ TEST_P(FailedSessionEnd, KeepsTheOldStoreAndShowsNoMessageBox)
         EXPECT_EQ(ended[0][0].toInt(), 1);
     } else {
         EXPECT_EQ(ended.count(), 0);
-        EXPECT_FALSE(form.Closing);
+        EXPECT_FALSE(form.Board().IsClosing());
         EXPECT_FALSE(form.EndingSession) << "the next exit asks again";
         DeleteLaterNow();
-        EXPECT_EQ(form.Stickers.size(), 2);
+        EXPECT_EQ(form.Board().StickerList().size(), 2);
     }
 }
 
@@ -447,7 +447,7 @@ TEST_F(ShellStore, SessionEndWhileTheExitQuestionIsOpenSavesWithoutWaitingForAnA
         asked = true;
         form.WMEndSession(SIGTERM);
     });
-    form.Exit1->trigger();
+    form.Tray().Menu()->Exit1->trigger();
     EXPECT_TRUE(asked);
     EXPECT_EQ(frmConfirm, nullptr);
     ASSERT_EQ(ended.count(), 1);
@@ -462,7 +462,7 @@ TEST_F(ShellStore, SessionEndAnswersAnyOpenQuestionNoAndEnds)
     Restore(QStringLiteral("two"));
     QSignalSpy ended(&form, &TfrmStickerMain::programEnded);
     WhenAsked([&](TfrmConfirm &) { form.WMEndSession(SIGTERM); });
-    form.CloseAllNotes();
+    form.Board().CloseAllNotes();
     DeleteLaterNow();
     EXPECT_EQ(frmConfirm, nullptr);
     ASSERT_EQ(ended.count(), 1);
@@ -486,7 +486,7 @@ TEST_F(ShellStore, SessionEndWhileNotesLoadWaitsUntilAllAreIn)
     });
     TfrmStickerMain form;
     QSignalSpy ended(&form, &TfrmStickerMain::programEnded);
-    EXPECT_EQ(form.Stickers.size(), 4);
+    EXPECT_EQ(form.Board().StickerList().size(), 4);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 5000));
     EXPECT_EQ(Store().ReadInteger("Configuration", "wincount", -1), 4) << "ending half-way would lose notes";
 }
@@ -498,7 +498,7 @@ TEST_F(ShellStore, ExitAskedForDuringSaveAllRunsAfterIt)
     for (int i = 0; i < 3; ++i)
         Restore(QStringLiteral("note %1").arg(i));
     QSignalSpy ended(&form, &TfrmStickerMain::programEnded);
-    QTimer::singleShot(0, &form, [&form] { form.Exit1->trigger(); });
+    QTimer::singleShot(0, &form, [&form] { form.Tray().Menu()->Exit1->trigger(); });
     EXPECT_TRUE(form.SaveNotes(false));
     EXPECT_EQ(ended.count(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 5000));
@@ -528,13 +528,13 @@ TEST_F(ShellStore, CursorAfterLoadingIsTheHandOnlyWhileASlidNoteExists)
         ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
         auto form = std::make_unique<TfrmStickerMain>();
-        ASSERT_EQ(form->Stickers.size(), withSlid ? 2 : 1);
+        ASSERT_EQ(form->Board().StickerList().size(), withSlid ? 2 : 1);
         const QCursor *cursor = QGuiApplication::overrideCursor();
         if (withSlid) {
             ASSERT_NE(cursor, nullptr);
             EXPECT_EQ(cursor->shape(), Qt::PointingHandCursor);
             // Sliding it back takes the hand away for good.
-            form->Stickers[1]->SetPosStatus(1);
+            form->Board().StickerList()[1]->SetPosStatus(1);
             EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         } else {
             EXPECT_EQ(cursor, nullptr) << "shape " << cursor->shape();
@@ -562,9 +562,9 @@ TEST_F(ShellStore, LoadingLeavesTheApplicationIconAsItWas)
     QGuiApplication::setWindowIcon(full);
 
     auto form = std::make_unique<TfrmStickerMain>();
-    ASSERT_EQ(form->Stickers.size(), 2);
+    ASSERT_EQ(form->Board().StickerList().size(), 2);
     EXPECT_EQ(QGuiApplication::windowIcon().cacheKey(), full.cacheKey());
-    for (TfrmStick *s : form->Stickers)
+    for (TfrmStick *s : form->Board().StickerList())
         EXPECT_EQ(s->windowIcon().availableSizes(), pv::StickerWindowIcon().availableSizes());
     form.reset();
     DeleteLaterNow();
@@ -607,9 +607,9 @@ TEST_F(ShellStore, AStoreWithASharedIdSplitsItAndClosingOneKeepsTheOthersFiles)
     DeleteLaterNow();
 
     TfrmStickerMain form;
-    ASSERT_EQ(form.Stickers.size(), 2);
-    TfrmStick *first = form.Stickers[0];
-    TfrmStick *second = form.Stickers[1];
+    ASSERT_EQ(form.Board().StickerList().size(), 2);
+    TfrmStick *first = form.Board().StickerList()[0];
+    TfrmStick *second = form.Board().StickerList()[1];
     EXPECT_EQ(first->Note(), "first");
     EXPECT_EQ(first->ID, id) << "the first in store order keeps its ID";
     EXPECT_EQ(second->ID, id + "_3");
@@ -657,6 +657,6 @@ TEST_F(ShellStore, ALongNoteComesBackWholeAfterARestart)
     }
     DeleteLaterNow();
     TfrmStickerMain form;
-    ASSERT_EQ(form.Stickers.size(), 1);
-    EXPECT_EQ(form.Stickers[0]->Note(), text);
+    ASSERT_EQ(form.Board().StickerList().size(), 1);
+    EXPECT_EQ(form.Board().StickerList()[0]->Note(), text);
 }

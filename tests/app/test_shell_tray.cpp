@@ -52,10 +52,10 @@ protected:
 TEST_F(ShellTray, MenuHasEveryItemInOrderWithItsPictureAndShortcut)
 {
     TfrmStickerMain form;
-    ASSERT_EQ(form.RzTrayIcon1->contextMenu(), form.PopupMenu1);
+    ASSERT_EQ(form.Tray().Icon()->contextMenu(), form.Tray().Menu());
     QStringList names;
     QStringList captions;
-    for (QAction *action : form.PopupMenu1->actions()) {
+    for (QAction *action : form.Tray().Menu()->actions()) {
         names << action->objectName();
         captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
@@ -65,20 +65,20 @@ TEST_F(ShellTray, MenuHasEveryItemInOrderWithItsPictureAndShortcut)
     EXPECT_EQ(captions, QStringList({"About...", "-", "New Note...", "Manager...", "Settings...", "Help...", "-",
                                      "Show Hidden", "Hide All", "-", "Close All...", "Restore Closed Note",
                                      "Recently Closed", "-", "Exit"}));
-    for (QAction *withPicture : {form.miNewSticker, form.miManager, form.Settings1, form.Help1, form.Exit1})
+    for (QAction *withPicture : {form.Tray().Menu()->miNewSticker, form.Tray().Menu()->miManager, form.Tray().Menu()->Settings1, form.Tray().Menu()->Help1, form.Tray().Menu()->Exit1})
         EXPECT_FALSE(withPicture->icon().isNull()) << withPicture->objectName().toStdString();
-    EXPECT_TRUE(form.miAbout->icon().isNull());
-    EXPECT_EQ(form.miNewSticker->shortcut().toString(), "Ctrl+Alt+N");
-    EXPECT_EQ(form.miManager->shortcut().toString(), "Ctrl+Alt+M");
-    EXPECT_TRUE(form.miNewSticker->isShortcutVisibleInContextMenu());
-    EXPECT_TRUE(form.miManager->isEnabled());
-    EXPECT_TRUE(form.Settings1->isEnabled());
+    EXPECT_TRUE(form.Tray().Menu()->miAbout->icon().isNull());
+    EXPECT_EQ(form.Tray().Menu()->miNewSticker->shortcut().toString(), "Ctrl+Alt+N");
+    EXPECT_EQ(form.Tray().Menu()->miManager->shortcut().toString(), "Ctrl+Alt+M");
+    EXPECT_TRUE(form.Tray().Menu()->miNewSticker->isShortcutVisibleInContextMenu());
+    EXPECT_TRUE(form.Tray().Menu()->miManager->isEnabled());
+    EXPECT_TRUE(form.Tray().Menu()->Settings1->isEnabled());
 
     // A changed hot key shows in the menu.
     TSettingsRec changed = form.Settings;
     changed.HotKey = QKeyCombination(Qt::ShiftModifier | Qt::ControlModifier, Qt::Key_F2);
     form.ApplySettings(changed);
-    EXPECT_EQ(form.miNewSticker->shortcut().toString(), "Ctrl+Shift+F2");
+    EXPECT_EQ(form.Tray().Menu()->miNewSticker->shortcut().toString(), "Ctrl+Shift+F2");
 }
 
 struct HintCase
@@ -108,12 +108,12 @@ TEST_F(ShellTray, HintCountsShownAndHiddenNotesAndTheMenuFollows)
             Restore(QStringLiteral("hidden"), 10, 10, 1);
         form.RefreshTrayHint();
         // The hint itself has LF CR line starts; the tool tip shows the line feed alone.
-        EXPECT_EQ(form.RzTrayIcon1->toolTip(), c.toolTip);
-        EXPECT_EQ(form.BuildTrayHint(), QString::fromLatin1(c.toolTip).replace("\n", "\n\r"));
-        emit form.PopupMenu1->aboutToShow();
-        EXPECT_EQ(form.miCloseAll->isEnabled(), c.closeAll);
-        EXPECT_EQ(form.miShowHidden->isEnabled(), c.showHidden);
-        EXPECT_EQ(form.miHideAll->isEnabled(), c.hideAll);
+        EXPECT_EQ(form.Tray().Icon()->toolTip(), c.toolTip);
+        EXPECT_EQ(form.Board().TrayHint(), QString::fromLatin1(c.toolTip).replace("\n", "\n\r"));
+        emit form.Tray().Menu()->aboutToShow();
+        EXPECT_EQ(form.Tray().Menu()->miCloseAll->isEnabled(), c.closeAll);
+        EXPECT_EQ(form.Tray().Menu()->miShowHidden->isEnabled(), c.showHidden);
+        EXPECT_EQ(form.Tray().Menu()->miHideAll->isEnabled(), c.hideAll);
     }
 }
 
@@ -129,7 +129,7 @@ TEST_F(ShellTray, ShowHiddenBringsBackHiddenNotesUnslidAndUnrolled)
     ASSERT_EQ(slid->SavedLeft, 120);
     TfrmStick *shown = Restore(QStringLiteral("shown"), 60, 60);
 
-    form.miShowHidden->trigger();
+    form.Tray().Menu()->miShowHidden->trigger();
     for (TfrmStick *s : {plain, slid, shown}) {
         EXPECT_TRUE(s->isVisible());
         EXPECT_EQ(s->VisibleStatus, 0);
@@ -139,7 +139,7 @@ TEST_F(ShellTray, ShowHiddenBringsBackHiddenNotesUnslidAndUnrolled)
     // Back where it was before sliding, unrolled: a rolled sticker sits a little left of its full self.
     EXPECT_EQ(slid->pos(), QPoint(120 + pv::RollShiftPixels, 50));
     EXPECT_EQ(slid->size(), QSize(225, 160));
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 3");
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 3");
 }
 
 TEST_F(ShellTray, HideAllHidesEveryStickerEvenWhenOneIsDestroyedMeanwhile)
@@ -149,14 +149,14 @@ TEST_F(ShellTray, HideAllHidesEveryStickerEvenWhenOneIsDestroyedMeanwhile)
     for (int i = 0; i < 4; ++i)
         stickers << Restore(QStringLiteral("n%1").arg(i), 10 + 20 * i, 10);
     QTimer::singleShot(0, [doomed = stickers[2]] { delete doomed.data(); });
-    form.miHideAll->trigger();
+    form.Tray().Menu()->miHideAll->trigger();
     ASSERT_TRUE(stickers[2].isNull());
-    ASSERT_EQ(form.Stickers.size(), 3);
-    for (TfrmStick *s : form.Stickers) {
+    ASSERT_EQ(form.Board().StickerList().size(), 3);
+    for (TfrmStick *s : form.Board().StickerList()) {
         EXPECT_FALSE(s->isVisible());
         EXPECT_EQ(s->VisibleStatus, 1);
     }
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nhidden notes: 3");
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nhidden notes: 3");
 }
 
 TEST_F(ShellTray, HideNoteToTrayHidesAShownNoteOnly)
@@ -166,10 +166,10 @@ TEST_F(ShellTray, HideNoteToTrayHidesAShownNoteOnly)
     Restore(QStringLiteral("b"));
     s->SetVisibleStatus(1); // the sticker's own hide goes through the main form
     EXPECT_FALSE(s->isVisible());
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 1\nhidden notes: 1");
-    form.HideNoteToTray(s); // already hidden: nothing
-    form.HideNoteToTray(nullptr);
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 1\nhidden notes: 1");
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 1\nhidden notes: 1");
+    form.Board().HideNoteToTray(s); // already hidden: nothing
+    form.Board().HideNoteToTray(nullptr);
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 1\nhidden notes: 1");
 }
 
 // ---- Close All -------------------------------------------------------------------------------
@@ -213,7 +213,7 @@ TEST_P(CloseAll, AsksWhenSwitchedOnAndClosesFromTheLastToTheFirst)
     else
         none = std::make_unique<QuestionCounter>();
 
-    form.miCloseAll->trigger();
+    form.Tray().Menu()->miCloseAll->trigger();
     DeleteLaterNow();
 
     if (c.confirm) {
@@ -229,13 +229,13 @@ TEST_P(CloseAll, AsksWhenSwitchedOnAndClosesFromTheLastToTheFirst)
     }
     EXPECT_EQ(form.Settings.CloseAllNotesConfirm, c.confirmAfter);
     if (c.closes) {
-        EXPECT_TRUE(form.Stickers.isEmpty());
+        EXPECT_TRUE(form.Board().StickerList().isEmpty());
         ASSERT_EQ(watcher.closed.size(), 3);
         EXPECT_EQ(watcher.closed, (QList<QObject *>{stickers[2], stickers[1], stickers[0]}))
             << "the last sticker closes first";
-        EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale");
+        EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale");
     } else {
-        EXPECT_EQ(form.Stickers.size(), 3);
+        EXPECT_EQ(form.Board().StickerList().size(), 3);
         EXPECT_TRUE(watcher.closed.isEmpty());
     }
 }
@@ -261,12 +261,12 @@ TEST_F(ShellTray, CloseAllLeavesAStickerThatRefusesToClose)
     Restore(QStringLiteral("plain too"));
     QString question;
     Answer(Reply::No, false, &question); // the alarmed sticker's own question
-    form.CloseAllNotes();
+    form.Board().CloseAllNotes();
     DeleteLaterNow();
     EXPECT_TRUE(question.startsWith("Alarm is active! ")) << question.toStdString();
-    ASSERT_EQ(form.Stickers.size(), 1);
-    EXPECT_EQ(form.Stickers[0], alarmed.data());
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 1");
+    ASSERT_EQ(form.Board().StickerList().size(), 1);
+    EXPECT_EQ(form.Board().StickerList()[0], alarmed.data());
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 1");
 }
 
 TEST_F(ShellTray, CloseAllIsRefusedWhileAnotherQuestionIsOpen)
@@ -276,7 +276,7 @@ TEST_F(ShellTray, CloseAllIsRefusedWhileAnotherQuestionIsOpen)
     Restore(QStringLiteral("b"));
     bool outer = true;
     WhenAsked([&](TfrmConfirm &dialog) {
-        form.CloseAllNotes(); // a second question cannot be asked: nothing happens
+        form.Board().CloseAllNotes(); // a second question cannot be asked: nothing happens
         EXPECT_EQ(frmConfirm, &dialog);
         dialog.reject();
     });
@@ -284,7 +284,7 @@ TEST_F(ShellTray, CloseAllIsRefusedWhileAnotherQuestionIsOpen)
     outer = AskConfirmation(QStringLiteral("Something else?"), dontAskAgain);
     DeleteLaterNow();
     EXPECT_FALSE(outer);
-    EXPECT_EQ(form.Stickers.size(), 2);
+    EXPECT_EQ(form.Board().StickerList().size(), 2);
     EXPECT_TRUE(form.Settings.CloseAllNotesConfirm);
     EXPECT_FALSE(Store().ValueExists("Configuration", "CloseAllNotesConfirm"));
 }
@@ -301,16 +301,16 @@ TEST_F(ShellTray, NextNoteSkipsHiddenStickersAndWrapsToTheFirst)
     for (TfrmStick *s : {a, hidden, c})
         s->installEventFilter(&watcher);
 
-    form.ShowNextNote(c); // the last: wraps to the first shown one
+    form.Board().ShowNextNote(c); // the last: wraps to the first shown one
     EXPECT_EQ(watcher.raised, QList<QObject *>{a});
     watcher.raised.clear();
-    form.ShowNextNote(a); // skips the hidden one
+    form.Board().ShowNextNote(a); // skips the hidden one
     EXPECT_EQ(watcher.raised, QList<QObject *>{c});
     watcher.raised.clear();
 
     c->SetVisibleStatus(1); // one shown sticker left: nothing to do
     watcher.raised.clear();
-    form.ShowNextNote(a);
+    form.Board().ShowNextNote(a);
     EXPECT_TRUE(watcher.raised.isEmpty());
 }
 
@@ -320,15 +320,15 @@ TEST_F(ShellTray, ArrangementsPutShownStickersInPlaceUnrolledAndLeaveHiddenOnes)
     struct Case
     {
         const char *name;
-        void (TfrmStickerMain::*arrange)();
+        void (pv::StickerBoard::*arrange)();
         QList<QPoint> expected;
     };
     const Case cases[] = {
         // The close button sits 206 pixels into a full sticker.
-        {"Cascade", &TfrmStickerMain::CascadeNotes,
+        {"Cascade", &pv::StickerBoard::CascadeNotes,
          {QPoint(screen.width() - 3 * 15 - 206 - 15, 0), QPoint(screen.width() - 3 * 15 - 206, 20)}},
-        {"TopAndBottom", &TfrmStickerMain::TileTopAndBottom, {QPoint(0, 20), QPoint(0, 180)}},
-        {"SideBySide", &TfrmStickerMain::TileSideBySide, {QPoint(0, 20), QPoint(225, 20)}},
+        {"TopAndBottom", &pv::StickerBoard::TileTopAndBottom, {QPoint(0, 20), QPoint(0, 180)}},
+        {"SideBySide", &pv::StickerBoard::TileSideBySide, {QPoint(0, 20), QPoint(225, 20)}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,7 +340,7 @@ TEST_F(ShellTray, ArrangementsPutShownStickersInPlaceUnrolledAndLeaveHiddenOnes)
         for (TfrmStick *s : {rolled, hidden, slid})
             s->installEventFilter(&watcher);
 
-        (form.*c.arrange)();
+        (form.Board().*c.arrange)();
         EXPECT_EQ(rolled->pos(), c.expected[0]);
         EXPECT_EQ(slid->pos(), c.expected[1]);
         for (TfrmStick *s : {rolled, slid}) {
@@ -358,9 +358,9 @@ TEST_F(ShellTray, ArrangementsNeedTwoStickers)
 {
     TfrmStickerMain form;
     TfrmStick *only = Restore(QStringLiteral("only"), 300, 200, 0, 2);
-    form.CascadeNotes();
-    form.TileTopAndBottom();
-    form.TileSideBySide();
+    form.Board().CascadeNotes();
+    form.Board().TileTopAndBottom();
+    form.Board().TileSideBySide();
     EXPECT_EQ(only->FormStatus, 2);
     EXPECT_EQ(only->pos(), QPoint(300, 200));
 }
@@ -374,17 +374,17 @@ TEST_F(ShellTray, BalloonClickOpensTheAnnouncedNoteOnce)
     TfrmStick *received = Restore(QStringLiteral("received"), 50, 50, 1, 2, 1, TAlarmRecord(),
                                   QStringLiteral("10.1.1.1"), QStringLiteral("bob"));
     received->ID = QStringLiteral("10.1.1.1-35141224171405");
-    form.PendingBalloonNoteId = received->ID;
-    emit form.RzTrayIcon1->messageClicked();
+    form.Network().PendingBalloonNoteId = received->ID;
+    emit form.Tray().Icon()->messageClicked();
     EXPECT_TRUE(received->isVisible());
     EXPECT_EQ(received->VisibleStatus, 0);
     EXPECT_EQ(received->FormStatus, 1);
     EXPECT_EQ(received->PosStatus, 1);
-    EXPECT_TRUE(form.PendingBalloonNoteId.isEmpty());
+    EXPECT_TRUE(form.Network().PendingBalloonNoteId.isEmpty());
 
     // A later balloon with nothing pending does nothing.
     received->SetVisibleStatus(1);
-    emit form.RzTrayIcon1->messageClicked();
+    emit form.Tray().Icon()->messageClicked();
     EXPECT_FALSE(received->isVisible());
 }
 
@@ -392,12 +392,12 @@ TEST_F(ShellTray, BalloonClickAfterTheNoteClosedOnlyClearsThePendingId)
 {
     TfrmStickerMain form;
     TfrmStick *other = Restore(QStringLiteral("other"), 10, 10, 1);
-    form.PendingBalloonNoteId = QStringLiteral("gone");
-    form.RzTrayIcon1BalloonHintClick();
-    EXPECT_TRUE(form.PendingBalloonNoteId.isEmpty());
+    form.Network().PendingBalloonNoteId = QStringLiteral("gone");
+    emit form.Tray().messageClicked();
+    EXPECT_TRUE(form.Network().PendingBalloonNoteId.isEmpty());
     EXPECT_FALSE(other->isVisible());
-    EXPECT_EQ(form.FindStickerByID(other->ID), other);
-    EXPECT_EQ(form.FindStickerByID(QStringLiteral("gone")), nullptr);
+    EXPECT_EQ(form.Board().FindStickerByID(other->ID), other);
+    EXPECT_EQ(form.Board().FindStickerByID(QStringLiteral("gone")), nullptr);
 }
 
 // ---- Services -----------------------------------------------------------------------------------
@@ -465,7 +465,7 @@ TEST_F(ShellTray, SoundsPlayAndStopThroughThePlayer)
     form.PlaySoundFile(QStringLiteral("/no/such/sound.wav"));
     EXPECT_EQ(beeps, 1) << "a missing file gives the system's sound";
     EXPECT_TRUE(form.Player->CurrentFile().isEmpty());
-    form.StopSound();
+    form.Board().StopSound();
     EXPECT_FALSE(form.Player->IsPlaying());
 }
 
@@ -477,7 +477,7 @@ TEST_F(ShellTray, HelpOpensTopicTen)
     SetHelpFilePath(help.path());
     {
         TfrmStickerMain form;
-        form.Help1->trigger();
+        form.Tray().Menu()->Help1->trigger();
         ASSERT_NE(pv::HelpViewer(), nullptr);
         EXPECT_TRUE(pv::HelpViewer()->CurrentPage().toLocalFile().endsWith("/topic-10.html"));
         pv::CloseHelpViewer();
@@ -488,10 +488,10 @@ TEST_F(ShellTray, HelpOpensTopicTen)
 TEST_F(ShellTray, AboutOpensOneAboutBox)
 {
     TfrmStickerMain form;
-    form.miAbout->trigger();
+    form.Tray().Menu()->miAbout->trigger();
     ASSERT_NE(frmAbout, nullptr);
     QPointer<TfrmAbout> first = frmAbout;
-    form.miAbout->trigger();
+    form.Tray().Menu()->miAbout->trigger();
     EXPECT_EQ(frmAbout, first.data());
     delete first.data();
     EXPECT_EQ(frmAbout, nullptr);
@@ -511,8 +511,8 @@ TEST_F(ShellTray, HintFollowsANoteShownOutsideTheTrayMenu)
     const Case cases[] = {
         {"balloon click",
          [](TfrmStickerMain &form, TfrmStick *s) {
-             form.PendingBalloonNoteId = s->ID;
-             emit form.RzTrayIcon1->messageClicked();
+             form.Network().PendingBalloonNoteId = s->ID;
+             emit form.Tray().Icon()->messageClicked();
          }},
         // What the alarm tick does to bring a hidden note back.
         {"alarm", [](TfrmStickerMain &, TfrmStick *s) { s->SetVisibleStatus(0); }},
@@ -523,11 +523,11 @@ TEST_F(ShellTray, HintFollowsANoteShownOutsideTheTrayMenu)
         Restore(QStringLiteral("shown"));
         TfrmStick *hidden = Restore(QStringLiteral("hidden"), 10, 10, 1);
         form.RefreshTrayHint();
-        ASSERT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 1\nhidden notes: 1");
+        ASSERT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 1\nhidden notes: 1");
         c.show(form, hidden);
         ASSERT_TRUE(hidden->isVisible());
-        EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 2");
+        EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 2");
         hidden->SetVisibleStatus(1);
-        EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 1\nhidden notes: 1");
+        EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 1\nhidden notes: 1");
     }
 }

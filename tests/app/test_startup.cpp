@@ -67,13 +67,13 @@ TEST_F(StartUp, FirstRunMakesTheThreeWelcomeNotes)
 {
     TfrmStickerMain form;
     EXPECT_TRUE(form.FirstRun);
-    ASSERT_EQ(form.Stickers.size(), 3);
+    ASSERT_EQ(form.Board().StickerList().size(), 3);
 
     const int colours[] = {180, 85, 5};
     const bool translucent[] = {true, true, false};
     const QSize screen = pv::ScreenSize();
     for (int i = 0; i < 3; ++i) {
-        TfrmStick *s = form.Stickers[i];
+        TfrmStick *s = form.Board().StickerList()[i];
         EXPECT_EQ(s->ColorIndex, colours[i]);
         EXPECT_EQ(s->AlphaBlend(), translucent[i]);
         EXPECT_TRUE(s->ID.startsWith(QString::number(colours[i])));
@@ -89,11 +89,11 @@ TEST_F(StartUp, FirstRunMakesTheThreeWelcomeNotes)
         EXPECT_NEAR(StrToDateTimeDef(s->Created(), 0), Now(), 2.0 / 86400) << s->Created().toStdString();
         EXPECT_EQ(s->windowTitle(), s->Created());
     }
-    EXPECT_EQ(form.Stickers[0]->Note(), "Pinvale Hot Keys:\nCtrl+Alt+N - Create new note\nCtrl+Alt+M - Open Manager window");
-    EXPECT_EQ(form.Stickers[1]->Note(),
+    EXPECT_EQ(form.Board().StickerList()[0]->Note(), "Pinvale Hot Keys:\nCtrl+Alt+N - Create new note\nCtrl+Alt+M - Open Manager window");
+    EXPECT_EQ(form.Board().StickerList()[1]->Note(),
               "Ostrega thanks you for choosing this product and hopes that Pinvale will become your effective assistant!");
-    EXPECT_EQ(form.Stickers[2]->Note(), "Pinvale Manager will help you work with your notes more effectively...");
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 3");
+    EXPECT_EQ(form.Board().StickerList()[2]->Note(), "Pinvale Manager will help you work with your notes more effectively...");
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 3");
 }
 
 TEST_F(StartUp, LaterStartReadsTheConfigurationAndMakesNoWelcomeNotes)
@@ -102,7 +102,7 @@ TEST_F(StartUp, LaterStartReadsTheConfigurationAndMakesNoWelcomeNotes)
              "FontStyle=1\nMultiColor=0\nTransparentValue=150\nDefaultPort=70000\n");
     TfrmStickerMain form;
     EXPECT_FALSE(form.FirstRun);
-    EXPECT_TRUE(form.Stickers.isEmpty());
+    EXPECT_TRUE(form.Board().StickerList().isEmpty());
     EXPECT_EQ(form.Settings.HotKey, Qt::ControlModifier | Qt::AltModifier | Qt::Key_K);
     EXPECT_EQ(form.Settings.ManagerHotKey, Qt::ShiftModifier | Qt::Key_F9);
     EXPECT_EQ(form.Settings.Font.family(), "DejaVu Serif");
@@ -111,13 +111,13 @@ TEST_F(StartUp, LaterStartReadsTheConfigurationAndMakesNoWelcomeNotes)
     EXPECT_FALSE(form.Settings.MultiColor);
     EXPECT_EQ(form.Settings.TransparentValue, 150);
     EXPECT_EQ(form.Settings.DefaultPort, 4464);
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale");
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale");
 
     // New notes take the configuration.
     form.WMHotKey(HotKeyNewNote);
-    ASSERT_EQ(form.Stickers.size(), 1);
-    EXPECT_EQ(form.Stickers[0]->ColorIndex, 0);
-    EXPECT_EQ(form.Stickers[0]->Label1->font().family(), "DejaVu Serif");
+    ASSERT_EQ(form.Board().StickerList().size(), 1);
+    EXPECT_EQ(form.Board().StickerList()[0]->ColorIndex, 0);
+    EXPECT_EQ(form.Board().StickerList()[0]->Label1->font().family(), "DejaVu Serif");
 }
 
 TEST_F(StartUp, StartUpHintFiresOnceAfterHalfASecondQuotingTheShortcut)
@@ -141,29 +141,29 @@ TEST_F(StartUp, NewNoteHotKeyAndTrayDoubleClickMakeStickersNearTheTopRight)
     // and the second steps down and to the left of the first.
     pv::SetRandomSource([](int) { return 40; });
     form.WMHotKey(HotKeyNewNote);
-    emit form.RzTrayIcon1->activated(QSystemTrayIcon::DoubleClick);
-    emit form.RzTrayIcon1->activated(QSystemTrayIcon::Trigger); // a single click makes nothing
-    ASSERT_EQ(form.Stickers.size(), 2);
+    emit form.Tray().Icon()->activated(QSystemTrayIcon::DoubleClick);
+    emit form.Tray().Icon()->activated(QSystemTrayIcon::Trigger); // a single click makes nothing
+    ASSERT_EQ(form.Board().StickerList().size(), 2);
     const QSize screen = pv::ScreenSize();
-    const QPoint wanted(screen.width() - form.Stickers[0]->width() - 40 - 5, 40 + 1);
-    EXPECT_EQ(form.Stickers[0]->pos(), wanted);
-    EXPECT_EQ(form.Stickers[1]->pos(), wanted + QPoint(-pv::NewNoteStep, pv::NewNoteStep));
-    for (TfrmStick *s : form.Stickers) {
+    const QPoint wanted(screen.width() - form.Board().StickerList()[0]->width() - 40 - 5, 40 + 1);
+    EXPECT_EQ(form.Board().StickerList()[0]->pos(), wanted);
+    EXPECT_EQ(form.Board().StickerList()[1]->pos(), wanted + QPoint(-pv::NewNoteStep, pv::NewNoteStep));
+    for (TfrmStick *s : form.Board().StickerList()) {
         EXPECT_EQ(s->FormStatus, 0);
         EXPECT_EQ(s->EditState, 1);
         EXPECT_EQ(s->ColorIndex % 5, 0);
     }
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 2");
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 2");
     // Hiding one counts it as hidden.
-    form.Stickers[0]->SetVisibleStatus(1);
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 1\nhidden notes: 1");
+    form.Board().StickerList()[0]->SetVisibleStatus(1);
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 1\nhidden notes: 1");
 }
 
 TEST_F(StartUp, ApplySettingsReblendsOnlyWhenTranslucencyChanged)
 {
     TfrmStickerMain form;
-    ASSERT_EQ(form.Stickers.size(), 3);
-    TfrmStick *opaque = form.Stickers[2];
+    ASSERT_EQ(form.Board().StickerList().size(), 3);
+    TfrmStick *opaque = form.Board().StickerList()[2];
     EXPECT_FALSE(opaque->AlphaBlend());
 
     // Shadow and AutoSave alone leave the stickers as they are.
@@ -179,13 +179,13 @@ TEST_F(StartUp, ApplySettingsReblendsOnlyWhenTranslucencyChanged)
     // A new alpha re-blends every sticker, the opaque one included.
     changed.TransparentValue = 180;
     form.ApplySettings(changed);
-    for (TfrmStick *s : form.Stickers) {
+    for (TfrmStick *s : form.Board().StickerList()) {
         EXPECT_TRUE(s->AlphaBlend());
         EXPECT_EQ(s->AlphaBlendValue(), 180);
     }
     changed.Transparent = false;
     form.ApplySettings(changed);
-    for (TfrmStick *s : form.Stickers)
+    for (TfrmStick *s : form.Board().StickerList())
         EXPECT_FALSE(s->AlphaBlend());
 
     // The font goes to every sticker; the hot keys to the settings.
@@ -196,7 +196,7 @@ TEST_F(StartUp, ApplySettingsReblendsOnlyWhenTranslucencyChanged)
     form.ApplySettings(changed);
     EXPECT_EQ(form.Settings.HotKey, changed.HotKey);
     EXPECT_EQ(form.Settings.DefaultPort, 7001);
-    for (TfrmStick *s : form.Stickers) {
+    for (TfrmStick *s : form.Board().StickerList()) {
         EXPECT_EQ(s->Label1->font().family(), "DejaVu Serif");
         EXPECT_TRUE(s->Label1->font().bold());
         EXPECT_EQ(s->Label1->palette().color(QPalette::WindowText), QColor(Qt::darkGreen));
@@ -211,8 +211,8 @@ TEST_F(StartUp, ApplySettingsWithLayeringByHandLeavesBlendingAlone)
     changed.TransparentValue = 120;
     form.ApplySettings(changed);
     OsLayerByHand = false;
-    EXPECT_EQ(form.Stickers[0]->AlphaBlendValue(), 220);
-    EXPECT_FALSE(form.Stickers[2]->AlphaBlend());
+    EXPECT_EQ(form.Board().StickerList()[0]->AlphaBlendValue(), 220);
+    EXPECT_FALSE(form.Board().StickerList()[2]->AlphaBlend());
 }
 
 TEST_F(StartUp, SaveConfigurationWritesTheKeysAndTheAutostartEntry)
@@ -254,7 +254,7 @@ TEST_F(StartUp, SaveConfigurationFailureShowsTheErrorAndStops)
 TEST_F(StartUp, DontAskAgainAnswersAreWrittenAtOnce)
 {
     TfrmStickerMain form;
-    form.WriteConfigurationBool(QStringLiteral("CloseNoteWithAlarm"), false);
+    form.Board().WriteConfigurationBool(QStringLiteral("CloseNoteWithAlarm"), false);
     const IniFile ini(IniPath);
     EXPECT_EQ(ini.ReadString("Configuration", "CloseNoteWithAlarm", ""), "0");
 }
@@ -264,7 +264,7 @@ TEST_F(StartUp, StickersStillOpenGoWithTheMainForm)
     QList<QPointer<TfrmStick>> stickers;
     {
         TfrmStickerMain form;
-        for (TfrmStick *s : form.Stickers)
+        for (TfrmStick *s : form.Board().StickerList())
             stickers << s;
         ASSERT_EQ(stickers.size(), 3);
     }
@@ -275,12 +275,12 @@ TEST_F(StartUp, StickersStillOpenGoWithTheMainForm)
 TEST_F(StartUp, ClosedStickerLeavesTheListAndTheHint)
 {
     TfrmStickerMain form;
-    QPointer<TfrmStick> first = form.Stickers[0];
+    QPointer<TfrmStick> first = form.Board().StickerList()[0];
     first->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
-    EXPECT_EQ(form.Stickers.size(), 2);
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 2");
+    EXPECT_EQ(form.Board().StickerList().size(), 2);
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 2");
 }
 
 TEST(WelcomeNotes, TextsColoursAndTranslucency)

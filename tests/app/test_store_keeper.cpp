@@ -131,9 +131,9 @@ TEST_F(StoreKeeperTest, FailedWriteIsSaidOnceKeepsTheOldStoreAndIsTriedAgain)
     EXPECT_TRUE(errors[0].startsWith("Unable to write to " + IniPath + "\n")) << errors[0].toStdString();
     EXPECT_GT(errors[0].count(u'\n'), 1) << "the system's reason follows the file";
 
-    // Space again: the retry writes without another change.
+    // Space again: the retry writes without another change. The file is
+    // whole before the writer's result reaches the keeper: wait for both.
     EXPECT_TRUE(StoreHolds({QString(600, u'y')}));
-    // The file is written on the writer's thread; the keeper hears of it next.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form.StoreKeeper()->IsFailing(); }, 10000));
     EXPECT_EQ(errors.size(), 1);
 }
@@ -175,7 +175,7 @@ TEST_F(StoreKeeperTest, StartWithoutAChangeDoesNotRewriteTheStore)
     WriteFile(IniPath, "[Configuration]\nwincount=1\n[Winlist]\nNote0=as it was\nLeft0=40\nTop0=50\n");
     const QByteArray before = ReadFile(IniPath);
     TfrmStickerMain form;
-    ASSERT_EQ(form.Stickers.size(), 1);
+    ASSERT_EQ(form.Board().StickerList().size(), 1);
     form.StoreKeeper()->SetDelays(10, 10);
     form.StoreKeeper()->CheckNow();
     form.StoreKeeper()->Touch();

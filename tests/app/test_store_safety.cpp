@@ -133,13 +133,13 @@ TEST_F(UnreadableStore, ProgramStartedOverAnUnreadableStoreCannotExitOverIt)
     ASSERT_TRUE(QDir().mkpath(IniPath));
     TfrmStickerMain form;
     EXPECT_FALSE(form.FirstRun) << "something is there: no welcome notes over it";
-    EXPECT_TRUE(form.Stickers.isEmpty());
+    EXPECT_TRUE(form.Board().StickerList().isEmpty());
     QStringList errors;
     form.ErrorBox = [&](const QString &message) { errors << message; };
     form.Settings.ExitProc = false;
     Restore(QStringLiteral("made since"));
     QSignalSpy ended(&form, &TfrmStickerMain::programEnded);
-    form.Exit1->trigger();
+    form.Tray().Menu()->Exit1->trigger();
     EXPECT_EQ(ended.count(), 0);
     EXPECT_EQ(errors, QStringList{"Unable to write to " + IniPath});
     EXPECT_TRUE(QFileInfo(IniPath).isDir());

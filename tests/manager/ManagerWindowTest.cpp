@@ -41,7 +41,7 @@ protected:
     // Opens the manager the way the tray item does.
     static TfrmManager *Open(TfrmStickerMain &form)
     {
-        form.miManagerClick();
+        form.Tray().Menu()->miManager->trigger();
         EXPECT_NE(frmManager, nullptr);
         return frmManager;
     }
@@ -137,7 +137,7 @@ TEST_F(ManagerTest, OpensWithItsCaptionSizeControlsAndEmptyCounts)
 TEST_F(ManagerTest, AtMostOneManagerAndTheHotKeyBringsTheSameOneForward)
 {
     TfrmStickerMain form;
-    EXPECT_TRUE(form.miManager->isEnabled());
+    EXPECT_TRUE(form.Tray().Menu()->miManager->isEnabled());
     TfrmManager *first = Open(form);
     form.WMHotKey(HotKeyManager);
     EXPECT_EQ(frmManager, first);
@@ -203,7 +203,7 @@ TEST_F(ManagerTest, RowsMirrorTheStickersInListOrderWithStatusAndCounts)
     EXPECT_EQ(m->stHidden->text(), "Hidden:1");
     // One row image per sticker, each the sticker's own caption symbol.
     ASSERT_EQ(m->RowImages().size(), 4);
-    EXPECT_EQ(m->RowImages()[0].toImage(), form.Stickers[0]->btnSys->Picture().toImage());
+    EXPECT_EQ(m->RowImages()[0].toImage(), form.Board().StickerList()[0]->btnSys->Picture().toImage());
     CloseManagerNow();
 }
 
@@ -328,7 +328,7 @@ TEST_F(ManagerTest, RowCommandsNeedASelectionAndSendNeedsTheNetworkAndItsDialog)
     m->SelectRow(0);
     EXPECT_TRUE(m->btnSend->isEnabled());
     m->btnSend->click();
-    EXPECT_EQ(sent, QList<TfrmStick *>({form.Stickers[0]}));
+    EXPECT_EQ(sent, QList<TfrmStick *>({form.Board().StickerList()[0]}));
     CloseManagerNow();
 }
 
@@ -512,7 +512,7 @@ TEST_F(ManagerTest, ShowOnAHiddenNoteShowsItRefreshesAndKeepsTheRowSelected)
     EXPECT_EQ(m->stShown->text(), "Shown:3");
     EXPECT_EQ(m->SelectedRow(), 1);
     EXPECT_EQ(m->SelectedSticker(), hidden);
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nshown notes : 3");
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nshown notes : 3");
     CloseManagerNow();
 }
 
@@ -537,12 +537,8 @@ TEST_F(ManagerTest, HideHidesTheNoteKeepsTheRowAndAlwaysRefreshesTheTrayHint)
     TfrmStick *shown = Restore(QStringLiteral("shown"));
     TfrmStick *hidden = Restore(QStringLiteral("hidden"), 10, 10, 1);
     int hints = 0;
-    pv::ManagerContext c = form.ManagerContextFor();
-    c.RefreshTrayHint = [&] {
-        ++hints;
-        form.RefreshTrayHint();
-    };
-    TfrmManager *m = ShowManager(c);
+    QObject::connect(&form.Board(), &pv::StickerBoard::visibilityChanged, [&] { ++hints; });
+    TfrmManager *m = ShowManager(form.ManagerContextFor());
     ASSERT_TRUE(QTest::qWaitForWindowActive(m));
 
     m->SelectRow(0);
@@ -551,15 +547,19 @@ TEST_F(ManagerTest, HideHidesTheNoteKeepsTheRowAndAlwaysRefreshesTheTrayHint)
     EXPECT_EQ(shown->VisibleStatus, 1);
     EXPECT_EQ(Column(*m, TfrmManager::ColStatus), QStringList({"H", "H"}));
     EXPECT_EQ(m->SelectedRow(), 0);
-    EXPECT_EQ(hints, 1);
-    EXPECT_EQ(form.RzTrayIcon1->toolTip(), "Pinvale\nhidden notes: 2");
+    EXPECT_GE(hints, 1);
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nhidden notes: 2");
 
     // Already hidden: nothing changes, but the tray hint is still set.
+    form.Tray().Icon()->setToolTip(QString());
+    hints = 0;
     m->SelectRow(1);
     m->HideSelected();
     EXPECT_EQ(hidden->VisibleStatus, 1);
     EXPECT_EQ(m->SelectedRow(), 1);
-    EXPECT_EQ(hints, 2);
+    EXPECT_EQ(hints, 1);
+    EXPECT_EQ(form.Tray().Icon()->toolTip(), "Pinvale\nhidden notes: 2");
+    hints = 0;
 
     // No row: nothing at all, also through the shortcut.
     m->ListView1->clearSelection();
@@ -567,7 +567,7 @@ TEST_F(ManagerTest, HideHidesTheNoteKeepsTheRowAndAlwaysRefreshesTheTrayHint)
     m->ShowSelected();
     m->AlarmForSelected();
     m->CloseSelected();
-    EXPECT_EQ(hints, 2);
+    EXPECT_EQ(hints, 0);
     EXPECT_FALSE(hidden->isVisible());
     CloseManagerNow();
 }
@@ -640,9 +640,9 @@ TEST_F(ManagerTest, CommandsOnAllStickersGoToTheMainForm)
     EXPECT_EQ(Column(*m, TfrmManager::ColStatus), QStringList({"H", "H"}));
 
     // Cascade from the tool bar's drop-down places the shown stickers.
-    form.ShowHiddenNotes();
+    form.Board().ShowHiddenNotes();
     m->pmCascade->trigger();
-    EXPECT_EQ(form.Stickers[1]->pos() - form.Stickers[0]->pos(), QPoint(15, 20));
+    EXPECT_EQ(form.Board().StickerList()[1]->pos() - form.Board().StickerList()[0]->pos(), QPoint(15, 20));
 
     // New makes a sticker that the list shows at once.
     m->btnNew->click();
@@ -651,7 +651,7 @@ TEST_F(ManagerTest, CommandsOnAllStickersGoToTheMainForm)
     // Save All writes the store and closes nothing.
     m->Saveall1->trigger();
     EXPECT_EQ(Store().ReadInteger("Configuration", "wincount", -1), 3);
-    EXPECT_EQ(form.Stickers.size(), 3);
+    EXPECT_EQ(form.Board().StickerList().size(), 3);
 
     emit m->miSticker->aboutToShow();
     m->miCloseAll->trigger();
@@ -667,11 +667,11 @@ TEST_F(ManagerTest, ShowHiddenAndTheArrangementsMakeTheManagerActiveAgain)
     TfrmStick *a = Restore(QStringLiteral("a"));
     Restore(QStringLiteral("b"), 10, 10, 1);
     TfrmManager *m = Open(form);
-    for (auto command : {&TfrmStickerMain::ShowHiddenNotes, &TfrmStickerMain::TileSideBySide,
-                         &TfrmStickerMain::TileTopAndBottom, &TfrmStickerMain::CascadeNotes}) {
+    for (auto command : {&pv::StickerBoard::ShowHiddenNotes, &pv::StickerBoard::TileSideBySide,
+                         &pv::StickerBoard::TileTopAndBottom, &pv::StickerBoard::CascadeNotes}) {
         a->activateWindow();
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == a; }, 2000));
-        (form.*command)();
+        (form.Board().*command)();
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == m; }, 2000));
     }
     CloseManagerNow();
@@ -834,7 +834,7 @@ TEST_F(ManagerTest, SearchFindsAndShowsAHiddenNoteFromTheKeyboard)
     m->SelectRow(1);
     m->HideSelected();
     EXPECT_EQ(m->SelectedRow(), 1);
-    EXPECT_EQ(m->SelectedSticker(), form.Stickers[2]);
+    EXPECT_EQ(m->SelectedSticker(), form.Board().StickerList()[2]);
     CloseManagerNow();
 }
 

@@ -101,9 +101,9 @@ protected:
 TEST_F(SettingsDialog, TrayItemOpensOneDialogZoomingFromTheTrayOnlyTheFirstTime)
 {
     TfrmStickerMain form;
-    ASSERT_TRUE(form.Settings1->isEnabled());
+    ASSERT_TRUE(form.Tray().Menu()->Settings1->isEnabled());
     pv::SetAnimationsEnabled(false);
-    form.Settings1->trigger();
+    form.Tray().Menu()->Settings1->trigger();
     ASSERT_NE(frmSettings, nullptr);
     EXPECT_TRUE(frmSettings->isVisible());
     EXPECT_EQ(frmSettings->windowTitle(), QStringLiteral("Pinvale Settings"));
@@ -243,7 +243,7 @@ TEST_F(SettingsDialog, ExampleStickerIsARealStickerOutsideTheListThatShowsTheCho
 {
     TfrmStickerMain form;
     Restore(QStringLiteral("a note"));
-    ASSERT_EQ(form.Stickers.size(), 1);
+    ASSERT_EQ(form.Board().StickerList().size(), 1);
     TfrmSettings *d = Open(form);
     TfrmStick *preview = d->Preview();
     ASSERT_NE(preview, nullptr);
@@ -257,8 +257,8 @@ TEST_F(SettingsDialog, ExampleStickerIsARealStickerOutsideTheListThatShowsTheCho
     EXPECT_FALSE(preview->btnRoll->isVisibleTo(preview) || preview->btnTop->isVisibleTo(preview)
                  || preview->btnSlide->isVisibleTo(preview));
     EXPECT_FALSE(preview->StayOnTop());
-    EXPECT_EQ(form.Stickers.size(), 1) << "the example never joins the notes";
-    EXPECT_FALSE(form.Stickers.contains(preview));
+    EXPECT_EQ(form.Board().StickerList().size(), 1) << "the example never joins the notes";
+    EXPECT_FALSE(form.Board().StickerList().contains(preview));
     EXPECT_EQ(preview->pos(), pv::PreviewPosition(d->frameGeometry(), TfrmSettings::PreviewDrop));
 
     // Font, colour and translucency show at once.
@@ -288,7 +288,7 @@ TEST_F(SettingsDialog, ExampleStickerIsARealStickerOutsideTheListThatShowsTheCho
     EXPECT_DOUBLE_EQ(preview->windowOpacity(), 1.0);
 
     // Nothing reached the notes.
-    TfrmStick *note = form.Stickers.first();
+    TfrmStick *note = form.Board().StickerList().first();
     EXPECT_NE(note->Label1->font().pointSize(), 12);
     EXPECT_EQ(note->AlphaBlendValue(), 220);
 }
@@ -621,7 +621,7 @@ TEST_F(SettingsDialog, HotKeyFieldRecordsTheCombinationPressedAndLetsTheProgramK
 
     d->OKBtn->click();
     EXPECT_EQ(form.Settings.HotKey, Qt::ShiftModifier | Qt::Key_F8);
-    EXPECT_EQ(form.miNewSticker->shortcut(), QKeySequence(Qt::ShiftModifier | Qt::Key_F8));
+    EXPECT_EQ(form.Tray().Menu()->miNewSticker->shortcut(), QKeySequence(Qt::ShiftModifier | Qt::Key_F8));
     EXPECT_EQ(Store().ReadString(QStringLiteral("Configuration"), QStringLiteral("HotKey"), {}),
               QStringLiteral("Shift+F8"));
 }
@@ -745,8 +745,8 @@ TEST_F(SettingsDialog, RestartThatCannotSaveKeepsTheProgramAndItsGuard)
     form.RestartProgram();
     EXPECT_EQ(ended.count(), 0);
     EXPECT_FALSE(form.RestartRequested);
-    EXPECT_FALSE(form.Closing);
-    EXPECT_EQ(form.Stickers.size(), 1);
+    EXPECT_FALSE(form.Board().IsClosing());
+    EXPECT_EQ(form.Board().StickerList().size(), 1);
     EXPECT_EQ(errors.size(), 1);
     EXPECT_TRUE(instance.IsListening()) << "the guard is back";
 }

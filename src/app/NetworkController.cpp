@@ -1,6 +1,7 @@
-// The main form's network part: the receiving server, the access decision,
-// received stickers, the address book and the send dialog.
-#include "app/MainForm.h"
+#include "app/NetworkController.h"
+
+#include "app/TrayController.h"
+#include "sticker/StickerBoard.h"
 
 #include "core/Globals.h"
 #include "core/Utils.h"
@@ -57,7 +58,36 @@ pv::NoteRecord NoteRecordOf(const pv::net::ReceivedNote &n)
 
 } // namespace
 
-bool TfrmStickerMain::StartServer()
+namespace pv {
+
+QString ServerStartFailureText(const QString &address, quint16 port, const QString &reason)
+{
+    const QString where = address.isEmpty() ? QStringLiteral("all addresses of this computer") : address;
+    QString why = reason.trimmed();
+    if (why.isEmpty())
+        why = QStringLiteral("Unknown error.");
+    else if (!why.endsWith(QLatin1Char('.')))
+        why += QLatin1Char('.');
+    return QStringLiteral("Notes from other computers cannot arrive: listening on %1, port %2, failed.\n%3")
+        .arg(where)
+        .arg(port)
+        .arg(why);
+}
+
+} // namespace pv
+
+pv::NetworkController::NetworkController(TSettingsRec &settings, StickerBoard &board, TrayController &tray,
+                                         QWidget *windowParent)
+    : QObject(windowParent)
+    , Settings(settings)
+    , m_board(board)
+    , m_tray(&tray)
+    , m_windowParent(windowParent)
+{
+    setObjectName(QStringLiteral("NetworkController"));
+}
+
+bool pv::NetworkController::StartServer()
 {
     const auto announce = qScopeGuard([this] { UpdateServiceAnnouncement(); });
     ServerStartFailure.clear();
@@ -69,7 +99,7 @@ bool TfrmStickerMain::StartServer()
                 return std::nullopt;
             return pv::net::ReceiverSettings{Settings.AllowAttachments, Settings.FilesCount, Settings.MaxFileSize};
         };
-        host.StickerExists = [this](const QString &id) { return FindStickerByID(id) != nullptr; };
+        host.StickerExists = [this](const QString &id) { return m_board.FindStickerByID(id) != nullptr; };
         // Read on the connection's thread: a long note's parsing does not
         // hold the windows up.
         host.ReadNote = [wav = NotifyWavPath()](const QString &file) { return ReadReceivedNote(file, wav); };
@@ -112,14 +142,14 @@ bool TfrmStickerMain::StartServer()
     return true;
 }
 
-bool TfrmStickerMain::StopServer()
+bool pv::NetworkController::StopServer()
 {
     const bool stopped = !IdTCPServer || IdTCPServer->Stop();
     UpdateServiceAnnouncement();
     return stopped;
 }
 
-void TfrmStickerMain::UpdateServiceAnnouncement()
+void pv::NetworkController::UpdateServiceAnnouncement()
 {
     // Named after the computer, nothing more: the announcement reaches
     // everyone on the network.
@@ -132,7 +162,7 @@ void TfrmStickerMain::UpdateServiceAnnouncement()
     }
 }
 
-bool TfrmStickerMain::CheckIncoming(const QString &computerName, const QString &address, const QString &userName)
+bool pv::NetworkController::CheckIncoming(const QString &computerName, const QString &address, const QString &userName)
 {
     const pv::IncomingVerdict verdict = pv::DecideIncoming(AddressBook, computerName, address, userName);
     if (!verdict.Accept)
@@ -149,7 +179,7 @@ bool TfrmStickerMain::CheckIncoming(const QString &computerName, const QString &
     return true;
 }
 
-std::optional<pv::net::ReceivedNote> TfrmStickerMain::ReadReceivedNote(const QString &file, const QString &notifyWav)
+std::optional<pv::net::ReceivedNote> pv::NetworkController::ReadReceivedNote(const QString &file, const QString &notifyWav)
 {
     // A path from the sender is played only when it names a plain file here.
     const auto usable = [](const QString &path) {
@@ -159,7 +189,7 @@ std::optional<pv::net::ReceivedNote> TfrmStickerMain::ReadReceivedNote(const QSt
     return pv::net::ReadReceivedNote(file, usable, notifyWav);
 }
 
-bool TfrmStickerMain::ShowReceivedSticker(const QString &file)
+bool pv::NetworkController::ShowReceivedSticker(const QString &file)
 {
     if (!QFileInfo::exists(file))
         return false;
@@ -168,15 +198,15 @@ bool TfrmStickerMain::ShowReceivedSticker(const QString &file)
     return n && ShowReceivedNote(*n);
 }
 
-bool TfrmStickerMain::ShowReceivedNote(const pv::net::ReceivedNote &note)
+bool pv::NetworkController::ShowReceivedNote(const pv::net::ReceivedNote &note)
 {
     // The text comes finished (line breaks made, the exact form applied) from
     // the connection's thread.
-    TfrmStick *sticker = RestoreSticker(m_stickerContext, NoteRecordOf(note));
+    TfrmStick *sticker = RestoreSticker(m_board.Context(), NoteRecordOf(note));
     if (!sticker)
         return false;
-    RefreshManager();
-    RefreshTrayHint();
+    m_board.RefreshManager();
+    m_board.AnnounceVisibility();
     if (note.VisibleStatus == 1) {
         PendingBalloonNoteId = sticker->ID;
         ShowInfoBalloon(QStringLiteral("Sender: ") + note.FromUser + QStringLiteral(" (") + note.RemoteIP
@@ -190,7 +220,7 @@ bool TfrmStickerMain::ShowReceivedNote(const pv::net::ReceivedNote &note)
     return true;
 }
 
-void TfrmStickerMain::ShowInfoBalloon(const QString &text)
+void pv::NetworkController::ShowInfoBalloon(const QString &text)
 {
     if (BalloonShown)
         BalloonShown(text);
@@ -200,13 +230,13 @@ void TfrmStickerMain::ShowInfoBalloon(const QString &text)
     if (!PendingBalloonNoteId.isEmpty()) {
         click = [this, noteId = PendingBalloonNoteId] {
             PendingBalloonNoteId = noteId;
-            RzTrayIcon1BalloonHintClick();
+            ShowPendingNote();
         };
     }
-    ShowTrayMessage(text, false, std::move(click));
+    m_tray->ShowMessage(text, false, std::move(click));
 }
 
-void TfrmStickerMain::RemoveLeftoverReceivedFiles()
+void pv::NetworkController::RemoveLeftoverReceivedFiles()
 {
     if (DocumentsDataFolder.isEmpty())
         return;
@@ -226,12 +256,12 @@ void TfrmStickerMain::RemoveLeftoverReceivedFiles()
     DeleteFolder(staging);
 }
 
-QString TfrmStickerMain::AddressBookPath()
+QString pv::NetworkController::AddressBookPath()
 {
     return DocumentsDataFolder.isEmpty() ? QString() : DocumentsDataFolder + pv::AddressBookFileName;
 }
 
-void TfrmStickerMain::LoadAddressBook()
+void pv::NetworkController::LoadAddressBook()
 {
     const QString path = AddressBookPath();
     if (path.isEmpty())
@@ -241,7 +271,7 @@ void TfrmStickerMain::LoadAddressBook()
         ShowError(QStringLiteral("Unable to read the address book %1:\n%2").arg(QDir::toNativeSeparators(path), error));
 }
 
-bool TfrmStickerMain::SaveAddressBook()
+bool pv::NetworkController::SaveAddressBook()
 {
     const QString path = AddressBookPath();
     QString error;
@@ -253,7 +283,7 @@ bool TfrmStickerMain::SaveAddressBook()
     return true;
 }
 
-pv::AddressBookContext TfrmStickerMain::AddressBookServices()
+pv::AddressBookContext pv::NetworkController::AddressBookServices()
 {
     pv::AddressBookContext context;
     context.Book = &AddressBook;
@@ -265,13 +295,13 @@ pv::AddressBookContext TfrmStickerMain::AddressBookServices()
             return TfrmSelectPC::PickComputer(pv::DefaultSelectPCContext(), parent);
         };
     context.PlaySound = [this](const QString &file) { PlaySoundFile(file); };
-    context.StopSound = [this] { StopSound(); };
+    context.StopSound = [this] { m_board.StopSound(); };
     context.Pins = &PinnedKeys;
     context.SavePins = [this] { return SavePinnedKeys(); };
     return pv::WithDefaults(context);
 }
 
-QString TfrmStickerMain::ShowAddressBook(bool picker, QWidget *parent)
+QString pv::NetworkController::ShowAddressBook(bool picker, QWidget *parent)
 {
     if (frmAddressBook) {
         frmAddressBook->raise();
@@ -286,7 +316,7 @@ QString TfrmStickerMain::ShowAddressBook(bool picker, QWidget *parent)
 
 // ---- Encrypted exchange ------------------------------------------------------------
 
-bool TfrmStickerMain::LoadIdentity()
+bool pv::NetworkController::LoadIdentity()
 {
     if (Identity)
         return true;
@@ -307,12 +337,12 @@ bool TfrmStickerMain::LoadIdentity()
     return true;
 }
 
-QString TfrmStickerMain::PinnedKeysPath()
+QString pv::NetworkController::PinnedKeysPath()
 {
     return UserDataFolder.isEmpty() ? QString() : UserDataFolder + pv::net::PinnedKeysFileName;
 }
 
-void TfrmStickerMain::LoadPinnedKeys()
+void pv::NetworkController::LoadPinnedKeys()
 {
     const QString path = PinnedKeysPath();
     if (path.isEmpty())
@@ -323,7 +353,7 @@ void TfrmStickerMain::LoadPinnedKeys()
                       .arg(QDir::toNativeSeparators(path), error));
 }
 
-bool TfrmStickerMain::SavePinnedKeys()
+bool pv::NetworkController::SavePinnedKeys()
 {
     const QString path = PinnedKeysPath();
     QString error;
@@ -335,7 +365,7 @@ bool TfrmStickerMain::SavePinnedKeys()
     return true;
 }
 
-void TfrmStickerMain::CheckPeerKey(const pv::net::PeerCheck &peer, std::function<void(pv::net::KeyAnswer)> answer)
+void pv::NetworkController::CheckPeerKey(const pv::net::PeerCheck &peer, std::function<void(pv::net::KeyAnswer)> answer)
 {
     using pv::net::KeyAnswer;
     using pv::net::KeyTrust;
@@ -388,12 +418,12 @@ void TfrmStickerMain::CheckPeerKey(const pv::net::PeerCheck &peer, std::function
                 answer(choice == pv::NewComputerAnswer::Once ? KeyAnswer::Once : KeyAnswer::Refused);
             }
         },
-        this);
+        m_windowParent);
     NewComputerWindow = window;
     window->show();
 }
 
-pv::SendContext TfrmStickerMain::SendServices()
+pv::SendContext pv::NetworkController::SendServices()
 {
     pv::SendContext context;
     context.Options.Port = Settings.DefaultPort;
@@ -412,18 +442,32 @@ pv::SendContext TfrmStickerMain::SendServices()
     context.IniPath = IniPath;
     context.PickHost = [this](QWidget *parent) { return ShowAddressBook(true, parent); };
     context.ShowError = [this](const QString &message) { ShowError(message); };
-    context.ChooseFiles = [this](QWidget *parent) { return ChooseAttachFiles(parent); };
+    context.ChooseFiles = [this](QWidget *parent) { return m_board.ChooseAttachFiles(parent); };
     return pv::WithDefaults(context);
 }
 
-void TfrmStickerMain::RunSendDialog(TfrmStick *sticker)
+void pv::NetworkController::RunSendDialog(TfrmStick *sticker)
 {
     if (!Settings.NetworkEnabled || !sticker)
         return;
     TfrmSend::RunSendDialog(sticker, SendServices());
 }
 
-QString TfrmStickerMain::NotifyWavPath()
+QString pv::NetworkController::NotifyWavPath()
 {
     return pv::ProgramDataPath(QStringLiteral("notify.wav"));
+}
+
+void pv::NetworkController::ShowPendingNote()
+{
+    if (PendingBalloonNoteId.isEmpty())
+        return;
+    TfrmStick *sticker = m_board.FindStickerByID(PendingBalloonNoteId);
+    PendingBalloonNoteId.clear();
+    if (!sticker)
+        return;
+    sticker->SetVisibleStatus(0);
+    sticker->SetPosStatus(1);
+    sticker->SetFormStatus(1);
+    sticker->raise();
 }
