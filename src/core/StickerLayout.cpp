@@ -273,13 +273,12 @@ bool NoteTextGoesOnBelow(const QString &text, int from, const QFont &font, int w
 
 QString CreationCaption(TDateTime moment, const QLocale &locale)
 {
-    return DateToStr(moment, locale) + FormatDateTime(QStringLiteral(" (HH:mm)"), moment);
+    return DateToStr(moment, locale) + QStringLiteral(" (") + TimeToShortStr(moment, locale) + QStringLiteral(")");
 }
 
 QString AlarmTimeCaption(TDateTime moment, const QLocale &locale)
 {
-    return DateToStr(moment, locale) + QStringLiteral(" (") + FormatDateTime(QStringLiteral("HH:mm"), moment)
-           + QStringLiteral(")");
+    return DateToStr(moment, locale) + QStringLiteral(" (") + TimeToShortStr(moment, locale) + QStringLiteral(")");
 }
 
 QPoint InitialStickerPosition(QSize screen, QSize window, int random100a, int random100b)

@@ -77,9 +77,10 @@ int PreviousNoteLineStart(const QString &text, int from, const QFont &font, int 
 bool NoteTextGoesOnBelow(const QString &text, int from, const QFont &font, int width, int height);
 inline const QString NoteTooLongMessage =
     QStringLiteral("This note cannot grow any longer: a note holds at most 1 MB of text. The last change was not made.");
-// Creation text of a new sticker: the short date and " (HH:mm)".
+// Creation text of a new sticker: the short date and, in brackets, the
+// locale's short time ("14/12/2024 (17:04)", "3/9/2024 (8:00 AM)").
 QString CreationCaption(TDateTime moment, const QLocale &locale = QLocale());
-// Text of lblAlarmTime: the short date, " (", "HH:mm", ")".
+// Text of lblAlarmTime: the same form.
 QString AlarmTimeCaption(TDateTime moment, const QLocale &locale = QLocale());
 
 // ---- Placement --------------------------------------------------------------

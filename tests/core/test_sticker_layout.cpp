@@ -144,7 +144,11 @@ TEST(StickerTexts, CreationAndAlarmCaptions)
     EXPECT_EQ(pv::CreationCaption(t, british), "14/12/2024 (17:04)");
     EXPECT_EQ(pv::AlarmTimeCaption(t, british), "14/12/2024 (17:04)");
     const QLocale american(QLocale::English, QLocale::UnitedStates);
-    EXPECT_EQ(pv::CreationCaption(Moment(2024, 3, 9, 8, 0, 0), american), "3/9/2024 (08:00)");
+    // The time follows the locale: 12-hour where it is written so.
+    EXPECT_EQ(pv::CreationCaption(Moment(2024, 3, 9, 8, 0, 0), american), "3/9/2024 (8:00 AM)");
+    EXPECT_EQ(pv::AlarmTimeCaption(Moment(2024, 3, 9, 20, 15, 0), american), "3/9/2024 (8:15 PM)");
+    EXPECT_EQ(pv::AlarmTimeCaption(Moment(2024, 3, 9, 20, 15, 0), QLocale(QLocale::German, QLocale::Germany)),
+              "09.03.2024 (20:15)");
 }
 
 TEST(StickerRandom, DrawsStayInRangeAndAnEmptyRangeGivesZero)
