@@ -559,8 +559,21 @@ bool tryForm(const QString &s, const LocaleForm &form, TDateTime *value)
 
 QString ShortTimeFormat(const QLocale &locale)
 {
-    const QString format =
-        assemble(withoutTimeZone(tokenize(normalizeSpaces(locale.timeFormat(QLocale::ShortFormat)))));
+    QList<FormatToken> tokens = withoutTimeZone(tokenize(normalizeSpaces(locale.timeFormat(QLocale::ShortFormat))));
+    // A few short forms (the C locale's) still show seconds and a fraction: a
+    // caption has minutes at most, so they go with the separator before them.
+    for (qsizetype i = 0; i < tokens.size();) {
+        if (!(tokens[i].field && (tokens[i].letter == u's' || tokens[i].letter == u'z'))) {
+            ++i;
+            continue;
+        }
+        tokens.removeAt(i);
+        if (i > 0 && !tokens[i - 1].field && !tokens[i - 1].quoted && tokens[i - 1].text.trimmed().size() == 1) {
+            tokens.removeAt(i - 1);
+            --i;
+        }
+    }
+    const QString format = assemble(tokens);
     return format.isEmpty() ? QStringLiteral("HH:mm") : format;
 }
 

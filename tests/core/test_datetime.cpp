@@ -381,6 +381,7 @@ TEST(DateTime, ShortTimeFollowsTheLocale)
     const TDateTime t = dt(2025, 3, 15, 20, 5, 59);
     EXPECT_EQ(TimeToShortStr(t, QLocale(QLocale::German, QLocale::Germany)), "20:05");
     EXPECT_EQ(TimeToShortStr(t, QLocale(QLocale::English, QLocale::UnitedStates)), "8:05 PM");
+    EXPECT_EQ(TimeToShortStr(t, QLocale::c()), "20:05"); // its short form has seconds; captions do not
     QTime time;
     ASSERT_TRUE(TryShortStrToTime(QStringLiteral("8:05 PM"), &time, QLocale(QLocale::English, QLocale::UnitedStates)));
     EXPECT_EQ(time, QTime(20, 5));
