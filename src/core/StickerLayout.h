@@ -4,6 +4,7 @@
 // layout and the steps of the slide and lift movements.
 #include "core/DateTime.h"
 
+#include <QColor>
 #include <QFont>
 #include <QList>
 #include <QLocale>
@@ -82,6 +83,18 @@ inline const QString NoteTooLongMessage =
 QString CreationCaption(TDateTime moment, const QLocale &locale = QLocale());
 // Text of lblAlarmTime: the same form.
 QString AlarmTimeCaption(TDateTime moment, const QLocale &locale = QLocale());
+
+// ---- Accessible names ---------------------------------------------------------
+
+// A plain word for a note's body colour, for a screen reader: "yellow",
+// "orange", "red", "pink", "purple", "blue", "turquoise", "green", or
+// "grey", "white", "black" for colours without much hue.
+QString ColourWord(const QColor &colour);
+// The name a screen reader gives a note's window, so that notes differ:
+// the first line of its text with something in it (cut at 60 characters),
+// or "Empty note", then "<colour> note" and the creation text.
+// "Buy milk, yellow note, 16.12.2026 (19:02)".
+QString NoteWindowName(const QString &note, const QColor &body, const QString &created);
 
 // ---- Placement --------------------------------------------------------------
 

@@ -236,6 +236,8 @@ TfrmSend::TfrmSend(TfrmStick *sticker, const pv::SendContext &context, QWidget *
     auto *lblAttachments = named(new QLabel(QStringLiteral("Attachments:"), this), "lblAttachments");
     ListView = named(new QTreeWidget(this), "ListView");
     ListView->setColumnCount(3);
+    // A label names only a field it is buddy to, and a list is never one.
+    ListView->setAccessibleName(QStringLiteral("Attachments"));
     ListView->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type")});
     ListView->headerItem()->setTextAlignment(ColSize, Qt::AlignRight | Qt::AlignVCenter);
     ListView->setRootIsDecorated(false);
