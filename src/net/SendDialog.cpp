@@ -230,6 +230,8 @@ TfrmSend::TfrmSend(TfrmStick *sticker, const pv::SendContext &context, QWidget *
     // The history changes only after a successful send.
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     lblRecipient->setBuddy(ComboBox1);
+    // The box's own text field is what a screen reader lands in.
+    ComboBox1->lineEdit()->setAccessibleName(QStringLiteral("Recipient"));
     btnAddressBook = named(new QPushButton(QStringLiteral("Address Book"), this), "btnAddressBook");
     btnAddressBook->setEnabled(bool(m_context.PickHost));
 
