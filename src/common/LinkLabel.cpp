@@ -54,6 +54,14 @@ QAccessibleInterface *LinkAccessibleFactory(const QString &className, QObject *o
     return nullptr;
 }
 
+// Installed when the program starts, before any label is asked for its
+// interface (an interface once made is kept for the object).
+void InstallLinkAccessibility()
+{
+    QAccessible::installFactory(LinkAccessibleFactory);
+}
+Q_CONSTRUCTOR_FUNCTION(InstallLinkAccessibility)
+
 } // namespace
 
 TLinkLabel::TLinkLabel(const QString &caption, QWidget *parent)
@@ -70,11 +78,6 @@ TLinkLabel::TLinkLabel(const QString &caption, QWidget *parent)
     m_activeFontColor = QColor(Qt::blue);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(LinkAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
 }
 
 void TLinkLabel::keyPressEvent(QKeyEvent *event)
