@@ -275,6 +275,7 @@ void TfrmAlarm::FormCreate()
     m_closeNormal = pv::StickerPictures::instance().transparentPixmap(pv::StickerPicture::BtnClose, pv::PlainButtonHue);
     m_closePressed = pv::StickerPictures::instance().opaquePixmap(pv::StickerPicture::BtnClose, pv::PlainButtonHue);
     btnClose->setPixmap(m_closeNormal);
+    btnClose->setAccessibleName(QStringLiteral("Close"));
 
     cbAlarmEnabled = MakeCheckBox(this, "cbAlarmEnabled", QStringLiteral("Enabled"), QRect(10, 27, 120, 19));
 
@@ -283,6 +284,7 @@ void TfrmAlarm::FormCreate()
     dtp1->setCalendarPopup(true);
     dtp1->setDisplayFormat(ShortDateFormat());
     dtp1->setGeometry(10, 50, 100, 22);
+    dtp1->setAccessibleName(QStringLiteral("Alarm date"));
 
     Label1 = MakeLabel(this, "Label1", QStringLiteral("Time:"), QRect(118, 50, 32, 22));
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -292,6 +294,8 @@ void TfrmAlarm::FormCreate()
     dtp2->setDisplayFormat(QStringLiteral("HH:mm"));
     dtp2->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     dtp2->setGeometry(153, 50, 56, 22);
+    dtp2->setAccessibleName(QStringLiteral("Alarm time"));
+    Label1->setBuddy(dtp2);
 
     const QDateTime start = DateTimeToQDateTime(ServiceNow(m_services));
     dtp1->setDate(start.date());
@@ -304,11 +308,12 @@ void TfrmAlarm::FormCreate()
     edSoundFile->setGeometry(10, 100, 147, 22);
     // Left empty, the alarm plays the default sound.
     edSoundFile->setPlaceholderText(QStringLiteral("Default sound"));
+    edSoundFile->setAccessibleName(QStringLiteral("Sound file"));
 
     btnSelectSound = new QToolButton(this);
     btnSelectSound->setObjectName(QStringLiteral("btnSelectSound"));
     btnSelectSound->setText(QStringLiteral("..."));
-    btnSelectSound->setFocusPolicy(Qt::NoFocus);
+    btnSelectSound->setAccessibleName(QStringLiteral("Choose sound file"));
     btnSelectSound->setAutoRaise(false);
     btnSelectSound->setGeometry(160, 100, 23, 22);
 
@@ -316,7 +321,7 @@ void TfrmAlarm::FormCreate()
     btnTest->setObjectName(QStringLiteral("btnTest"));
     btnTest->setIcon(SpeakerGlyph());
     btnTest->setIconSize(QSize(16, 16));
-    btnTest->setFocusPolicy(Qt::NoFocus);
+    btnTest->setAccessibleName(QStringLiteral("Play sound"));
     btnTest->setGeometry(186, 100, 23, 22);
 
     Label2 = MakeLabel(this, "Label2", QStringLiteral("Expired after:"), QRect(10, 130, 80, 22));
@@ -326,6 +331,8 @@ void TfrmAlarm::FormCreate()
     cbExpList->setObjectName(QStringLiteral("cbExpList"));
     cbExpList->addItems(pv::ExpiryItems());
     cbExpList->setGeometry(92, 130, 117, 22);
+    cbExpList->setAccessibleName(QStringLiteral("Expired after"));
+    Label2->setBuddy(cbExpList);
 
     cbScreenCenter =
         MakeCheckBox(this, "cbScreenCenter", QStringLiteral("Place to screen center"), QRect(10, 158, 199, 19));
@@ -345,7 +352,9 @@ void TfrmAlarm::FormCreate()
     setTabOrder(dtp1, dtp2);
     setTabOrder(dtp2, cbSound);
     setTabOrder(cbSound, edSoundFile);
-    setTabOrder(edSoundFile, cbExpList);
+    setTabOrder(edSoundFile, btnSelectSound);
+    setTabOrder(btnSelectSound, btnTest);
+    setTabOrder(btnTest, cbExpList);
     setTabOrder(cbExpList, cbScreenCenter);
     setTabOrder(cbScreenCenter, cbBlink);
     setTabOrder(cbBlink, btnOk);

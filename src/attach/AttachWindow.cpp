@@ -5,6 +5,7 @@
 #include "common/GradientLabel.h"
 #include "common/PictureButton.h"
 #include "common/WindowDragger.h"
+#include "common/WindowUtils.h"
 #include "core/Attachments.h"
 #include "core/Configuration.h"
 #include "core/Globals.h"
@@ -184,16 +185,19 @@ void TfrmAttach::FormCreate()
     btnSys->setObjectName(QStringLiteral("btnSys"));
     btnSys->setAttribute(Qt::WA_TranslucentBackground);
     btnSys->setCursor(Qt::ArrowCursor);
+    btnSys->setAccessibleName(QStringLiteral("Attachments menu"));
 
     Image1 = new QLabel(GradientLabel1);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAttribute(Qt::WA_TranslucentBackground);
     Image1->setCursor(Qt::ArrowCursor);
+    Image1->setAccessibleName(QStringLiteral("Close"));
 
     btnClose = new QLabel(GradientLabel1);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setAttribute(Qt::WA_TranslucentBackground);
     btnClose->setCursor(Qt::ArrowCursor);
+    btnClose->setAccessibleName(QStringLiteral("Close"));
 
     Rows = new QStandardItemModel(0, ColumnCount, this);
     Rows->setObjectName(QStringLiteral("Rows"));
@@ -201,6 +205,7 @@ void TfrmAttach::FormCreate()
 
     ListView = new QListView(this);
     ListView->setObjectName(QStringLiteral("ListView"));
+    ListView->setAccessibleName(QStringLiteral("Attached files"));
     ListView->setModel(Rows);
     ListView->setModelColumn(ColName);
     ListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -211,6 +216,7 @@ void TfrmAttach::FormCreate()
 
     ListDetails = new QTreeView(this);
     ListDetails->setObjectName(QStringLiteral("ListDetails"));
+    ListDetails->setAccessibleName(QStringLiteral("Attached files"));
     ListDetails->setModel(Rows);
     ListDetails->setSelectionModel(ListView->selectionModel());
     ListDetails->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -285,6 +291,8 @@ void TfrmAttach::CreatePopupMenu()
     }
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
     Close1 = add(PopupMenu1, "Close1", QStringLiteral("Close"), QString());
+
+    pv::GiveMnemonics(PopupMenu1);
 
     connect(Add1, &QAction::triggered, this, &TfrmAttach::Add1Click);
     connect(Extract1, &QAction::triggered, this, &TfrmAttach::Extract1Click);
@@ -777,6 +785,11 @@ bool TfrmAttach::FormKeyDown(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     switch (event->key()) {
+    case Qt::Key_Escape:
+        if (mods != Qt::NoModifier)
+            return false;
+        close();
+        return true;
     case Qt::Key_F9:
         // "Send..." of the sticker, with any modifiers, as on the sticker.
         if (m_link.Send)

@@ -1,6 +1,7 @@
 #pragma once
 // A label that looks like a hyperlink: blue and underlined, a pointing hand,
 // a second font while the mouse is over it, and the target it stands for.
+// Tab reaches it, and assistive technology sees a link with a press action.
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -43,6 +44,9 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Enter or Space follows the link, as a click does.
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QString m_link;

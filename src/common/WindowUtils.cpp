@@ -1,6 +1,10 @@
 #include "common/WindowUtils.h"
 
+#include "core/StickerCommands.h"
+
+#include <QAction>
 #include <QEvent>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -202,6 +206,29 @@ void SetStayOnTopInPlace(QWidget *window, bool on)
     window->overrideWindowFlags(window->windowFlags() ^ Qt::WindowStaysOnTopHint);
     if (QWindow *handle = window->windowHandle())
         handle->setFlag(Qt::WindowStaysOnTopHint, on);
+}
+
+void GiveMnemonics(QWidget *menu, bool deep)
+{
+    QList<QAction *> actions;
+    QStringList captions;
+    // The letters are chosen afresh for the whole menu, so a caption that
+    // changed (Normal / On Top) gets one even where its old letters are taken.
+    for (QAction *action : menu->actions()) {
+        actions.append(action);
+        QString caption = action->isSeparator() ? QString() : action->text();
+        caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+        caption.remove(u'&');
+        caption.replace(u'\x01', QStringLiteral("&&"));
+        captions.append(caption);
+    }
+    const QStringList given = WithMnemonics(captions);
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        if (!actions[i]->isSeparator() && given[i] != actions[i]->text())
+            actions[i]->setText(given[i]);
+        if (deep && actions[i]->menu())
+            GiveMnemonics(actions[i]->menu(), deep);
+    }
 }
 
 } // namespace pv

@@ -45,4 +45,10 @@ void KeepAboveNotesWhileActive(QWidget *window);
 // whose native window exists but is not shown keeps its hint.
 void SetStayOnTopInPlace(QWidget *window, bool on);
 
+// Gives the actions of a menu (or a menu bar) keyboard mnemonics of their
+// own (pv::WithMnemonics), chosen afresh for all of them (a single "&" in a
+// caption is taken for an earlier mnemonic); the submenus' items get theirs
+// when `deep`.
+void GiveMnemonics(QWidget *menu, bool deep = true);
+
 } // namespace pv

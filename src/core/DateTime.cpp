@@ -1,8 +1,11 @@
 #include "core/DateTime.h"
 
 #include <QList>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -489,6 +492,154 @@ bool TryStrToDateTime(const QString &text, TDateTime *value, const QLocale &loca
         }
     }
     return false;
+}
+
+namespace {
+
+// One way of writing date-times, with a locale that writes it (for its
+// digits and its AM/PM texts).
+struct LocaleForm
+{
+    QLocale locale;
+    ParseFormats formats;
+};
+
+QString formKey(const QLocale &locale, const ParseFormats &f)
+{
+    return f.dates.join(u'|') + u'#' + f.times.join(u'|') + u'#' + locale.zeroDigit() + locale.amText()
+           + u'#' + locale.pmText();
+}
+
+// Every distinct form Qt's locales write, the likeliest first. Made once;
+// reading a store falls back to it only for texts the current locale cannot
+// read.
+const std::vector<LocaleForm> &otherLocaleForms()
+{
+    static const std::vector<LocaleForm> forms = [] {
+        std::vector<LocaleForm> list;
+        QSet<QString> seen;
+        auto add = [&](const QLocale &locale) {
+            ParseFormats f = parseFormats(locale);
+            if (seen.contains(formKey(locale, f)))
+                return;
+            seen.insert(formKey(locale, f));
+            list.push_back({locale, std::move(f)});
+        };
+        add(QLocale::system());
+        add(QLocale::c());
+        add(QLocale(QLocale::English, QLocale::UnitedStates));
+        for (const QLocale &locale :
+             QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory))
+            add(locale);
+        return list;
+    }();
+    return forms;
+}
+
+bool tryForm(const QString &s, const LocaleForm &form, TDateTime *value)
+{
+    if (const QDate d = parseDate(s, form.formats, form.locale); d.isValid()) {
+        *value = EncodeDateTime(d);
+        return true;
+    }
+    for (qsizetype i = s.indexOf(u' '); i > 0; i = s.indexOf(u' ', i + 1)) {
+        const QDate d = parseDate(s.left(i), form.formats, form.locale);
+        if (!d.isValid())
+            continue;
+        const QTime t = parseTime(s.mid(i + 1), form.formats, form.locale);
+        if (t.isValid()) {
+            *value = EncodeDateTime(d, t);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString ShortTimeFormat(const QLocale &locale)
+{
+    QList<FormatToken> tokens = withoutTimeZone(tokenize(normalizeSpaces(locale.timeFormat(QLocale::ShortFormat))));
+    // A few short forms (the C locale's) still show seconds and a fraction: a
+    // caption has minutes at most, so they go with the separator before them.
+    for (qsizetype i = 0; i < tokens.size();) {
+        if (!(tokens[i].field && (tokens[i].letter == u's' || tokens[i].letter == u'z'))) {
+            ++i;
+            continue;
+        }
+        tokens.removeAt(i);
+        if (i > 0 && !tokens[i - 1].field && !tokens[i - 1].quoted && tokens[i - 1].text.trimmed().size() == 1) {
+            tokens.removeAt(i - 1);
+            --i;
+        }
+    }
+    const QString format = assemble(tokens);
+    return format.isEmpty() ? QStringLiteral("HH:mm") : format;
+}
+
+QString TimeToShortStr(TDateTime value, const QLocale &locale)
+{
+    QDate date;
+    QTime time;
+    if (!DecodeDateTime(value, &date, &time))
+        return {};
+    return normalizeSpaces(locale.toString(QTime(time.hour(), time.minute()), ShortTimeFormat(locale)));
+}
+
+bool TryShortStrToTime(const QString &text, QTime *time, const QLocale &locale)
+{
+    const QString s = normalizeSpaces(text).trimmed();
+    for (const QString &format : {relaxed(ShortTimeFormat(locale)), QStringLiteral("H:mm")}) {
+        const QTime t = locale.toTime(s, format);
+        if (t.isValid()) {
+            *time = t;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TryStrToDateTimeAnyLocale(const QString &text, TDateTime *value, const QLocale &locale)
+{
+    if (TryStrToDateTime(text, value, locale))
+        return true;
+    const QString s = normalizeSpaces(text).trimmed();
+    if (s.isEmpty())
+        return false;
+    for (const LocaleForm &form : otherLocaleForms()) {
+        if (tryForm(s, form, value))
+            return true;
+    }
+    return false;
+}
+
+QString DateTimeToExactStr(TDateTime value)
+{
+    QDate date;
+    QTime time;
+    if (!DecodeDateTime(value, &date, &time))
+        return {};
+    return QStringLiteral("%1-%2-%3T%4:%5:%6.%7")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(twoDigits(date.month()), twoDigits(date.day()), twoDigits(time.hour()), twoDigits(time.minute()),
+             twoDigits(time.second()))
+        .arg(time.msec(), 3, 10, QLatin1Char('0'));
+}
+
+bool TryExactStrToDateTime(const QString &text, TDateTime *value)
+{
+    static const QRegularExpression exact(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d{3}))?$"));
+    const QRegularExpressionMatch m = exact.match(text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
+                     m.captured(7).isEmpty() ? 0 : m.captured(7).toInt());
+    if (!date.isValid() || date.year() < 1 || !time.isValid())
+        return false;
+    *value = EncodeDateTime(date, time);
+    return true;
 }
 
 TDateTime StrToDateTimeDef(const QString &text, TDateTime defaultValue, const QLocale &locale)

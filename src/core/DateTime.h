@@ -67,6 +67,30 @@ QString DateToStr(TDateTime value, const QLocale &locale = QLocale());
 TDateTime StrToDateTimeDef(const QString &text, TDateTime defaultValue = 0, const QLocale &locale = QLocale());
 bool TryStrToDateTime(const QString &text, TDateTime *value, const QLocale &locale = QLocale());
 
+// The locale's short time format without the time zone: what captions show
+// next to a date ("14:05" in Germany, "2:05 PM" in the United States).
+QString ShortTimeFormat(const QLocale &locale = QLocale());
+// The time of day in that format; empty for an invalid value.
+QString TimeToShortStr(TDateTime value, const QLocale &locale = QLocale());
+// Reads a time written in ShortTimeFormat of the locale, or in the 24-hour
+// "H:mm" form older copies showed; false otherwise.
+bool TryShortStrToTime(const QString &text, QTime *time, const QLocale &locale = QLocale());
+
+// Reads a date-time text this program may have written under any locale:
+// first as TryStrToDateTime does under the given locale, then under the
+// system's locale, the C locale, American English and at last every other
+// form Qt's locales give. A text that fits several locales (3/4/2025) reads
+// as the first that takes it, so the exact form below is what settles it.
+bool TryStrToDateTimeAnyLocale(const QString &text, TDateTime *value, const QLocale &locale = QLocale());
+
+// The exact, locale-free form of a date-time: ISO 8601 local wall-clock time
+// to the millisecond without a zone ("2025-03-15T14:30:00.000"). Empty for a
+// value outside the years 1..9999.
+QString DateTimeToExactStr(TDateTime value);
+// Reads that form back exactly (also without the milliseconds); false for
+// anything else.
+bool TryExactStrToDateTime(const QString &text, TDateTime *value);
+
 // Fixed-pattern formatting with the classic specifiers, independent of the
 // locale: d dd (day), m mm (month, or minutes right after an hour
 // specifier), yy yyyy, h hh H HH (24-hour), n nn (minutes), s ss, z zzz;

@@ -31,18 +31,20 @@ QString ManagerAlarmText(bool alarmEnabled, TDateTime alarmTime, const QLocale &
 {
     if (!alarmEnabled || alarmTime == 0)
         return QString();
-    return DateToStr(alarmTime, locale) + QStringLiteral(" (") + FormatDateTime(QStringLiteral("HH:mm"), alarmTime)
-           + QLatin1Char(')');
+    return DateToStr(alarmTime, locale) + QStringLiteral(" (") + TimeToShortStr(alarmTime, locale) + QLatin1Char(')');
 }
 
 std::optional<TDateTime> ManagerCreatedTime(const QString &created, const QLocale &locale)
 {
-    static const QRegularExpression withMinutes(QStringLiteral("^(.*\\S)\\s*\\((\\d{1,2}):(\\d{2})\\)$"));
+    // The time in brackets is the locale's short time, or the 24-hour form
+    // older copies wrote.
+    static const QRegularExpression withMinutes(QStringLiteral("^(.*\\S)\\s*\\(([^()]*)\\)$"));
     TDateTime value = 0;
     if (const QRegularExpressionMatch m = withMinutes.match(created.trimmed()); m.hasMatch()) {
-        const QTime time(m.captured(2).toInt(), m.captured(3).toInt());
+        QTime time;
         TDateTime date = 0;
-        if (time.isValid() && TryStrToDateTime(m.captured(1), &date, locale) && TimeOf(date) == 0)
+        if (TryShortStrToTime(m.captured(2), &time, locale) && TryStrToDateTime(m.captured(1), &date, locale)
+            && TimeOf(date) == 0)
             return EncodeDateTime(DateTimeToQDateTime(date).date(), time);
         return std::nullopt;
     }
@@ -56,8 +58,7 @@ QString ManagerCreatedText(const QString &created, const QLocale &locale)
     const std::optional<TDateTime> value = ManagerCreatedTime(created, locale);
     if (!value)
         return created;
-    return DateToStr(*value, locale) + QStringLiteral(" (") + FormatDateTime(QStringLiteral("HH:mm"), *value)
-           + QLatin1Char(')');
+    return DateToStr(*value, locale) + QStringLiteral(" (") + TimeToShortStr(*value, locale) + QLatin1Char(')');
 }
 
 bool MatchesSearch(const QString &rowText, const QString &search)

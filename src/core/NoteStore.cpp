@@ -18,13 +18,14 @@ namespace {
 enum Field
 {
     FNote, FNoteText, FFormStatus, FPosStatus, FVisibleStatus, FLeft, FTop, FCreated, FColorIndex, FID,
-    FAlphaBlend, FAlarmEnabled, FRemoteIP, FFromUser, FAlarmTime, FExpiredTime, FNoticeCount,
+    FAlphaBlend, FAlarmEnabled, FRemoteIP, FFromUser, FAlarmTime, FAlarmTimeISO, FExpiredTime,
+    FExpiredTimeISO, FNoticeCount,
     FExpIndex, FPlaySound, FSoundFile, FScreenCenter, FBlinkIcon, FStayOnTop, FieldCount
 };
 constexpr const char *FieldNames[FieldCount] = {
     "Note", "NoteText", "FormStatus", "PosStatus", "VisibleStatus", "Left", "Top", "Created",
     "ColorIndex", "ID", "AlphaBlend", "AlarmEnabled", "RemoteIP", "FromUser",
-    "AlarmTime", "ExpiredTime", "NoticeCount", "ExpIndex", "PlaySound", "SoundFile",
+    "AlarmTime", "AlarmTimeISO", "ExpiredTime", "ExpiredTimeISO", "NoticeCount", "ExpIndex", "PlaySound", "SoundFile",
     "ScreenCenter", "BlinkIcon", "StayOnTop",
 };
 
@@ -58,9 +59,13 @@ struct RawGroup
     bool boolean(Field f, bool defaultValue) const { return integer(f, defaultValue ? 1 : 0) != 0; }
 };
 
-// Parsing a date-time under the locale's rules is by far the dearest part of
-// a read, and many notes share a value (every alarm without a time limit
-// stores the same zero date), so each distinct text is parsed once per read.
+// A date-time is read from its exact key when that is there (the locale's
+// text can be read differently under another locale: 3/4/2025), else from
+// the locale's text under the current locale or any other this program may
+// have run under (a store of an older copy). Parsing under the locale's
+// rules is by far the dearest part of a read, and many notes share a value
+// (every alarm without a time limit stores the same zero date), so each
+// distinct text is parsed once per read.
 class DateTimeReader
 {
 public:
@@ -68,15 +73,19 @@ public:
         : m_locale(locale)
     {
     }
-    TDateTime operator()(const RawGroup &g, Field f)
+    TDateTime operator()(const RawGroup &g, Field text, Field exact)
     {
-        if (!g.present[f] || g.values[f].isEmpty())
+        TDateTime value = 0;
+        if (g.present[exact] && TryExactStrToDateTime(g.values[exact], &value))
+            return value;
+        if (!g.present[text] || g.values[text].isEmpty())
             return 0;
-        const auto it = m_parsed.constFind(g.values[f]);
+        const auto it = m_parsed.constFind(g.values[text]);
         if (it != m_parsed.constEnd())
             return *it;
-        const TDateTime value = StrToDateTimeDef(g.values[f], 0, m_locale);
-        m_parsed.insert(g.values[f], value);
+        if (!TryStrToDateTimeAnyLocale(g.values[text], &value, m_locale))
+            value = 0;
+        m_parsed.insert(g.values[text], value);
         return value;
     }
 
@@ -120,8 +129,8 @@ StoredNote noteFromGroup(const RawGroup &g, DateTimeReader &readDateTime)
     a.PlaySound = g.boolean(FPlaySound, false);
     a.SoundFile = g.string(FSoundFile);
     if (a.AlarmEnabled) {
-        a.AlarmTime = readDateTime(g, FAlarmTime);
-        a.ExpiredTime = readDateTime(g, FExpiredTime);
+        a.AlarmTime = readDateTime(g, FAlarmTime, FAlarmTimeISO);
+        a.ExpiredTime = readDateTime(g, FExpiredTime, FExpiredTimeISO);
         a.NoticeCount = static_cast<quint16>(g.integer(FNoticeCount, 0));
     }
     a.BlinkIcon = g.boolean(FBlinkIcon, false);
@@ -172,8 +181,12 @@ void writeGroup(IniFile &ini, int index, const StoredNote &n, const QLocale &loc
         ini.WriteString(section, key(FFromUser), n.FromUser);
     }
     if (a.AlarmEnabled) {
+        // The locale's text is what older copies read; the exact form beside
+        // it is what a copy under another locale reads back.
         ini.WriteString(section, key(FAlarmTime), DateTimeToStr(a.AlarmTime, locale));
+        ini.WriteString(section, key(FAlarmTimeISO), DateTimeToExactStr(a.AlarmTime));
         ini.WriteString(section, key(FExpiredTime), DateTimeToStr(a.ExpiredTime, locale));
+        ini.WriteString(section, key(FExpiredTimeISO), DateTimeToExactStr(a.ExpiredTime));
         ini.WriteInteger(section, key(FNoticeCount), a.NoticeCount);
         ini.WriteInteger(section, key(FExpIndex), n.ExpIndex);
     }

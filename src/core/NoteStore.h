@@ -60,7 +60,9 @@ void WriteNoteStore(IniFile &ini, const QList<StoredNote> &notes, bool autoSave,
 
 // Reads the notes in stored order, each missing key with its default. The
 // alarm times and the notice count are read only when AlarmEnabled is 1; a
-// date-time that does not parse under the locale reads as 0. The count is
+// date-time comes from its exact key (AlarmTimeISO<i>, ExpiredTimeISO<i>)
+// when there is one, else from the locale's text under this locale or any
+// other; one that reads under none is 0. The count is
 // bounded by MaxStoredNotes and MaxEmptyStoredNotes.
 QList<StoredNote> ReadNoteStore(const IniFile &ini, const QLocale &locale = QLocale());
 

@@ -1,5 +1,10 @@
 #include "core/StickerCommands.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <functional>
+
 #include <QKeySequence>
 #include <QList>
 
@@ -38,6 +43,10 @@ StickerKeyCommand StickerKeyCommandFor(int key, Qt::KeyboardModifiers modifiers)
             return StickerKeyCommand::NextNote;
         return StickerKeyCommand::None;
     }
+    // The desktop's context-menu keys: Alt+Space is usually the window
+    // manager's own.
+    if ((set == Qt::ShiftModifier && key == Qt::Key_F10) || (set == Qt::NoModifier && key == Qt::Key_Menu))
+        return StickerKeyCommand::Menu;
     if (set == Qt::NoModifier && key == Qt::Key_F1)
         return StickerKeyCommand::Help;
     return StickerKeyCommand::None;
@@ -81,6 +90,107 @@ StickerMenuEnabling StickerMenuEnablingFor(const StickerMenuInputs &in)
     out.next = in.stickerCount > 1;
     out.send = in.networkEnabled && in.sendAvailable;
     out.showAttachments = in.attachmentsAvailable;
+    return out;
+}
+
+namespace {
+
+// The character after a single "&" (not "&&"), or a null character.
+QChar ExistingMnemonic(const QString &caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&')
+            continue;
+        if (caption[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        return caption[i + 1];
+    }
+    return {};
+}
+
+} // namespace
+
+// Letters a caption may take, best first: its first letter, the initials of
+// its other words, then its other letters and digits.
+static QList<QChar> MnemonicCandidates(const QString &caption)
+{
+    QList<QChar> candidates;
+    auto add = [&candidates](QChar c) {
+        c = c.toLower();
+        if (c.isLetterOrNumber() && !candidates.contains(c))
+            candidates.append(c);
+    };
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (i == 0 || caption[i - 1].isSpace())
+            add(caption[i]);
+    }
+    for (QChar c : caption)
+        add(c);
+    return candidates;
+}
+
+QStringList WithMnemonics(const QStringList &captions)
+{
+    // Captions in order take their best free letter; only one that finds
+    // none moves earlier captions to other letters of theirs where that
+    // frees one (augmenting paths), so as many captions as possible get a
+    // letter and the others keep their first choices.
+    QSet<QChar> given;
+    for (const QString &caption : captions) {
+        if (const QChar c = ExistingMnemonic(caption); !c.isNull())
+            given.insert(c.toLower());
+    }
+    const qsizetype count = captions.size();
+    QList<QList<QChar>> candidates(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!captions[i].isEmpty() && ExistingMnemonic(captions[i]).isNull())
+            candidates[i] = MnemonicCandidates(captions[i]);
+    }
+    QHash<QChar, qsizetype> owner;
+    std::function<bool(qsizetype, QSet<QChar> &)> place = [&](qsizetype item, QSet<QChar> &visited) {
+        for (QChar c : candidates[item]) {
+            if (given.contains(c) || visited.contains(c))
+                continue;
+            visited.insert(c);
+            const auto it = owner.constFind(c);
+            if (it == owner.constEnd() || place(*it, visited)) {
+                owner.insert(c, item);
+                return true;
+            }
+        }
+        return false;
+    };
+    for (qsizetype i = 0; i < count; ++i) {
+        bool placed = false;
+        for (QChar c : candidates[i]) {
+            if (!given.contains(c) && !owner.contains(c)) {
+                owner.insert(c, i);
+                placed = true;
+                break;
+            }
+        }
+        if (!placed) {
+            QSet<QChar> visited;
+            place(i, visited);
+        }
+    }
+    QStringList out = captions;
+    for (auto it = owner.constBegin(); it != owner.constEnd(); ++it) {
+        QString &caption = out[it.value()];
+        // Where the letter is an initial if it is one, else where it first stands.
+        qsizetype at = -1;
+        for (qsizetype k = 0; k < caption.size() && at < 0; ++k) {
+            if (caption[k].toLower() == it.key() && (k == 0 || caption[k - 1].isSpace()))
+                at = k;
+        }
+        for (qsizetype k = 0; k < caption.size() && at < 0; ++k) {
+            if (caption[k].toLower() == it.key())
+                at = k;
+        }
+        caption.insert(at, u'&');
+    }
     return out;
 }
 

@@ -3,6 +3,7 @@
 // key press means, and which menu items are enabled (and how "On Top" /
 // "Normal" reads) just before the sticker menu opens.
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 namespace pv {
@@ -18,7 +19,7 @@ enum class StickerKeyCommand
     Hide,       // SetVisibleStatus(1)
     LiftUp,     // LiftUp
     Close,      // close the sticker
-    Menu,       // pop up the sticker menu at btnSys
+    Menu,       // pop up the sticker menu at btnSys (Alt+Space, Shift+F10, the Menu key)
     NextNote,   // ShowNextNote
     Send,       // SendSticker
     Help,       // help topic 130
@@ -35,6 +36,15 @@ StickerKeyCommand StickerKeyCommandFor(int key, Qt::KeyboardModifiers modifiers)
 // go to the editor before the sticker's own keys: Ctrl+A selects the text
 // rather than opening the alarm, Ctrl+Del deletes a word rather than the note.
 bool IsEditorStandardKey(int key, Qt::KeyboardModifiers modifiers);
+
+// The captions of one menu, each with a keyboard mnemonic ("&") of its own
+// where one can be found: the first letter of the caption if it is free,
+// else the first free initial of another word, else any free letter or
+// digit, case not counting; where a caption finds none free, earlier ones
+// move to other letters of theirs if that makes room. A caption that has one already keeps it (and
+// its letter is taken); "&&" is a plain ampersand. Separators (empty
+// captions) stay empty.
+QStringList WithMnemonics(const QStringList &captions);
 
 // Help topic of F1 on a sticker; the menu's "Help..." opens the main topic.
 inline constexpr int StickerHelpTopic = 130;

@@ -1,5 +1,7 @@
 #include "core/StickerLayout.h"
 
+#include <QRegularExpression>
+
 #include "core/IniFile.h"
 #include "core/Utils.h"
 
@@ -273,13 +275,61 @@ bool NoteTextGoesOnBelow(const QString &text, int from, const QFont &font, int w
 
 QString CreationCaption(TDateTime moment, const QLocale &locale)
 {
-    return DateToStr(moment, locale) + FormatDateTime(QStringLiteral(" (HH:mm)"), moment);
+    return DateToStr(moment, locale) + QStringLiteral(" (") + TimeToShortStr(moment, locale) + QStringLiteral(")");
 }
 
 QString AlarmTimeCaption(TDateTime moment, const QLocale &locale)
 {
-    return DateToStr(moment, locale) + QStringLiteral(" (") + FormatDateTime(QStringLiteral("HH:mm"), moment)
-           + QStringLiteral(")");
+    return DateToStr(moment, locale) + QStringLiteral(" (") + TimeToShortStr(moment, locale) + QStringLiteral(")");
+}
+
+QString ColourWord(const QColor &colour)
+{
+    const QColor hsl = colour.toHsl();
+    const int lightness = hsl.lightness();
+    if (hsl.hslSaturation() < 40 || hsl.hslHue() < 0) {
+        if (lightness > 215)
+            return QStringLiteral("white");
+        return lightness < 40 ? QStringLiteral("black") : QStringLiteral("grey");
+    }
+    if (lightness > 245)
+        return QStringLiteral("white");
+    if (lightness < 20)
+        return QStringLiteral("black");
+    // Hue bands in degrees, each up to its upper bound.
+    static const struct
+    {
+        int upTo;
+        const char *word;
+    } bands[] = {
+        {12, "red"}, {40, "orange"}, {70, "yellow"}, {165, "green"}, {200, "turquoise"},
+        {255, "blue"}, {290, "purple"}, {340, "pink"}, {360, "red"},
+    };
+    const int hue = hsl.hslHue();
+    for (const auto &band : bands) {
+        if (hue <= band.upTo)
+            return QString::fromLatin1(band.word);
+    }
+    return QStringLiteral("red");
+}
+
+QString NoteWindowName(const QString &note, const QColor &body, const QString &created)
+{
+    QString first;
+    for (const QString &line : note.split(QRegularExpression(QStringLiteral("[\r\n]")))) {
+        first = line.simplified();
+        if (!first.isEmpty())
+            break;
+    }
+    constexpr int MaxShown = 60;
+    if (first.size() > MaxShown)
+        first = first.left(MaxShown - 1).trimmed() + QChar(0x2026);
+    if (first.isEmpty())
+        first = QStringLiteral("Empty note");
+    QString name = first + QStringLiteral(", ") + ColourWord(body) + QStringLiteral(" note");
+    if (!created.trimmed().isEmpty())
+        name += QStringLiteral(", ") + created.trimmed();
+    return name;
 }
 
 QPoint InitialStickerPosition(QSize screen, QSize window, int random100a, int random100b)

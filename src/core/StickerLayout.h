@@ -4,6 +4,7 @@
 // layout and the steps of the slide and lift movements.
 #include "core/DateTime.h"
 
+#include <QColor>
 #include <QFont>
 #include <QList>
 #include <QLocale>
@@ -77,10 +78,23 @@ int PreviousNoteLineStart(const QString &text, int from, const QFont &font, int 
 bool NoteTextGoesOnBelow(const QString &text, int from, const QFont &font, int width, int height);
 inline const QString NoteTooLongMessage =
     QStringLiteral("This note cannot grow any longer: a note holds at most 1 MB of text. The last change was not made.");
-// Creation text of a new sticker: the short date and " (HH:mm)".
+// Creation text of a new sticker: the short date and, in brackets, the
+// locale's short time ("14/12/2024 (17:04)", "3/9/2024 (8:00 AM)").
 QString CreationCaption(TDateTime moment, const QLocale &locale = QLocale());
-// Text of lblAlarmTime: the short date, " (", "HH:mm", ")".
+// Text of lblAlarmTime: the same form.
 QString AlarmTimeCaption(TDateTime moment, const QLocale &locale = QLocale());
+
+// ---- Accessible names ---------------------------------------------------------
+
+// A plain word for a note's body colour, for a screen reader: "yellow",
+// "orange", "red", "pink", "purple", "blue", "turquoise", "green", or
+// "grey", "white", "black" for colours without much hue.
+QString ColourWord(const QColor &colour);
+// The name a screen reader gives a note's window, so that notes differ:
+// the first line of its text with something in it (cut at 60 characters),
+// or "Empty note", then "<colour> note" and the creation text.
+// "Buy milk, yellow note, 16.12.2026 (19:02)".
+QString NoteWindowName(const QString &note, const QColor &body, const QString &created);
 
 // ---- Placement --------------------------------------------------------------
 

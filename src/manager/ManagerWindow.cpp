@@ -230,6 +230,7 @@ void TfrmManager::CreateToolBar()
     connect(pmCascade, &QAction::triggered, Cascade1, &QAction::trigger);
     connect(pmTile, &QAction::triggered, Tile, &QAction::trigger);
     connect(pmTileSideBySide, &QAction::triggered, TileSidebySide, &QAction::trigger);
+    pv::GiveMnemonics(pmWindow);
     btnOrder->setMenu(pmWindow);
     btnOrder->setPopupMode(QToolButton::InstantPopup);
 }
@@ -325,6 +326,8 @@ void TfrmManager::CreateMenus()
     miAbout = item(miHelpMenu, QStringLiteral("miAbout"), QStringLiteral("About..."),
                    QStringLiteral("About ") + ProductTitle() + QStringLiteral("..."), -1);
 
+    pv::GiveMnemonics(bar);
+
     // The context lives as long as the window; an empty operation does nothing.
     auto call = [](const std::function<void()> &f) {
         return [operation = &f] {
@@ -377,6 +380,7 @@ void TfrmManager::CreateList()
     edSearch->setObjectName(QStringLiteral("edSearch"));
     edSearch->setPlaceholderText(QStringLiteral("Find a note... (Ctrl+F)"));
     edSearch->setClearButtonEnabled(true);
+    edSearch->setAccessibleName(QStringLiteral("Find a note"));
     edSearch->setStatusTip(QStringLiteral("Type to list only the notes that contain the text"));
     edSearch->installEventFilter(this);
     connect(edSearch, &QLineEdit::textChanged, this, &TfrmManager::RefreshList);
@@ -393,6 +397,7 @@ void TfrmManager::CreateList()
 
     ListView1 = new QTreeWidget(client);
     ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setAccessibleName(QStringLiteral("Notes"));
     ListView1->setColumnCount(4);
     ListView1->setHeaderLabels(
         {QStringLiteral("Note"), QStringLiteral("Status"), QStringLiteral("Created"), QStringLiteral("Alarm Time")});
@@ -912,6 +917,17 @@ bool TfrmManager::SearchKeyPress(QKeyEvent *event)
     default:
         return false;
     }
+}
+
+void TfrmManager::keyPressEvent(QKeyEvent *event)
+{
+    // Esc closes the manager as it does every other secondary window; in
+    // the search box it first clears the search (SearchKeyPress).
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 bool TfrmManager::eventFilter(QObject *watched, QEvent *event)

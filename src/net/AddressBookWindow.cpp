@@ -115,13 +115,26 @@ TfrmNewRec::TfrmNewRec(const pv::AddressBookContext &context, const TBookRecord 
     btnCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
     btnHelp = named(new QPushButton(QStringLiteral("Help"), this), "btnHelp");
 
+    // Each label names its field for assistive technology.
+    auto buddy = [this](const QString &text, QWidget *field) {
+        auto *label = new QLabel(text, this);
+        label->setBuddy(field);
+        return label;
+    };
+    edName->setAccessibleName(QStringLiteral("Name"));
+    edHost->setAccessibleName(QStringLiteral("Host name (IP address)"));
+    edNote->setAccessibleName(QStringLiteral("Note"));
+    btnSelectHost->setAccessibleName(QStringLiteral("Select computer"));
+    edWavFile->setAccessibleName(QStringLiteral("Sound file"));
+    btnBrowse->setAccessibleName(QStringLiteral("Browse for sound file"));
+    btnPlay->setAccessibleName(QStringLiteral("Play sound"));
     auto *fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("Name:"), this), 0, 0);
+    fields->addWidget(buddy(QStringLiteral("Name:"), edName), 0, 0);
     fields->addWidget(edName, 0, 1, 1, 2);
-    fields->addWidget(new QLabel(QStringLiteral("Host Name (IP address):"), this), 1, 0);
+    fields->addWidget(buddy(QStringLiteral("Host Name (IP address):"), edHost), 1, 0);
     fields->addWidget(edHost, 1, 1);
     fields->addWidget(btnSelectHost, 1, 2);
-    fields->addWidget(new QLabel(QStringLiteral("Note:"), this), 2, 0);
+    fields->addWidget(buddy(QStringLiteral("Note:"), edNote), 2, 0);
     fields->addWidget(edNote, 2, 1, 1, 2);
 
     auto *group = new QGridLayout(GroupBox1);
@@ -310,6 +323,14 @@ TfrmAddressBook::TfrmAddressBook(const pv::AddressBookContext &context, Mode mod
     ListView->setColumnWidth(ColNote, 156);
     for (int column = ColBlocked; column < ColumnCount; ++column)
         ListView->setColumnHidden(column, true);
+    // The hidden columns have no caption; assistive technology still lists them.
+    const QString hiddenNames[] = {QStringLiteral("Blocked"), QStringLiteral("Play sound"),
+                                   QStringLiteral("Sound file"), QStringLiteral("Balloon hint")};
+    for (int column = ColBlocked; column < ColumnCount; ++column)
+        ListView->headerItem()->setData(column, Qt::AccessibleTextRole, hiddenNames[column - ColBlocked]);
+    ListView->setAccessibleName(QStringLiteral("Address book entries"));
+    edName->setAccessibleName(QStringLiteral("Host name or IP"));
+    lblHost->setBuddy(edName);
     ListView->installEventFilter(this);
     btnAdd = named(new QPushButton(QStringLiteral("Add..."), this), "btnAdd");
     btnEdit = named(new QPushButton(QStringLiteral("Edit..."), this), "btnEdit");

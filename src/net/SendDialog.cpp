@@ -230,12 +230,16 @@ TfrmSend::TfrmSend(TfrmStick *sticker, const pv::SendContext &context, QWidget *
     // The history changes only after a successful send.
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     lblRecipient->setBuddy(ComboBox1);
+    // The box's own text field is what a screen reader lands in.
+    ComboBox1->lineEdit()->setAccessibleName(QStringLiteral("Recipient"));
     btnAddressBook = named(new QPushButton(QStringLiteral("Address Book"), this), "btnAddressBook");
     btnAddressBook->setEnabled(bool(m_context.PickHost));
 
     auto *lblAttachments = named(new QLabel(QStringLiteral("Attachments:"), this), "lblAttachments");
     ListView = named(new QTreeWidget(this), "ListView");
     ListView->setColumnCount(3);
+    // A label names only a field it is buddy to, and a list is never one.
+    ListView->setAccessibleName(QStringLiteral("Attachments"));
     ListView->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type")});
     ListView->headerItem()->setTextAlignment(ColSize, Qt::AlignRight | Qt::AlignVCenter);
     ListView->setRootIsDecorated(false);

@@ -235,6 +235,7 @@ void ColorEdit::UpdateSwatch()
     setIconSize(QSize(40, 14));
     setIcon(QIcon(Swatch(m_color, QSize(40, 14))));
     setText(name);
+    setAccessibleDescription(name);
 }
 
 } // namespace pv
@@ -433,12 +434,18 @@ void TfrmSettings::CreateGeneralPage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("tsGeneral"));
-    MakeLabel(page, QStringLiteral("Label1"), QStringLiteral("New Note Hot key:"), QRect(10, 12, 120, 18));
+    QLabel *hotKeyLabel =
+        MakeLabel(page, QStringLiteral("Label1"), QStringLiteral("New Note Hot key:"), QRect(10, 12, 120, 18));
     RzHotKeyEdit1 = new pv::HotKeyEdit(page);
+    RzHotKeyEdit1->setAccessibleName(QStringLiteral("New note hot key"));
+    hotKeyLabel->setBuddy(RzHotKeyEdit1);
     RzHotKeyEdit1->setObjectName(QStringLiteral("RzHotKeyEdit1"));
     RzHotKeyEdit1->setGeometry(134, 10, 170, 22);
-    MakeLabel(page, QStringLiteral("Label2"), QStringLiteral("Manager Hot key:"), QRect(10, 40, 120, 18));
+    QLabel *managerKeyLabel =
+        MakeLabel(page, QStringLiteral("Label2"), QStringLiteral("Manager Hot key:"), QRect(10, 40, 120, 18));
     RzHotKeyEdit2 = new pv::HotKeyEdit(page);
+    RzHotKeyEdit2->setAccessibleName(QStringLiteral("Manager hot key"));
+    managerKeyLabel->setBuddy(RzHotKeyEdit2);
     RzHotKeyEdit2->setObjectName(QStringLiteral("RzHotKeyEdit2"));
     RzHotKeyEdit2->setGeometry(134, 38, 170, 22);
     // Starting with the desktop session: the autostart entry.
@@ -447,8 +454,11 @@ void TfrmSettings::CreateGeneralPage()
     CheckBox1->setToolTip(QStringLiteral("Start Pinvale when you log in to the desktop"));
     CheckBox2 = MakeCheckBox(page, QStringLiteral("CheckBox2"), QStringLiteral("Auto Save Notes"),
                              QRect(10, 94, 294, 20));
-    MakeLabel(page, QStringLiteral("Label3"), QStringLiteral("Default WAV file:"), QRect(10, 124, 200, 18));
+    QLabel *soundLabel =
+        MakeLabel(page, QStringLiteral("Label3"), QStringLiteral("Default WAV file:"), QRect(10, 124, 200, 18));
     edWAVFile = new QLineEdit(page);
+    edWAVFile->setAccessibleName(QStringLiteral("Default sound file"));
+    soundLabel->setBuddy(edWAVFile);
     edWAVFile->setObjectName(QStringLiteral("edWAVFile"));
     // Left empty, alarms play the notification sound the program ships.
     edWAVFile->setPlaceholderText(QStringLiteral("Notification sound"));
@@ -457,11 +467,13 @@ void TfrmSettings::CreateGeneralPage()
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("..."));
     SpeedButton1->setToolTip(QStringLiteral("Select"));
+    SpeedButton1->setAccessibleName(QStringLiteral("Choose default sound file"));
     SpeedButton1->setGeometry(254, 142, 24, 22);
     btnPlay = new QToolButton(page);
     btnPlay->setObjectName(QStringLiteral("btnPlay"));
     btnPlay->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     btnPlay->setToolTip(QStringLiteral("Play"));
+    btnPlay->setAccessibleName(QStringLiteral("Play default sound"));
     btnPlay->setGeometry(282, 142, 24, 22);
     // Where no hot key can work (a Wayland session without the shortcuts
     // portal) the desktop's own keyboard settings run the command instead.
@@ -486,14 +498,17 @@ void TfrmSettings::CreateFontPage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("tsFont"));
-    MakeLabel(page, QStringLiteral("Label4"), QStringLiteral("Name:"), QRect(8, 4, 140, 18));
+    QLabel *nameLabel = MakeLabel(page, QStringLiteral("Label4"), QStringLiteral("Name:"), QRect(8, 4, 140, 18));
     edFontName = new QLineEdit(page);
+    edFontName->setAccessibleName(QStringLiteral("Font name"));
+    nameLabel->setBuddy(edFontName);
     edFontName->setObjectName(QStringLiteral("edFontName"));
     edFontName->setGeometry(8, 22, 140, 22);
     RzFontListBox1 = MakeList(page, QStringLiteral("RzFontListBox1"), QFontDatabase::families(),
                               QRect(8, 46, 140, 132));
     // Long family names are shown whole: the list scrolls sideways, and each
     // name is its own tool tip.
+    RzFontListBox1->setAccessibleName(QStringLiteral("Font names"));
     RzFontListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     RzFontListBox1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     RzFontListBox1->setTextElideMode(Qt::ElideNone);
@@ -501,25 +516,35 @@ void TfrmSettings::CreateFontPage()
         QListWidgetItem *item = RzFontListBox1->item(row);
         item->setToolTip(item->text());
     }
-    MakeLabel(page, QStringLiteral("Label5"), QStringLiteral("Style:"), QRect(156, 4, 90, 18));
+    QLabel *styleLabel = MakeLabel(page, QStringLiteral("Label5"), QStringLiteral("Style:"), QRect(156, 4, 90, 18));
     edFontStyle = new QLineEdit(page);
+    edFontStyle->setAccessibleName(QStringLiteral("Font style"));
+    styleLabel->setBuddy(edFontStyle);
     edFontStyle->setObjectName(QStringLiteral("edFontStyle"));
     edFontStyle->setGeometry(156, 22, 92, 22);
     edFontStyle->setReadOnly(true);
     ListBox1 = MakeList(page, QStringLiteral("ListBox1"), pv::FontStyleNames(), QRect(156, 46, 92, 74));
-    MakeLabel(page, QStringLiteral("Label6"), QStringLiteral("Size:"), QRect(256, 4, 56, 18));
+    ListBox1->setAccessibleName(QStringLiteral("Font styles"));
+    QLabel *sizeLabel = MakeLabel(page, QStringLiteral("Label6"), QStringLiteral("Size:"), QRect(256, 4, 56, 18));
     edFontSize = new QLineEdit(page);
+    edFontSize->setAccessibleName(QStringLiteral("Font size"));
+    sizeLabel->setBuddy(edFontSize);
     edFontSize->setObjectName(QStringLiteral("edFontSize"));
     edFontSize->setGeometry(256, 22, 56, 22);
     edFontSize->setMaxLength(pv::FontSizeTypedLength);
     edFontSize->setValidator(new FontSizeValidator(edFontSize));
     edFontSize->installEventFilter(this);
     ListBox2 = MakeList(page, QStringLiteral("ListBox2"), pv::FontSizeNames(), QRect(256, 46, 56, 74));
-    MakeLabel(page, QStringLiteral("Label7"), QStringLiteral("Color:"), QRect(156, 126, 60, 18));
+    ListBox2->setAccessibleName(QStringLiteral("Font sizes"));
+    QLabel *colourLabel = MakeLabel(page, QStringLiteral("Label7"), QStringLiteral("Color:"), QRect(156, 126, 60, 18));
     RzColorEdit1 = new pv::ColorEdit(page);
+    RzColorEdit1->setAccessibleName(QStringLiteral("Font colour"));
+    colourLabel->setBuddy(RzColorEdit1);
     RzColorEdit1->setObjectName(QStringLiteral("RzColorEdit1"));
     RzColorEdit1->setGeometry(156, 146, 156, 26);
     PageControl1->addTab(page, QStringLiteral(" Font"));
+    // The tab's caption keeps its blank; a screen reader reads the word.
+    PageControl1->tabBar()->setAccessibleTabName(PageControl1->indexOf(page), QStringLiteral("Font"));
 
     connect(RzFontListBox1, &QListWidget::currentRowChanged, this, &TfrmSettings::RzFontListBox1Click);
     connect(edFontName, &QLineEdit::textEdited, this, &TfrmSettings::UpdatePreviewFont);
@@ -543,6 +568,7 @@ void TfrmSettings::CreateScreenPage()
     RzTrackBar1->setPageStep(pv::TrackBarTicks);
     RzTrackBar1->setSingleStep(1);
     RzTrackBar1->setGeometry(10, 30, 300, 30);
+    RzTrackBar1->setAccessibleName(QStringLiteral("Transparency"));
     cbColored = MakeCheckBox(page, QStringLiteral("cbColored"), QStringLiteral("Use Multicolored Notes"),
                              QRect(10, 66, 294, 20));
     auto *panel = new QFrame(page);
@@ -598,6 +624,8 @@ void TfrmSettings::CreateNetworkPage()
                                  QRect(10, 8, 294, 20));
     lblPort = MakeLabel(page, QStringLiteral("lblPort"), QStringLiteral("Port:"), QRect(10, 36, 40, 18));
     edPort = MakeSpin(page, QStringLiteral("edPort"), pv::MinPort, pv::MaxPort, QRect(54, 33, 90, 22));
+    edPort->setAccessibleName(QStringLiteral("Port"));
+    lblPort->setBuddy(edPort);
     auto *group = new QGroupBox(QStringLiteral("Incoming Connections"), page);
     group->setObjectName(QStringLiteral("GroupBox1"));
     group->setGeometry(10, 60, 300, 120);
@@ -608,9 +636,14 @@ void TfrmSettings::CreateNetworkPage()
                         QRect(28, 68, 130, 18));
     edFileSize = MakeSpin(group, QStringLiteral("edFileSize"), pv::MinFileSizeLimit, pv::MaxFileSizeLimit,
                           QRect(166, 66, 90, 22));
+    // Without names of their own both boxes read as their group's title.
+    edFileSize->setAccessibleName(QStringLiteral("Max file size (KB)"));
+    lblSize->setBuddy(edFileSize);
     lblCount = MakeLabel(group, QStringLiteral("lblCount"), QStringLiteral("Max Files Count:"), QRect(28, 94, 130, 18));
     edFilesCount = MakeSpin(group, QStringLiteral("edFilesCount"), pv::MinFilesCountLimit, pv::MaxFilesCountLimit,
                             QRect(166, 92, 90, 22));
+    edFilesCount->setAccessibleName(QStringLiteral("Max files count"));
+    lblCount->setBuddy(edFilesCount);
     chbUnencrypted = MakeCheckBox(page, QStringLiteral("chbUnencrypted"),
                                   QStringLiteral("Exchange with older versions unencrypted"), QRect(10, 184, 300, 20));
     lblFingerprint = MakeLabel(page, QStringLiteral("lblFingerprint"), QString(), QRect(10, 206, 300, 44));

@@ -10,6 +10,7 @@
 #include "sticker/StickerHost.h"
 #include "sticker/WindowEffects.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QScopedValueRollback>
 #include <QPainter>
@@ -44,6 +45,60 @@ void StickImage::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_shown);
+    if (m_focusShown && hasFocus()) {
+        // A dotted frame in both black and white shows on every note colour.
+        const QRect frame = rect().adjusted(0, 0, -1, -1);
+        painter.setPen(QPen(Qt::white, 1));
+        painter.drawRect(frame);
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.drawRect(frame);
+    }
+}
+
+void StickImage::MakePressable(const QString &name)
+{
+    m_pressable = true;
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(name);
+}
+
+void StickImage::Press()
+{
+    // The owner may close the note from any of these (see mouseReleaseEvent).
+    const QPointer<StickImage> self(this);
+    if (OnMouseDown)
+        OnMouseDown();
+    if (self && OnMouseUp)
+        OnMouseUp();
+    if (self && OnClick)
+        OnClick();
+}
+
+void StickImage::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (m_pressable && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        event->accept();
+        Press();
+        return;
+    }
+    event->ignore(); // the note's own keys go on to the window
+}
+
+void StickImage::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    m_focusShown = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void StickImage::focusOutEvent(QFocusEvent *event)
+{
+    m_focusShown = false;
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void StickImage::SetPictures(const QPixmap &transparent, const QPixmap &opaque)
@@ -109,6 +164,7 @@ StickMemo::StickMemo(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setTabChangesFocus(true);
+    setAccessibleName(QStringLiteral("Note text"));
     document()->setDocumentMargin(2);
 }
 
@@ -215,6 +271,7 @@ TfrmStick::TfrmStick(pv::StickerContext &context, pv::StickerMode mode)
     // manager every size of its icon, and the full set (about 100 KB) for
     // each of hundreds of notes was a tenth of their start-up.
     setWindowIcon(pv::StickerWindowIcon());
+    pv::InstallStickerAccessibility();
     FormCreate();
     if (IsPreview())
         SetUpPreview();
@@ -235,7 +292,11 @@ void TfrmStick::FormCreate()
     lblCaption->setGeometry(2, 2, 154, 16);
     lblCaption->hide(); // shown while the sticker is the active window
 
-    Label1 = MakeLabel(this, QStringLiteral("Label1"), QString(), font());
+    Label1 = new pv::NoteLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setFont(font());
+    Label1->setAccessibleName(QStringLiteral("Note text"));
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setGeometry(12, 25, 203, 114);
@@ -269,6 +330,12 @@ void TfrmStick::FormCreate()
     btnSlide->OnClick = [this] { btnSlideClick(); };
     btnClose->OnClick = [this] { btnCloseClick(); };
     btnSys->OnMouseDown = [this] { PopupMenuAtButton(); };
+    // The tool tips stay as they are; these names say what each button does.
+    btnSys->MakePressable(QStringLiteral("Note menu"));
+    btnRoll->MakePressable(QStringLiteral("Roll up/down"));
+    btnTop->MakePressable(QStringLiteral("Lift up"));
+    btnSlide->MakePressable(QStringLiteral("Slide"));
+    btnClose->MakePressable(QStringLiteral("Close note"));
     for (QLabel *label : {lblCaption, Label1, lblDateTime})
         label->installEventFilter(this);
 
@@ -428,6 +495,7 @@ pv::StickImage *TfrmStick::MakeAlarmImage()
         return AlarmImage;
     AlarmImage = MakeDecorationImage(QStringLiteral("AlarmImage"), StickerPicture::AlarmImage, m_places.alarmImage);
     AlarmImage->OnClick = [this] { OpenAlarmWindow(); };
+    AlarmImage->MakePressable(QStringLiteral("Alarm"));
     lblAlarmTime = MakeLabel(this, QStringLiteral("lblAlarmTime"), pv::AlarmTimeCaption(AlarmTime), SmallFont());
     lblAlarmTime->setToolTip(QStringLiteral("Alarm time"));
     lblAlarmTime->move(m_places.alarmTime);
@@ -453,6 +521,7 @@ pv::StickImage *TfrmStick::MakeAttachImage()
         return AttachImage;
     AttachImage = MakeDecorationImage(QStringLiteral("AttachImage"), StickerPicture::AttachImage, m_places.attachImage);
     AttachImage->OnClick = [this] { ShowAttachments(); };
+    AttachImage->MakePressable(QStringLiteral("Show attachments"));
     AttachImage->setVisible(AttachIconWanted());
     KeepStackingOrder(AttachImage);
     return AttachImage;
@@ -463,6 +532,7 @@ pv::StickImage *TfrmStick::MakeClipUp()
     if (imgclipup)
         return imgclipup;
     imgclipup = MakeDecorationImage(QStringLiteral("imgclipup"), StickerPicture::ClipUp, m_places.clipUp);
+    imgclipup->setAccessibleName(QStringLiteral("Attachments shown"));
     imgclipup->setVisible(bool(AttachWindow));
     KeepStackingOrder(imgclipup);
     return imgclipup;
@@ -641,6 +711,20 @@ void TfrmStick::SetNote(const QString &note)
     m_note = note;
     m_textTop = 0;
     ShowNoteText();
+    AccessibleNameChanged();
+}
+
+QString TfrmStick::AccessibleWindowName() const
+{
+    return pv::NoteWindowName(m_note, MC.body, Created());
+}
+
+void TfrmStick::AccessibleNameChanged()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 QString TfrmStick::ShownNote() const
@@ -778,6 +862,7 @@ void TfrmStick::SetColorIndex(int hue)
     ColorIndex = hue;
     MC = pv::StickerSchemeFromBody(hue, BodyBitmap);
     ApplyScheme();
+    AccessibleNameChanged();
 }
 
 void TfrmStick::ApplyScheme()

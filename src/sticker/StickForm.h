@@ -60,10 +60,21 @@ public:
     std::function<void()> OnMouseUp;
     std::function<void()> OnClick;
 
+    // Makes the control a button for the keyboard and assistive technology:
+    // it takes the focus by Tab, Space or Enter presses it, and it is exposed
+    // as a push button with this name and a press action.
+    void MakePressable(const QString &name);
+    bool Pressable() const { return m_pressable; }
+    // What a click does: down, up and click, in that order.
+    void Press();
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void Show(const QPixmap &picture);
@@ -72,6 +83,9 @@ private:
     QPixmap m_normal;
     QPixmap m_opaque;
     bool m_transparent = true;
+    bool m_pressable = false;
+    // The focus came by the keyboard: it is drawn (a click shows none).
+    bool m_focusShown = false;
     // Where a recoloured pressed look comes from until it is fetched.
     std::optional<std::pair<StickerPicture, int>> m_opaqueSource;
 };
@@ -94,6 +108,18 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
+
+// The label that shows the note: assistive technology reads the whole note
+// from it as a text (pv::InstallStickerAccessibility).
+class NoteLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+};
+
+// Gives the note's own widgets their accessible interfaces (once per program).
+void InstallStickerAccessibility();
 
 } // namespace pv
 
@@ -141,6 +167,8 @@ public:
     int Top() const { return y(); }
     // The creation text: the caption of lblDateTime, which the window caption equals.
     QString Created() const;
+    // What a screen reader calls the window (pv::NoteWindowName).
+    QString AccessibleWindowName() const;
     int ColorIndex = 0;
     QString ID;
     // Translucency switch and alpha (0..255) of the window.
@@ -321,6 +349,8 @@ private:
     // The note as the label shows it (LF line breaks), from NoteTextTop() on.
     QString ShownNote() const;
     void ShowNoteText();
+    // Tells assistive technology that the window's name changed.
+    void AccessibleNameChanged();
     void PaintScrollMarks(QPainter &painter);
     void RollUp();
     void RollDown();

@@ -43,6 +43,11 @@ void TfrmStick::FormShow()
 {
     if (FormStatus == 0)
         SetEditState(1);
+    else
+        // The window holds the focus, as before the caption buttons took it
+        // by Tab: on activation Qt would hand it to the first of them, and
+        // Enter or Space would press it.
+        setFocus(Qt::OtherFocusReason);
     if (!OsLayerByHand) {
         const TSettingsRec &settings = m_context.Host.StickerSettings();
         SetAlphaBlend(settings.Transparent && AlphaBlend());
@@ -354,6 +359,12 @@ void TfrmStick::Memo1KeyDown(QKeyEvent *event, bool &handled)
             close();
         else
             SetFormStatus(1);
+        return;
+    }
+    if (key == Qt::Key_Tab && mods == Qt::ControlModifier) {
+        // Tab moves the focus (tabChangesFocus); Ctrl+Tab types a tab.
+        handled = true;
+        Memo1->insertPlainText(QStringLiteral("\t"));
         return;
     }
     if (mods.testFlag(Qt::ControlModifier) && key == Qt::Key_H) {

@@ -1,5 +1,6 @@
 #include "sticker/StickerMenu.h"
 
+#include "common/WindowUtils.h"
 #include "sticker/StickerPictures.h"
 
 #include <QAction>
@@ -61,13 +62,17 @@ StickerMenu::StickerMenu(QWidget *parent) : QMenu(parent)
     Help1 = add("Help1", QStringLiteral("Help..."), QStringLiteral("F1"), -1);
     separator("N1");
     Close1 = add("Close1", QStringLiteral("Close"), QStringLiteral("Ctrl+Del"), 2);
+    GiveMnemonics(this);
 }
 
 void StickerMenu::Apply(const StickerMenuInputs &in)
 {
     const StickerMenuEnabling e = StickerMenuEnablingFor(in);
     miEdit->setEnabled(e.edit);
-    miStick->setText(e.stickCaption);
+    if (QString(miStick->text()).remove(u'&') != e.stickCaption) {
+        miStick->setText(e.stickCaption);
+        GiveMnemonics(this);
+    }
     miStick->setIcon(MenuIcon(e.stickImage));
     miTransparent->setEnabled(e.transparentEnabled);
     miTransparent->setChecked(e.transparentChecked);

@@ -6,6 +6,7 @@
 #include "common/GradientLabel.h"
 #include "common/Help.h"
 #include "sticker/StickerPictures.h"
+#include "support/AccessibleWalk.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -278,7 +279,7 @@ TEST_F(AlarmWindowTest, TabOrderRunsTopToBottom)
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     w->cbAlarmEnabled->setFocus();
     std::vector<std::string> order{"cbAlarmEnabled"};
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 12; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
@@ -287,8 +288,42 @@ TEST_F(AlarmWindowTest, TabOrderRunsTopToBottom)
             focus = focus->parentWidget();
         order.push_back(focus->objectName().toStdString());
     }
+    // The sound's "..." and test buttons are reached too; the round comes back to the start.
     EXPECT_EQ(order, (std::vector<std::string>{"cbAlarmEnabled", "dtp1", "dtp2", "cbSound", "edSoundFile",
-                                               "cbExpList", "cbScreenCenter", "cbBlink", "btnOk", "bntCancel"}));
+                                               "btnSelectSound", "btnTest", "cbExpList", "cbScreenCenter", "cbBlink",
+                                               "btnOk", "bntCancel", "cbAlarmEnabled"}));
+}
+
+TEST_F(AlarmWindowTest, AssistiveTechnologyFindsEveryControlNamedAndEscCloses)
+{
+    FakeSticker sticker;
+    sticker.fields = {true, At(2030, 7, 1, 8, 0), true, "/s/a.wav", true, true, 1, {}};
+    QPointer<TfrmAlarm> w = Open(sticker);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    EXPECT_EQ(test::UnnamedControls(w), QStringList());
+    const std::pair<QWidget *, QString> names[] = {
+        {w->dtp1, "Alarm date"},          {w->dtp2, "Alarm time"},        {w->edSoundFile, "Sound file"},
+        {w->btnSelectSound, "Choose sound file"}, {w->btnTest, "Play sound"},
+    };
+    for (const auto &[control, name] : names) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->text(QAccessible::Name), name);
+    }
+    // On Linux a combo box's name is its value; what it is comes from the
+    // label that names it, "Expired after:".
+    bool labelled = false;
+    for (const auto &[label, relation] :
+         QAccessible::queryAccessibleInterface(w->cbExpList)->relations(QAccessible::Label))
+        labelled = labelled || label->object() == w->Label2;
+    EXPECT_TRUE(labelled);
+    EXPECT_EQ(test::RoleOf(w->btnTest), QAccessible::Button);
+    EXPECT_EQ(test::RoleOf(w->dtp2), QAccessible::SpinBox);
+
+    w->cbExpList->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w->cbExpList, Qt::Key_Escape);
+    FlushDeletes();
+    EXPECT_TRUE(w.isNull() || !w->isVisible());
 }
 
 struct OpeningCase

@@ -15,6 +15,7 @@
 #include "sticker/StickForm.h"
 #include "sticker/StickerHost.h"
 #include "sticker/WindowEffects.h"
+#include "support/AccessibleWalk.h"
 #include "support/FakeStickerContext.h"
 #include "support/FileSizeLimit.h"
 #include "support/ModalAnswer.h"
@@ -520,14 +521,14 @@ TEST_F(AttachWindowTest, TheMenuEnablesByTheSelectionAndItsKeysWork)
     QStringList captions;
     QStringList shortcuts;
     for (QAction *a : w->PopupMenu1->actions()) {
-        captions.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+        captions.append(a->isSeparator() ? QStringLiteral("-") : a->text().remove(u'&')); // as shown
         shortcuts.append(a->shortcut().toString());
     }
     EXPECT_EQ(captions, (QStringList{"Add...", "Extract...", "Extract All...", "Delete...", "-", "View", "-", "Close"}));
     EXPECT_EQ(shortcuts, (QStringList{"Ins", "F12", "", "Del", "", "", "", ""}));
     QStringList views;
     for (QAction *a : w->View1->actions())
-        views.append(a->text());
+        views.append(a->text().remove(u'&'));
     EXPECT_EQ(views, (QStringList{"Icons", "List", "Details"}));
 
     w->PopupMenu1Popup();
@@ -1114,3 +1115,39 @@ TEST_F(AttachWindowWaits, TheStickerClosingWhileItsFileIsPackedEndsTheAddSafely)
 }
 
 } // namespace
+
+// ---- Keyboard and assistive technology -----------------------------------------------------
+
+TEST_F(AttachWindowTest, EveryControlIsNamedTheMenuHasMnemonicsAndEscCloses)
+{
+    TfrmStick *s = Sticker(100, 50);
+    Attach(s, {Source(QStringLiteral("a.txt"), "abc")});
+    QPointer<TfrmAttach> w = Open(s);
+    ASSERT_TRUE(w);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    EXPECT_EQ(pv::test::UnnamedControls(w), QStringList());
+    for (QWidget *list : {static_cast<QWidget *>(w->ListView), static_cast<QWidget *>(w->ListDetails)}) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(list);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->text(QAccessible::Name), "Attached files");
+    }
+    for (QMenu *menu : {w->PopupMenu1, w->View1}) {
+        QSet<QChar> letters;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            const qsizetype amp = a->text().indexOf(u'&');
+            ASSERT_GE(amp, 0) << a->text().toStdString();
+            EXPECT_FALSE(letters.contains(a->text().at(amp + 1).toLower())) << a->text().toStdString();
+            letters.insert(a->text().at(amp + 1).toLower());
+        }
+    }
+
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Escape);
+    FlushDeletes();
+    EXPECT_TRUE(w.isNull() || !w->isVisible());
+    EXPECT_EQ(s->AttachWindow, nullptr);
+}

@@ -1,4 +1,5 @@
 // The about box: its texts, links, single instance and placement.
+#include "support/AccessibleWalk.h"
 #include "common/AboutBox.h"
 
 #include "BuildInfo.h"
@@ -334,3 +335,37 @@ TEST_F(AboutBoxTest, AnOpenManagerWindowIsFoundByItsName)
 } // namespace
 
 #include "AboutBoxTest.moc"
+
+TEST_F(AboutBoxTest, LinksAreLinksTabReachesThemAndEnterFollowsOne)
+{
+    ShowAboutBox();
+    ASSERT_NE(frmAbout, nullptr);
+    TfrmAbout &box = *frmAbout;
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    for (TLinkLabel *link : {box.LinkLabel1, box.LinkLabel2}) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(link);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), QAccessible::Link);
+        EXPECT_EQ(iface->text(QAccessible::Name), link->text());
+        ASSERT_NE(iface->actionInterface(), nullptr);
+        EXPECT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
+    if (!QApplication::focusWidget())
+        box.LinkLabel1->setFocus(Qt::TabFocusReason);
+    pv::test::ExpectNamedAndTabRound(&box);
+
+    // Through the keyboard and through the accessible press action (counted
+    // here instead of starting the mail program).
+    int clicks = 0;
+    box.LinkLabel2->disconnect(&box);
+    QObject::connect(box.LinkLabel2, &TLinkLabel::clicked, &box, [&clicks] { ++clicks; });
+    box.LinkLabel2->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box.LinkLabel2, Qt::Key_Return);
+    EXPECT_EQ(clicks, 1);
+    QAccessible::queryAccessibleInterface(box.LinkLabel2)
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 2);
+}

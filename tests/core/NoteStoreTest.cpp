@@ -22,6 +22,10 @@ namespace {
 
 const QLocale German(QStringLiteral("de_DE"));
 const QLocale American(QStringLiteral("en_US"));
+QLocale British()
+{
+    return QLocale(QStringLiteral("en_GB"));
+}
 
 class NoteStoreFile : public ::testing::Test
 {
@@ -121,7 +125,8 @@ TEST_F(NoteStoreFile, WritesTheGroupsInKeyOrderAndKeepsTheOtherSections)
               "Note1=x^^y\nFormStatus1=2\nPosStatus1=1\nVisibleStatus1=1\nLeft1=10\nTop1=20\n"
               "Created1=01.01.2025 (09:00)\nColorIndex1=180\nID1=10.0.0.5180010125090000\nAlphaBlend1=0\n"
               "AlarmEnabled1=1\nRemoteIP1=10.0.0.5\nFromUser1=bob\n"
-              "AlarmTime1=15.03.2025 14:30:00\nExpiredTime1=30.12.1899\nNoticeCount1=3\nExpIndex1=2\n"
+              "AlarmTime1=15.03.2025 14:30:00\nAlarmTimeISO1=2025-03-15T14:30:00.000\n"
+              "ExpiredTime1=30.12.1899\nExpiredTimeISO1=1899-12-30T00:00:00.000\nNoticeCount1=3\nExpIndex1=2\n"
               "PlaySound1=1\nSoundFile1=sounds/ring.wav\nScreenCenter1=1\nBlinkIcon1=1\n");
 
     const QList<StoredNote> back = load();
@@ -139,7 +144,8 @@ TEST(NoteStore, OptionalKeysAreWrittenOnlyUnderTheirConditions)
                                  "Created0", "ColorIndex0", "ID0", "AlphaBlend0", "AlarmEnabled0"};
     const QStringList always2 = {"PlaySound0", "SoundFile0", "ScreenCenter0", "BlinkIcon0"};
     const QStringList sender = {"RemoteIP0", "FromUser0"};
-    const QStringList alarm = {"AlarmTime0", "ExpiredTime0", "NoticeCount0", "ExpIndex0"};
+    const QStringList alarm = {"AlarmTime0", "AlarmTimeISO0", "ExpiredTime0", "ExpiredTimeISO0", "NoticeCount0",
+                               "ExpIndex0"};
 
     struct Case
     {
@@ -404,8 +410,6 @@ TEST_F(NoteStoreFile, UnreadableValuesFallBackWithoutTouchingTheRest)
         std::function<void(StoredNote &)> expect; // change from the base note
     };
     const Case cases[] = {
-        {"alarm time in another date format", "AlarmTime0=3/15/2025 2:30:00 PM",
-         [](StoredNote &n) { n.Alarm.AlarmTime = 0; }},
         {"alarm time that is no date", "AlarmTime0=tomorrow", [](StoredNote &n) { n.Alarm.AlarmTime = 0; }},
         {"impossible date", "ExpiredTime0=31.02.2025 10:00:00", [](StoredNote &n) { n.Alarm.ExpiredTime = 0; }},
         {"non-numeric left", "Left0=abc", [](StoredNote &n) { n.Left = -1; }},
@@ -447,19 +451,76 @@ TEST_F(NoteStoreFile, UnreadableValuesFallBackWithoutTouchingTheRest)
     }
 }
 
-TEST_F(NoteStoreFile, AlarmFromAStoreOfAnotherLocaleReadsAsNoTime)
+TEST_F(NoteStoreFile, AlarmSurvivesARestartUnderAnotherLocaleAndBack)
 {
+    // A day that reads as another date under a locale that puts the day first.
     StoredNote n = receivedNoteWithAlarm();
+    n.Alarm.AlarmTime = EncodeDateTime(QDate(2025, 3, 4), QTime(14, 30, 15, 250));
     n.Alarm.ExpiredTime = EncodeDateTime(QDate(2025, 4, 1), QTime(8, 0));
     ASSERT_TRUE(pv::SaveNoteStore(path, {n}, true, nullptr, American));
-    ASSERT_EQ(IniFile(path).ReadString("Winlist", "AlarmTime0", ""), "3/15/2025 2:30:00 PM");
+    ASSERT_EQ(IniFile(path).ReadString("Winlist", "AlarmTime0", ""), "3/4/2025 2:30:15 PM");
 
-    const QList<StoredNote> back = pv::LoadNoteStore(path, German);
-    ASSERT_EQ(back.size(), 1);
-    StoredNote expected = asReadBack(n);
-    expected.Alarm.AlarmTime = 0;
-    expected.Alarm.ExpiredTime = 0;
-    EXPECT_EQ(back[0], expected);
+    // Each step is a restart under the next locale that saves what it read.
+    for (const QLocale &locale : {German, British(), QLocale::c(), American}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const QList<StoredNote> back = pv::LoadNoteStore(path, locale);
+        ASSERT_EQ(back.size(), 1);
+        EXPECT_EQ(back[0], asReadBack(n));
+        ASSERT_TRUE(pv::SaveNoteStore(path, back, true, nullptr, locale));
+    }
+}
+
+TEST_F(NoteStoreFile, AlarmOfAnOlderCopyIsReadUnderAnyLocaleItCouldHaveBeenWrittenIn)
+{
+    // Stores of older copies hold only the locale's text.
+    const struct
+    {
+        const char *alarmTime;
+        TDateTime expected;
+    } cases[] = {
+        {"3/15/2025 2:30:00 PM", EncodeDateTime(QDate(2025, 3, 15), QTime(14, 30))},  // en_US
+        {"15.03.2025 14:30:00", EncodeDateTime(QDate(2025, 3, 15), QTime(14, 30))},   // de_DE
+        {"2025/03/15 14:30:00", EncodeDateTime(QDate(2025, 3, 15), QTime(14, 30))},   // ja_JP
+        {"15/03/2025", EncodeDateTime(QDate(2025, 3, 15))},                           // a midnight, en_GB
+        {"tomorrow", 0},
+        {"31.02.2025 10:00:00", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.alarmTime);
+        writeFile(QByteArray("[Configuration]\nwincount=1\n[Winlist]\nNote0=x\nAlarmEnabled0=1\nAlarmTime0=")
+                  + c.alarmTime + "\n");
+        for (const QLocale &locale : {German, American}) {
+            const QList<StoredNote> back = load(locale);
+            ASSERT_EQ(back.size(), 1);
+            EXPECT_EQ(back[0].Alarm.AlarmTime, c.expected) << locale.name().toStdString();
+        }
+    }
+}
+
+TEST_F(NoteStoreFile, ExactFormWinsOverTheLocaleTextAndADamagedOneFallsBack)
+{
+    const TDateTime march4 = EncodeDateTime(QDate(2025, 3, 4), QTime(9, 0));
+    const TDateTime april3 = EncodeDateTime(QDate(2025, 4, 3), QTime(9, 0));
+    const struct
+    {
+        const char *name;
+        const char *lines;
+        TDateTime expected;
+    } cases[] = {
+        // Written under en_US, read under en_GB: the text alone would say 3 April.
+        {"exact form", "AlarmTime0=3/4/2025 9:00:00 AM\nAlarmTimeISO0=2025-03-04T09:00:00.000\n", march4},
+        {"without milliseconds", "AlarmTime0=3/4/2025 9:00:00 AM\nAlarmTimeISO0=2025-03-04T09:00:00\n", march4},
+        {"damaged exact form", "AlarmTime0=03/04/2025 09:00:00\nAlarmTimeISO0=2025-13-04T09:00:00.000\n", april3},
+        {"empty exact form", "AlarmTime0=03/04/2025 09:00:00\nAlarmTimeISO0=\n", april3},
+        {"exact form alone", "AlarmTimeISO0=2025-03-04T09:00:00.000\n", march4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(QByteArray("[Configuration]\nwincount=1\n[Winlist]\nNote0=x\nAlarmEnabled0=1\n") + c.lines);
+        const QList<StoredNote> back = load(British());
+        ASSERT_EQ(back.size(), 1);
+        EXPECT_EQ(back[0].Alarm.AlarmTime, c.expected);
+    }
 }
 
 TEST_F(NoteStoreFile, NoteCountIsBoundedAndMissingGroupsComeBackEmpty)

@@ -327,3 +327,66 @@ TEST(DateTime, TimeStampsForTheWire)
 }
 
 } // namespace
+
+TEST(DateTime, ExactFormIsLocaleFreeAndExact)
+{
+    const struct
+    {
+        TDateTime value;
+        const char *text;
+    } cases[] = {
+        {dt(2025, 3, 4, 14, 30, 15, 250), "2025-03-04T14:30:15.250"},
+        {0, "1899-12-30T00:00:00.000"},
+        {dt(1, 1, 1), "0001-01-01T00:00:00.000"},
+        {dt(9999, 12, 31, 23, 59, 59, 999), "9999-12-31T23:59:59.999"},
+        {dt(1899, 12, 29, 6), "1899-12-29T06:00:00.000"}, // before the base day
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(DateTimeToExactStr(c.value), QString::fromLatin1(c.text));
+        TDateTime back = -1;
+        ASSERT_TRUE(TryExactStrToDateTime(QString::fromLatin1(c.text), &back)) << c.text;
+        EXPECT_EQ(iso(back), iso(c.value)) << c.text;
+    }
+    EXPECT_EQ(DateTimeToExactStr(1e9), QString());
+    for (const char *bad : {"", "2025-02-29T10:00:00.000", "2025-03-04 14:30:00", "2025-03-04T24:00:00",
+                            "25-03-04T14:30:00", "2025-03-04T14:30:00.5", "0000-01-01T00:00:00"}) {
+        TDateTime v = 42;
+        EXPECT_FALSE(TryExactStrToDateTime(QString::fromLatin1(bad), &v)) << bad;
+        EXPECT_EQ(v, 42) << bad;
+    }
+}
+
+TEST(DateTime, TextOfAnyLocaleReadsBack)
+{
+    // Whatever locale wrote it, a date-time comes back under another one.
+    const TDateTime t = dt(2025, 3, 15, 14, 30, 5);
+    const QLocale readers[] = {QLocale(QLocale::German, QLocale::Germany),
+                               QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()};
+    for (const char *writer : {"en_US", "de_DE", "ja_JP", "fr_FR", "ar_EG", "fa_IR", "ko_KR", "hi_IN"}) {
+        const QString text = DateTimeToStr(t, QLocale(QString::fromLatin1(writer)));
+        for (const QLocale &reader : readers) {
+            TDateTime back = 0;
+            EXPECT_TRUE(TryStrToDateTimeAnyLocale(text, &back, reader))
+                << writer << " read under " << reader.name().toStdString() << ": " << text.toStdString();
+            EXPECT_EQ(iso(back), iso(t)) << writer << " read under " << reader.name().toStdString();
+        }
+    }
+    TDateTime v = 0;
+    EXPECT_FALSE(TryStrToDateTimeAnyLocale(QStringLiteral("not a date"), &v));
+    EXPECT_FALSE(TryStrToDateTimeAnyLocale(QString(), &v));
+}
+
+TEST(DateTime, ShortTimeFollowsTheLocale)
+{
+    const TDateTime t = dt(2025, 3, 15, 20, 5, 59);
+    EXPECT_EQ(TimeToShortStr(t, QLocale(QLocale::German, QLocale::Germany)), "20:05");
+    EXPECT_EQ(TimeToShortStr(t, QLocale(QLocale::English, QLocale::UnitedStates)), "8:05 PM");
+    EXPECT_EQ(TimeToShortStr(t, QLocale::c()), "20:05"); // its short form has seconds; captions do not
+    QTime time;
+    ASSERT_TRUE(TryShortStrToTime(QStringLiteral("8:05 PM"), &time, QLocale(QLocale::English, QLocale::UnitedStates)));
+    EXPECT_EQ(time, QTime(20, 5));
+    // The 24-hour form of older copies reads under every locale.
+    ASSERT_TRUE(TryShortStrToTime(QStringLiteral("09:05"), &time, QLocale(QLocale::English, QLocale::UnitedStates)));
+    EXPECT_EQ(time, QTime(9, 5));
+    EXPECT_FALSE(TryShortStrToTime(QStringLiteral("25:00"), &time, QLocale(QLocale::German, QLocale::Germany)));
+}

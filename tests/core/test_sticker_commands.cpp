@@ -2,6 +2,7 @@
 #include "core/StickerCommands.h"
 
 #include <QKeySequence>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -80,6 +81,12 @@ TEST(StickerKeys, EachBindingWithItsExactModifierSet)
         {Qt::Key_Space, Alt, StickerKeyCommand::Menu},
         {Qt::Key_End, Alt, StickerKeyCommand::NextNote},
         {Qt::Key_End, Alt | Keypad, StickerKeyCommand::NextNote},
+        // The desktop's context-menu keys open the menu too.
+        {Qt::Key_F10, Shift, StickerKeyCommand::Menu},
+        {Qt::Key_Menu, None, StickerKeyCommand::Menu},
+        {Qt::Key_F10, None, StickerKeyCommand::None},
+        {Qt::Key_F10, Ctrl | Shift, StickerKeyCommand::None},
+        {Qt::Key_Menu, Ctrl, StickerKeyCommand::None},
         // F9 sends with any modifier set.
         {Qt::Key_F9, None, StickerKeyCommand::Send},
         {Qt::Key_F9, Shift, StickerKeyCommand::Send},
@@ -183,3 +190,52 @@ TEST(StickerMenu, EnablingRules)
 }
 
 } // namespace
+
+TEST(StickerCommands, MenusGetAMnemonicEachWithoutClashes)
+{
+    const struct
+    {
+        const char *name;
+        QStringList captions;
+        QStringList expected;
+    } cases[] = {
+        {"first letters where free",
+         {"Alarm...", "Send...", "", "Edit"},
+         {"&Alarm...", "&Send...", "", "&Edit"}},
+        {"then another word's initial, then any letter",
+         {"Show", "Send", "Show Attachments", "Slide"},
+         {"&Show", "S&end", "Show &Attachments", "S&lide"}},
+        {"case does not count, and an earlier caption makes room",
+         {"open", "Other", "O"},
+         {"o&pen", "O&ther", "&O"}},
+        {"a given mnemonic is kept and its letter taken",
+         {"Cut", "&Copy", "Close"},
+         {"C&ut", "&Copy", "C&lose"}},
+        {"a plain ampersand is no mnemonic",
+         {"Tom && Jerry", "Jam"},
+         {"&Tom && Jerry", "&Jam"}},
+        {"digits and no letters",
+         {"?", "2 Up", "...", "2"},
+         {"?", "2 &Up", "...", "&2"}},
+        {"the sticker menu, both ways of its on-top item",
+         {"Alarm...", "Send...", "", "Attach...", "Show Attachments", "", "Edit", "Hide", "Next Note", "Slide",
+          "Roll up/Down", "Top Screen", "Normal", "Transparent", "", "Help...", "", "Close"},
+         // "Help..." finds no free letter until "Show Attachments" and "Send..." move on.
+         {"&Alarm...", "S&end...", "", "A&ttach...", "&Show Attachments", "", "E&dit", "H&ide", "&Next Note",
+          "S&lide", "&Roll up/Down", "T&op Screen", "Nor&mal", "Trans&parent", "", "&Help...", "", "&Close"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(pv::WithMnemonics(c.captions), c.expected) << c.name;
+
+    // With "On Top" in place of "Normal" every item still gets a letter of its own.
+    const QStringList onTop = pv::WithMnemonics({"Alarm...", "Send...", "Attach...", "Show Attachments", "Edit", "Hide",
+                                                 "Next Note", "Slide", "Roll up/Down", "Top Screen", "On Top",
+                                                 "Transparent", "Help...", "Close"});
+    QSet<QChar> letters;
+    for (const QString &caption : onTop) {
+        const qsizetype amp = caption.indexOf(u'&');
+        ASSERT_GE(amp, 0) << caption.toStdString();
+        letters.insert(caption.at(amp + 1).toLower());
+    }
+    EXPECT_EQ(letters.size(), onTop.size());
+}

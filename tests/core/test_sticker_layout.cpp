@@ -144,7 +144,11 @@ TEST(StickerTexts, CreationAndAlarmCaptions)
     EXPECT_EQ(pv::CreationCaption(t, british), "14/12/2024 (17:04)");
     EXPECT_EQ(pv::AlarmTimeCaption(t, british), "14/12/2024 (17:04)");
     const QLocale american(QLocale::English, QLocale::UnitedStates);
-    EXPECT_EQ(pv::CreationCaption(Moment(2024, 3, 9, 8, 0, 0), american), "3/9/2024 (08:00)");
+    // The time follows the locale: 12-hour where it is written so.
+    EXPECT_EQ(pv::CreationCaption(Moment(2024, 3, 9, 8, 0, 0), american), "3/9/2024 (8:00 AM)");
+    EXPECT_EQ(pv::AlarmTimeCaption(Moment(2024, 3, 9, 20, 15, 0), american), "3/9/2024 (8:15 PM)");
+    EXPECT_EQ(pv::AlarmTimeCaption(Moment(2024, 3, 9, 20, 15, 0), QLocale(QLocale::German, QLocale::Germany)),
+              "09.03.2024 (20:15)");
 }
 
 TEST(StickerRandom, DrawsStayInRangeAndAnEmptyRangeGivesZero)
@@ -371,3 +375,35 @@ TEST(StickerLayout, MemoScrollBarWhenTheLinesAreHigherThanTheMemo)
 }
 
 } // namespace
+
+TEST(StickerTexts, ColourWordsAndWindowNamesForScreenReaders)
+{
+    const struct
+    {
+        QColor colour;
+        const char *word;
+    } colours[] = {
+        {QColor(255, 255, 128), "yellow"}, {QColor(255, 160, 64), "orange"}, {QColor(230, 40, 40), "red"},
+        {QColor(255, 150, 200), "pink"},   {QColor(150, 80, 220), "purple"}, {QColor(90, 140, 255), "blue"},
+        {QColor(80, 220, 220), "turquoise"}, {QColor(120, 230, 120), "green"}, {QColor(128, 128, 128), "grey"},
+        {QColor(250, 250, 250), "white"},  {QColor(10, 10, 10), "black"},   {QColor(73, 0, 130), "purple"},
+    };
+    for (const auto &c : colours)
+        EXPECT_EQ(pv::ColourWord(c.colour), c.word) << c.colour.name().toStdString();
+
+    const QColor yellow(255, 255, 128);
+    const struct
+    {
+        QString note;
+        QString created;
+        QString name;
+    } names[] = {
+        {"Buy milk\nand bread", "16.12.2026 (19:02)", "Buy milk, yellow note, 16.12.2026 (19:02)"},
+        {"\r\n   \n  spaced   out \r\nrest", "x", "spaced out, yellow note, x"}, // first line with something in it
+        {"", "16.12.2026 (19:02)", "Empty note, yellow note, 16.12.2026 (19:02)"},
+        {" \n\t", "", "Empty note, yellow note"},
+        {QString(100, u'a'), "t", QString(59, u'a') + QChar(0x2026) + ", yellow note, t"},
+    };
+    for (const auto &n : names)
+        EXPECT_EQ(pv::NoteWindowName(n.note, yellow, n.created), n.name) << n.note.toStdString();
+}

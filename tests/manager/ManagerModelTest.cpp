@@ -61,6 +61,18 @@ TEST(ManagerModel, AlarmTextOnlyWhenTheAlarmIsOnAndSet)
     EXPECT_EQ(ManagerAlarmText(true, t, locale), DateToStr(t, locale) + QStringLiteral(" (09:05)"));
     EXPECT_EQ(ManagerAlarmText(false, t, locale), QString());
     EXPECT_EQ(ManagerAlarmText(true, 0, locale), QString());
+    const QLocale american(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(ManagerAlarmText(true, At(2030, 6, 15, 21, 5), american), "6/15/2030 (9:05 PM)");
+}
+
+TEST(ManagerModel, CreatedReadsTheLocalesShortTime)
+{
+    const QLocale american(QLocale::English, QLocale::UnitedStates);
+    const TDateTime t = At(2030, 6, 15, 21, 5);
+    for (const char *created : {"6/15/2030 (9:05 PM)", "6/15/2030 (21:05)"}) {
+        EXPECT_EQ(ManagerCreatedTime(QString::fromLatin1(created), american), t) << created;
+        EXPECT_EQ(ManagerCreatedText(QString::fromLatin1(created), american), "6/15/2030 (9:05 PM)") << created;
+    }
 }
 
 TEST(ManagerModel, CreatedReadsEitherFormAndShowsOne)

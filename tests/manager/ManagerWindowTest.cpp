@@ -9,6 +9,7 @@
 #include "core/StickerLayout.h"
 #include "manager/ManagerWindow.h"
 #include "settings/SettingsDialog.h"
+#include "support/AccessibleWalk.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -28,6 +29,11 @@
 using namespace pv::test;
 
 namespace {
+
+bool Contains(const QSet<QChar> &set, QChar c)
+{
+    return set.contains(c);
+}
 
 class ManagerTest : public ShellTest
 {
@@ -113,11 +119,11 @@ TEST_F(ManagerTest, OpensWithItsCaptionSizeControlsAndEmptyCounts)
     // Menu bar, in order, with the shortcuts the items show.
     QStringList menus;
     for (QAction *a : m->menuBar()->actions())
-        menus << a->text();
+        menus << a->text().remove(u'&');
     EXPECT_EQ(menus, QStringList({"File", "View", "Sticker", "?"}));
     QStringList sticker;
     for (QAction *a : m->miSticker->actions())
-        sticker << (a->isSeparator() ? QStringLiteral("-") : a->text() + " " + a->shortcut().toString());
+        sticker << (a->isSeparator() ? QStringLiteral("-") : a->text().remove(u'&') + " " + a->shortcut().toString());
     EXPECT_EQ(sticker, QStringList({"Show ", "Send F9", "Alarm Settings... Ctrl+A", "Hide Ctrl+H", "Close Ctrl+Del",
                                     "Restore Closed Note Ctrl+Shift+T", "Recently Closed ", "-", "Order ", "-", "Show Hidden Ctrl+Alt+S", "Hide All Ctrl+Alt+H", "-",
                                     "Close All... "}));
@@ -937,4 +943,61 @@ TEST_F(ManagerTest, ExitAnsweredNoKeepsTheManagerOpen)
     frmManager->miExit->trigger();
     EXPECT_NE(frmManager, nullptr);
     CloseManagerNow();
+}
+
+// ---- Keyboard and assistive technology -----------------------------------------------------
+
+TEST_F(ManagerTest, EveryControlIsNamedTheMenusHaveMnemonicsAndEscCloses)
+{
+    TfrmStickerMain form;
+    Restore(QStringLiteral("a"), 10, 10, 1);
+    TfrmManager *m = Open(form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+    EXPECT_EQ(UnnamedControls(m), QStringList());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(m->edSearch)->text(QAccessible::Name), "Find a note");
+    EXPECT_EQ(RoleOf(m->ListView1), QAccessible::Tree);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(m->ListView1)->text(QAccessible::Name), "Notes");
+
+    // Each menu's items have mnemonics that differ.
+    QList<QMenu *> menus{m->pmWindow};
+    for (QAction *a : m->menuBar()->actions())
+        menus << a->menu();
+    QSet<QChar> bar;
+    for (QAction *a : m->menuBar()->actions()) {
+        const qsizetype amp = a->text().indexOf(u'&');
+        if (amp >= 0)
+            EXPECT_FALSE(Contains(bar, a->text().at(amp + 1).toLower()));
+        if (amp >= 0)
+            bar.insert(a->text().at(amp + 1).toLower());
+    }
+    EXPECT_GE(bar.size(), 3); // File, View, Sticker
+    for (QMenu *menu : menus) {
+        ASSERT_NE(menu, nullptr);
+        QSet<QChar> letters;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            const qsizetype amp = a->text().indexOf(u'&');
+            ASSERT_GE(amp, 0) << a->text().toStdString();
+            const QChar letter = a->text().at(amp + 1).toLower();
+            EXPECT_FALSE(Contains(letters, letter)) << a->text().toStdString();
+            letters.insert(letter);
+        }
+    }
+
+    // Esc in a search box with text empties it; then Esc closes the manager.
+    m->edSearch->setFocus(Qt::ShortcutFocusReason);
+    QTest::keyClicks(m->edSearch, QStringLiteral("zz"));
+    QTest::keyClick(m->edSearch, Qt::Key_Escape);
+    EXPECT_EQ(m->edSearch->text(), QString());
+    ASSERT_NE(frmManager, nullptr);
+    QTest::keyClick(m->edSearch, Qt::Key_Escape);
+    DeleteLaterNow();
+    EXPECT_EQ(frmManager, nullptr);
+    // And from the list.
+    m = Open(form);
+    m->ListView1->setFocus();
+    QTest::keyClick(m->ListView1, Qt::Key_Escape);
+    DeleteLaterNow();
+    EXPECT_EQ(frmManager, nullptr);
 }

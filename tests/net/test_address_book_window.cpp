@@ -1,5 +1,6 @@
 // The address-book window and its entry dialog: enabling rules, refusals,
 // and what reaches the book.
+#include "support/AccessibleWalk.h"
 #include "net/AddressBookWindow.h"
 
 #include <QCheckBox>
@@ -23,6 +24,8 @@ inline void PrintTo(const TBookRecord &e, std::ostream *os)
 {
     *os << pv::BookLine(e).toStdString();
 }
+
+using namespace pv::test;
 
 namespace {
 
@@ -451,4 +454,42 @@ TEST(AddressBookWindow, ListsThePinnedKeysAndForgetsOne)
     Services plain;
     TfrmAddressBook without(plain.context, TfrmAddressBook::Mode::Editing);
     EXPECT_EQ(without.KeyList, nullptr);
+}
+
+// ---- Keyboard and assistive technology -------------------------------------------
+
+TEST_F(BookWindow, EveryControlIsNamedAndTabGoesRound)
+{
+    TfrmAddressBook w(s.context, TfrmAddressBook::Mode::Picker);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.edName->setFocus(Qt::TabFocusReason);
+    ExpectNamedAndTabRound(&w);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w.edName)->text(QAccessible::Name), "Host name or IP");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w.ListView)->text(QAccessible::Name), "Address book entries");
+    // The hidden columns' headers are named too (the walk covers every header).
+    for (const AccessibleNode &node : AccessibleNodes(&w)) {
+        if (node.role == QAccessible::ColumnHeader)
+            EXPECT_FALSE(node.name.trimmed().isEmpty());
+    }
+}
+
+TEST(EntryDialog, EveryFieldIsNamedByItsLabelAndTabGoesRound)
+{
+    Services s;
+    TfrmNewRec dialog(s.context, nullptr);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.edName->setFocus(Qt::TabFocusReason);
+    ExpectNamedAndTabRound(&dialog);
+    const std::pair<QWidget *, QString> names[] = {
+        {dialog.edName, "Name"}, {dialog.edHost, "Host name (IP address)"}, {dialog.edNote, "Note"},
+        {dialog.btnSelectHost, "Select computer"}, {dialog.btnBrowse, "Browse for sound file"},
+    };
+    for (const auto &[control, name] : names)
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name), name);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
 }

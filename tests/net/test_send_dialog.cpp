@@ -15,6 +15,7 @@
 #include "sticker/StickForm.h"
 #include "sticker/StickerHost.h"
 #include "sticker/WindowEffects.h"
+#include "support/AccessibleWalk.h"
 #include "support/FakeStickerContext.h"
 #include "support/ProgramStateGuard.h"
 
@@ -665,4 +666,16 @@ TEST_F(SendDialogTest, CancelEndsARealTransferAtOnceWhileWindowsPaint)
     EXPECT_TRUE(services.outcomes.isEmpty());
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(d.ComboBox1->currentText(), QStringLiteral("127.0.0.1"));
+}
+
+TEST_F(SendDialogTest, EveryControlIsNamedAndTabGoesRound)
+{
+    TfrmSend &d = Open(Sticker());
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    if (!QApplication::focusWidget())
+        d.ComboBox1->setFocus(Qt::TabFocusReason);
+    pv::test::ExpectNamedAndTabRound(&d);
+    // The "Attachments:" label does not name a list; the list has its own name.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(d.ListView)->text(QAccessible::Name), "Attachments");
 }

@@ -2,6 +2,7 @@
 // the settings, the enabling rules, the example sticker, "Defaults...", "OK"
 // (applied to every sticker and written as the Configuration keys), "Cancel"
 // and Esc (nothing changes), the shadow restart, and the hot-key field.
+#include "support/AccessibleWalk.h"
 #include "app/ShellTestSupport.h"
 
 #include "common/Help.h"
@@ -835,4 +836,34 @@ TEST_F(SettingsDialog, ClosingWithASoundFileStopsTheSound)
     ShowSettings(QPoint(), false, c)->CancelBtn->click(); // no sound file: nothing to stop
     DeleteLaterNow();
     EXPECT_EQ(stops, 1);
+}
+
+TEST_F(SettingsDialog, EveryPageIsNamedForScreenReadersAndTabGoesRoundIt)
+{
+    TfrmStickerMain form;
+    QPointer<TfrmSettings> d = Open(form, QPoint(924, 768), false);
+    ASSERT_TRUE(d);
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    for (int page = 0; page < d->PageControl1->count(); ++page) {
+        SCOPED_TRACE(d->PageControl1->widget(page)->objectName().toStdString());
+        d->PageControl1->setCurrentIndex(page);
+        d->PageControl1->tabBar()->setFocus(Qt::TabFocusReason);
+        ExpectNamedAndTabRound(d);
+    }
+    // Names that say which control it is, where a group or a value spoke before.
+    const std::pair<QWidget *, QString> names[] = {
+        {d->edFileSize, "Max file size (KB)"}, {d->edFilesCount, "Max files count"},
+        {d->RzColorEdit1, "Font colour"},      {d->SpeedButton1, "Choose default sound file"},
+        {d->RzHotKeyEdit1, "New note hot key"}, {d->RzHotKeyEdit2, "Manager hot key"},
+        {d->RzTrackBar1, "Transparency"},      {d->edPort, "Port"},
+    };
+    for (const auto &[control, name] : names)
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name), name);
+    EXPECT_EQ(d->PageControl1->tabBar()->accessibleTabName(1), "Font");
+    EXPECT_EQ(d->PageControl1->tabText(1), " Font"); // as shown
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(d.isNull() || !d->isVisible());
 }

@@ -8,6 +8,7 @@
 #include "sticker/StickForm.h"
 #include "sticker/StickerHost.h"
 #include "sticker/WindowEffects.h"
+#include "support/AccessibleWalk.h"
 #include "support/FakeStickerContext.h"
 #include "support/ProgramStateGuard.h"
 
@@ -1744,3 +1745,202 @@ TEST_F(DecorationTest, LabelsMadeLateStillLetTheNoteBeDraggedAndDoubleClicked)
 }
 
 } // namespace
+
+// ---- The note by keyboard alone ------------------------------------------------------
+
+class KeyboardTest : public EditorTest
+{
+protected:
+    static bool Activate(QWidget *window)
+    {
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window);
+    }
+};
+
+TEST_F(KeyboardTest, TabLeavesTheEditorAndCtrlTabTypesATab)
+{
+    TfrmStick *s = NewEditing();
+    ASSERT_TRUE(Activate(s));
+    ASSERT_TRUE(s->Memo1->hasFocus());
+    QTest::keyClicks(s->Memo1, QStringLiteral("a"));
+    QTest::keyClick(s->Memo1, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClicks(s->Memo1, QStringLiteral("b"));
+    EXPECT_EQ(s->Memo1->toPlainText(), "a\tb");
+    EXPECT_TRUE(s->Memo1->hasFocus());
+
+    QTest::keyClick(s->Memo1, Qt::Key_Tab);
+    EXPECT_EQ(s->Memo1->toPlainText(), "a\tb"); // no tab typed
+    EXPECT_FALSE(s->Memo1->hasFocus());
+    auto *focused = qobject_cast<pv::StickImage *>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused->Pressable());
+    EXPECT_EQ(s->EditState, 1); // the edit goes on
+}
+
+TEST_F(KeyboardTest, TabVisitsEveryCaptionButtonOnceAndShowsTheFocus)
+{
+    TfrmStick *s = Restore(QStringLiteral("note"));
+    s->show();
+    ASSERT_TRUE(Activate(s));
+    QSet<QWidget *> visited;
+    QWidget *first = nullptr;
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : s, Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        if (now == first)
+            break; // round
+        if (!first)
+            first = now;
+        EXPECT_FALSE(visited.contains(now)) << now->objectName().toStdString();
+        visited.insert(now);
+        // The painted frame shows where the focus is.
+        const QImage withFocus = now->grab().toImage();
+        auto *button = qobject_cast<pv::StickImage *>(now);
+        ASSERT_NE(button, nullptr) << now->objectName().toStdString();
+        EXPECT_NE(withFocus, button->pixmap().toImage().convertToFormat(withFocus.format()))
+            << now->objectName().toStdString();
+    }
+    QStringList names;
+    for (QWidget *w : visited)
+        names << w->objectName();
+    names.sort();
+    EXPECT_EQ(names, QStringList({"btnClose", "btnRoll", "btnSlide", "btnSys", "btnTop"}));
+}
+
+TEST_F(KeyboardTest, SpaceOrEnterPressesAFocusedButtonAndOtherKeysReachTheNote)
+{
+    TfrmStick *s = Restore(QStringLiteral("note"));
+    s->show();
+    ASSERT_TRUE(Activate(s));
+    s->btnRoll->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(s->btnRoll, Qt::Key_Space);
+    EXPECT_EQ(s->FormStatus, 2);
+    QTest::keyClick(s->btnRoll, Qt::Key_Return);
+    EXPECT_EQ(s->FormStatus, 1);
+    // The note's own keys still work with the focus on a button.
+    QTest::keyClick(s->btnRoll, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(s->PosStatus, 2);
+}
+
+TEST_F(KeyboardTest, ContextMenuKeysOpenTheNotesMenu)
+{
+    for (const auto &[key, mods] : {std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)},
+                                    std::pair{Qt::Key_Menu, Qt::KeyboardModifiers(Qt::NoModifier)}}) {
+        TfrmStick *s = Restore(QStringLiteral("note"));
+        s->show();
+        ASSERT_TRUE(Activate(s));
+        QTest::keyClick(s, key, mods);
+        ASSERT_NE(s->PopupMenu1, nullptr) << key;
+        EXPECT_TRUE(s->PopupMenu1->isVisible()) << key;
+        s->PopupMenu1->hide();
+        // While editing too.
+        s->SetEditState(1);
+        QTest::keyClick(s->Memo1, key, mods);
+        EXPECT_TRUE(s->PopupMenu1->isVisible()) << key;
+        s->PopupMenu1->hide();
+    }
+}
+
+TEST_F(KeyboardTest, EveryMenuItemHasAMnemonicOfItsOwn)
+{
+    TfrmStick *s = Restore(QStringLiteral("note"));
+    s->MakeMenu();
+    for (bool onTop : {true, false}) {
+        s->SetStayOnTop(onTop);
+        s->PopupMenu1Popup();
+        QSet<QChar> letters;
+        for (QAction *a : s->PopupMenu1->actions()) {
+            if (a->isSeparator())
+                continue;
+            const qsizetype amp = a->text().indexOf(u'&');
+            ASSERT_GE(amp, 0) << a->text().toStdString();
+            const QChar letter = a->text().at(amp + 1).toLower();
+            EXPECT_FALSE(letters.contains(letter)) << a->text().toStdString();
+            letters.insert(letter);
+        }
+    }
+}
+
+// ---- What assistive technology sees -----------------------------------------------
+
+TEST_F(KeyboardTest, CaptionButtonsAndClipArePushButtonsWithNamesAndAPressAction)
+{
+    TAlarmRecord alarm;
+    alarm.AlarmEnabled = true;
+    alarm.AlarmTime = EncodeDateTime(QDate(2030, 1, 2), QTime(9, 30));
+    TfrmStick *s = Restore(QStringLiteral("note"), 1, 1, 0, 10, 20, QStringLiteral("1/2/2024 10:00:00"), 85,
+                           QStringLiteral("85010224100000"), true, alarm);
+    s->AttachmentNames = QStringList{QStringLiteral("plan.pdf")};
+    s->UpdateAttachIcon();
+    s->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s));
+    EXPECT_EQ(pv::test::UnnamedControls(s), QStringList());
+
+    const std::pair<pv::StickImage *, QString> buttons[] = {
+        {s->btnSys, "Note menu"}, {s->btnRoll, "Roll up/down"}, {s->btnTop, "Lift up"},
+        {s->btnSlide, "Slide"},   {s->btnClose, "Close note"},  {s->AlarmImage, "Alarm"},
+        {s->AttachImage, "Show attachments"},
+    };
+    for (const auto &[button, name] : buttons) {
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), QAccessible::Button) << name.toStdString();
+        EXPECT_EQ(iface->text(QAccessible::Name), name);
+        ASSERT_NE(iface->actionInterface(), nullptr);
+        EXPECT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            << name.toStdString();
+        EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << name.toStdString();
+    }
+    // Pressing through the interface does what a click does, once events run.
+    QAccessible::queryAccessibleInterface(s->btnRoll)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(s->FormStatus, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s->FormStatus, 2);
+}
+
+TEST_F(KeyboardTest, TheNoteIsReadAsTextAndItsWindowNameTellsNotesApart)
+{
+    TfrmStick *a = Restore(QStringLiteral("\n  Buy milk  \nand bread"), 1, 1, 0, 10, 20, QStringLiteral("1/2/2024 (10:00)"),
+                           85);
+    TfrmStick *b = Restore(QStringLiteral("Buy milk\nand eggs"), 1, 1, 0, 10, 20, QStringLiteral("1/2/2024 (10:05)"),
+                           170);
+    TfrmStick *c = Restore(QString(), 1, 1, 0, 10, 20, QStringLiteral("1/2/2024 (10:00)"), 85);
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(a);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    const QString nameA = window->text(QAccessible::Name);
+    const QString nameB = QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name);
+    const QString nameC = QAccessible::queryAccessibleInterface(c)->text(QAccessible::Name);
+    EXPECT_TRUE(nameA.startsWith("Buy milk, ")) << nameA.toStdString();
+    EXPECT_TRUE(nameA.endsWith(" note, 1/2/2024 (10:00)")) << nameA.toStdString();
+    EXPECT_TRUE(nameC.startsWith("Empty note, ")) << nameC.toStdString();
+    EXPECT_NE(nameA, nameB);
+    EXPECT_NE(nameA, nameC);
+
+    // The whole note, not only the lines the label shows, as a read-only text.
+    const QString longNote = QStringLiteral("first\n") + QString(40, u'x').append(u'\n').repeated(30) + "last";
+    a->SetNote(longNote);
+    QAccessibleInterface *text = QAccessible::queryAccessibleInterface(a->Label1);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->role(), QAccessible::EditableText);
+    EXPECT_EQ(text->text(QAccessible::Name), "Note text");
+    EXPECT_TRUE(text->state().readOnly);
+    ASSERT_NE(text->textInterface(), nullptr);
+    EXPECT_EQ(text->textInterface()->characterCount(), longNote.size());
+    EXPECT_EQ(text->textInterface()->text(0, longNote.size()), longNote);
+    EXPECT_EQ(text->textInterface()->text(longNote.size() - 4, longNote.size()), "last");
+    // A name change follows the text.
+    a->SetNote(QStringLiteral("Call Ann"));
+    EXPECT_TRUE(window->text(QAccessible::Name).startsWith("Call Ann, "));
+
+    // While editing, the editor is the editable text.
+    a->SetEditState(1);
+    QAccessibleInterface *editor = QAccessible::queryAccessibleInterface(a->Memo1);
+    EXPECT_EQ(editor->role(), QAccessible::EditableText);
+    EXPECT_FALSE(editor->state().readOnly);
+    EXPECT_EQ(editor->text(QAccessible::Name), "Note text");
+}

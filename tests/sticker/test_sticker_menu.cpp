@@ -78,7 +78,7 @@ TEST(StickerMenu, ApplyEnablesTheItemsForTheStickersState)
             EXPECT_EQ(Item(menu, "ShowAttachments1")->isEnabled(), c.showAttachments);
             EXPECT_EQ(Item(menu, "miTransparent")->isEnabled(), c.transparentEnabled);
             EXPECT_EQ(Item(menu, "miTransparent")->isChecked(), c.transparentChecked);
-            EXPECT_EQ(Item(menu, "miStick")->text(), c.stick);
+            EXPECT_EQ(Item(menu, "miStick")->text().remove(u'&'), c.stick);
             // The commands that work in every state.
             for (const char *always : {"miAlarm", "Attach1", "Hide1", "miSlide", "miRollUp", "opScreen1", "miStick",
                                        "Help1", "Close1"})

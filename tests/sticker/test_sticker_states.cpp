@@ -582,13 +582,13 @@ TEST_F(StatesTest, OnTopAndNormalKeepARolledStickerRolledInPlaceWithItsOutline)
     EXPECT_EQ(s->mask(), Outline(s));
     EXPECT_EQ(s->BodyBitmap.size(), QSize(238, 48));
     s->PopupMenu1Popup();
-    EXPECT_EQ(s->PopupMenu1->miStick->text(), "On Top");
+    EXPECT_EQ(s->PopupMenu1->miStick->text().remove(u'&'), "On Top");
     s->ToggleOnTop();
     EXPECT_TRUE(s->StayOnTop());
     EXPECT_EQ(s->geometry(), rolled);
     EXPECT_EQ(s->mask(), Outline(s));
     s->PopupMenu1Popup();
-    EXPECT_EQ(s->PopupMenu1->miStick->text(), "Normal");
+    EXPECT_EQ(s->PopupMenu1->miStick->text().remove(u'&'), "Normal");
 
     // A hidden sticker stays hidden through the switch; the translucency stays.
     TfrmStick *hidden = Full(100, 300);
@@ -995,7 +995,8 @@ TEST_F(StatesTest, TheMenuListsItsItemsWithShortcutsAndImagesAndAppliesTheEnabli
     for (size_t i = 0; i < std::size(items); ++i) {
         const Item &item = items[i];
         EXPECT_EQ(order[int(i)], item.action) << item.caption;
-        EXPECT_EQ(item.action->text(), item.caption);
+        // The caption as shown; the mnemonic's "&" is not part of it.
+        EXPECT_EQ(item.action->text().remove(u'&'), item.caption);
         EXPECT_EQ(item.action->shortcut().toString(), item.shortcut) << item.caption;
         EXPECT_EQ(!item.action->icon().isNull(), item.image) << item.caption;
     }
