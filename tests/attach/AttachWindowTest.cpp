@@ -1132,17 +1132,8 @@ TEST_F(AttachWindowTest, EveryControlIsNamedTheMenuHasMnemonicsAndEscCloses)
         ASSERT_NE(iface, nullptr);
         EXPECT_EQ(iface->text(QAccessible::Name), "Attached files");
     }
-    for (QMenu *menu : {w->PopupMenu1, w->View1}) {
-        QSet<QChar> letters;
-        for (QAction *a : menu->actions()) {
-            if (a->isSeparator())
-                continue;
-            const qsizetype amp = a->text().indexOf(u'&');
-            ASSERT_GE(amp, 0) << a->text().toStdString();
-            EXPECT_FALSE(letters.contains(a->text().at(amp + 1).toLower())) << a->text().toStdString();
-            letters.insert(a->text().at(amp + 1).toLower());
-        }
-    }
+    for (QMenu *menu : {w->PopupMenu1, w->View1})
+        pv::test::ExpectDistinctMnemonics(*menu);
 
     QWidget *focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);

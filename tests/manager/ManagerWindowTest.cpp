@@ -973,16 +973,7 @@ TEST_F(ManagerTest, EveryControlIsNamedTheMenusHaveMnemonicsAndEscCloses)
     EXPECT_GE(bar.size(), 3); // File, View, Sticker
     for (QMenu *menu : menus) {
         ASSERT_NE(menu, nullptr);
-        QSet<QChar> letters;
-        for (QAction *a : menu->actions()) {
-            if (a->isSeparator())
-                continue;
-            const qsizetype amp = a->text().indexOf(u'&');
-            ASSERT_GE(amp, 0) << a->text().toStdString();
-            const QChar letter = a->text().at(amp + 1).toLower();
-            EXPECT_FALSE(Contains(letters, letter)) << a->text().toStdString();
-            letters.insert(letter);
-        }
+        ExpectDistinctMnemonics(*menu);
     }
 
     // Esc in a search box with text empties it; then Esc closes the manager.

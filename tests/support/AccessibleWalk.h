@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QList>
+#include <QMenu>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -164,6 +165,21 @@ inline void ExpectNamedAndTabRound(QWidget *window)
     }
     missed.sort();
     EXPECT_EQ(missed, QStringList()) << "controls Tab never reached in " << window->objectName().toStdString();
+}
+
+// Every item of the menu has a mnemonic, and no two items share one.
+inline void ExpectDistinctMnemonics(const QMenu &menu)
+{
+    QSet<QChar> letters;
+    for (QAction *a : menu.actions()) {
+        if (a->isSeparator())
+            continue;
+        const qsizetype amp = a->text().indexOf(u'&');
+        ASSERT_GE(amp, 0) << a->text().toStdString();
+        const QChar letter = a->text().at(amp + 1).toLower();
+        EXPECT_FALSE(letters.contains(letter)) << a->text().toStdString();
+        letters.insert(letter);
+    }
 }
 
 } // namespace pv::test
