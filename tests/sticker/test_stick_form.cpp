@@ -1850,16 +1850,7 @@ TEST_F(KeyboardTest, EveryMenuItemHasAMnemonicOfItsOwn)
     for (bool onTop : {true, false}) {
         s->SetStayOnTop(onTop);
         s->PopupMenu1Popup();
-        QSet<QChar> letters;
-        for (QAction *a : s->PopupMenu1->actions()) {
-            if (a->isSeparator())
-                continue;
-            const qsizetype amp = a->text().indexOf(u'&');
-            ASSERT_GE(amp, 0) << a->text().toStdString();
-            const QChar letter = a->text().at(amp + 1).toLower();
-            EXPECT_FALSE(letters.contains(letter)) << a->text().toStdString();
-            letters.insert(letter);
-        }
+        pv::test::ExpectDistinctMnemonics(*s->PopupMenu1);
     }
 }
 
