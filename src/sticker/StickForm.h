@@ -424,7 +424,11 @@ TfrmStick *NewSticker(pv::StickerContext &context, QPoint origin);
 // Makes a sticker showing `note` (its exact text; a note with the same ID
 // open already gets a fresh one) and adds it to the list; the caller
 // refreshes the tray hint and the manager once all its notes are restored.
-TfrmStick *RestoreSticker(pv::StickerContext &context, const pv::NoteRecord &note);
+// With `showing` Later a note to be shown stays unshown: the caller shows it
+// (SetVisibleStatus(0)) with the others in one burst.
+enum class RestoreShowing { Now, Later };
+TfrmStick *RestoreSticker(pv::StickerContext &context, const pv::NoteRecord &note,
+                          RestoreShowing showing = RestoreShowing::Now);
 
 namespace pv {
 // The files in a folder (names only, sorted), or nothing when the folder

@@ -76,17 +76,28 @@ void StickerBoard::LoadNotes(const QString &storePath)
     const QIcon applicationIcon = QGuiApplication::windowIcon();
     QGuiApplication::setWindowIcon(StickerWindowIcon());
     const auto restoreIcon = qScopeGuard([&applicationIcon] { QGuiApplication::setWindowIcon(applicationIcon); });
-    // Events run between notes, though not after every one: the X server
-    // then maps and paints the notes in batches (painting after every note
-    // made hundreds of notes slow to appear), and the program still answers.
+    // Events run between notes, though not after every one, so the program
+    // still answers. The notes are shown together once all are made: shown
+    // as they were made, each pause painted the notes so far, most of them
+    // soon covered by later ones (a third of the time hundreds of notes took).
+    QList<QPointer<TfrmStick>> toShow;
+    toShow.reserve(notes.size());
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     for (const StoredNote &n : notes) {
-        RestoreSticker(m_context, n);
+        TfrmStick *sticker = RestoreSticker(m_context, n, RestoreShowing::Later);
+        if (sticker->VisibleStatus == 0)
+            toShow.append(sticker);
         if (sinceEvents.hasExpired(LoadEventIntervalMs)) {
             QCoreApplication::processEvents();
             sinceEvents.restart();
         }
+    }
+    // In store order, so they stack as they always did. One closed while
+    // events ran is gone; one hidden to the tray meanwhile stays hidden.
+    for (const QPointer<TfrmStick> &sticker : std::as_const(toShow)) {
+        if (sticker && sticker->VisibleStatus == 0 && !sticker->isVisible())
+            sticker->SetVisibleStatus(0);
     }
     m_loading = false;
     emit notesChanged();

@@ -103,7 +103,7 @@ TfrmStick *NewSticker(pv::StickerContext &context, QPoint origin)
     return sticker;
 }
 
-TfrmStick *RestoreSticker(pv::StickerContext &context, const pv::NoteRecord &note)
+TfrmStick *RestoreSticker(pv::StickerContext &context, const pv::NoteRecord &note, RestoreShowing showing)
 {
     pv::StickerHost &host = context.Host;
     const TSettingsRec &settings = host.StickerSettings();
@@ -155,7 +155,8 @@ TfrmStick *RestoreSticker(pv::StickerContext &context, const pv::NoteRecord &not
     // Before the first showing: switching it later makes a new native window.
     sticker->SetStayOnTop(note.StayOnTop);
 
-    sticker->SetVisibleStatus(visibleStatus);
+    if (visibleStatus == 1 || showing == RestoreShowing::Now)
+        sticker->SetVisibleStatus(visibleStatus);
     host.StickerList().append(sticker);
     return sticker;
 }

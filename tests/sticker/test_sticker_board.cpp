@@ -9,11 +9,15 @@
 #include "sticker/StickForm.h"
 #include "sticker/WindowEffects.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -56,6 +60,30 @@ struct Announcements
     QSignalSpy visibility;
     QSignalSpy raised;
     QSignalSpy touched;
+};
+
+// Calls back for each sticker window as it is shown.
+class ShowRecorder : public QObject
+{
+public:
+    explicit ShowRecorder(std::function<void(TfrmStick *)> onShow)
+        : m_onShow(std::move(onShow))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ShowRecorder() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *sticker = qobject_cast<TfrmStick *>(watched))
+                m_onShow(sticker);
+        return false;
+    }
+
+private:
+    std::function<void(TfrmStick *)> m_onShow;
 };
 
 TEST_F(Board, BulkCommandsAnnounceOnceAfterTheirLoop)
@@ -146,6 +174,38 @@ TEST_F(Board, SaveWritesThroughTheWriterAndAnnouncesTheOutcome)
         // Nothing closes on a save without closeAll.
         EXPECT_EQ(own.StickerList().size(), 1);
     }
+}
+
+// Shown as each was made, every pause in the load painted the notes so far,
+// most of them soon covered: they are shown together, in store order.
+TEST_F(Board, LoadShowsTheNotesTogetherInStoreOrderOnceAllAreMade)
+{
+    const QString store = dir.filePath(QStringLiteral("notes.ini"));
+    QFile file(store);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Configuration]\nwincount=4\n[Winlist]\nNote0=first\nNote1=hidden\nVisibleStatus1=1\n"
+               "Note2=third\nNote3=fourth\n");
+    file.close();
+
+    // Which note each Show event was for, and how many notes were made by then.
+    struct Shown
+    {
+        QString note;
+        qsizetype made;
+    };
+    QList<Shown> shown;
+    ShowRecorder recorder([&](TfrmStick *sticker) { shown.append({sticker->Note(), board.StickerList().size()}); });
+    board.LoadNotes(store);
+
+    ASSERT_EQ(board.StickerList().size(), 4);
+    ASSERT_EQ(shown.size(), 3);
+    const QStringList order = {QStringLiteral("first"), QStringLiteral("third"), QStringLiteral("fourth")};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(shown[i].note, order[i]);
+        EXPECT_EQ(shown[i].made, 4) << "shown before every note was made";
+    }
+    EXPECT_EQ(board.ShownCount(), 3);
+    EXPECT_FALSE(board.StickerList()[1]->isVisible());
 }
 
 TEST_F(Board, ReleaseDeletesTheStickersInSilence)
