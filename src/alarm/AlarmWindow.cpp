@@ -268,6 +268,7 @@ void TfrmAlarm::FormCreate()
     AlarmImage->setGeometry(2, kImageTop - 1, kImageSize, kImageSize);
 
     btnClose = new QLabel(GradientLabel1);
+    pv::ExposeAsPushButton(btnClose);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setAttribute(Qt::WA_TranslucentBackground);
     btnClose->setCursor(Qt::ArrowCursor);

@@ -194,6 +194,7 @@ void TfrmAttach::FormCreate()
     Image1->setAccessibleName(QStringLiteral("Close"));
 
     btnClose = new QLabel(GradientLabel1);
+    pv::ExposeAsPushButton(btnClose);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setAttribute(Qt::WA_TranslucentBackground);
     btnClose->setCursor(Qt::ArrowCursor);

@@ -15,4 +15,10 @@ namespace pv {
 bool PictureButtonEvent(QLabel *image, QEvent *event, const QPixmap &normal, const QPixmap &pressed,
                         const std::function<void()> &clicked);
 
+// Makes assistive technology see `image` as a push button whose press
+// action clicks it (through the same events a mouse click sends). Call it
+// before anything else is set on the picture: its accessible object is made
+// once.
+void ExposeAsPushButton(QLabel *image);
+
 } // namespace pv

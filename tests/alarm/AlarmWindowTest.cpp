@@ -326,6 +326,22 @@ TEST_F(AlarmWindowTest, AssistiveTechnologyFindsEveryControlNamedAndEscCloses)
     EXPECT_TRUE(w.isNull() || !w->isVisible());
 }
 
+// The painted close picture is a push button to assistive technology, and
+// its press action closes the window as a click does.
+TEST_F(AlarmWindowTest, TheClosePictureIsAPushButtonWhosePressCloses)
+{
+    FakeSticker sticker;
+    QPointer<TfrmAlarm> w = Open(sticker);
+    QAccessibleInterface *close = QAccessible::queryAccessibleInterface(w->btnClose);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->role(), QAccessible::Button);
+    EXPECT_EQ(close->text(QAccessible::Name), "Close");
+    ASSERT_NE(close->actionInterface(), nullptr);
+    close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return w.isNull() || !w->isVisible(); }));
+}
+
 struct OpeningCase
 {
     const char *name;

@@ -1118,6 +1118,26 @@ TEST_F(AttachWindowWaits, TheStickerClosingWhileItsFileIsPackedEndsTheAddSafely)
 
 // ---- Keyboard and assistive technology -----------------------------------------------------
 
+// The painted close picture is a push button to assistive technology, and
+// its press action closes the window as a click does.
+TEST_F(AttachWindowTest, TheClosePictureIsAPushButtonWhosePressCloses)
+{
+    TfrmStick *s = Sticker(100, 50);
+    QPointer<TfrmAttach> w = Open(s);
+    ASSERT_TRUE(w);
+    QAccessibleInterface *close = QAccessible::queryAccessibleInterface(w->btnClose);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->role(), QAccessible::Button);
+    EXPECT_EQ(close->text(QAccessible::Name), "Close");
+    ASSERT_NE(close->actionInterface(), nullptr);
+    ASSERT_TRUE(close->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // Queued, as a button's press is.
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return w.isNull() || !w->isVisible(); }));
+    EXPECT_EQ(s->AttachWindow, nullptr);
+}
+
 TEST_F(AttachWindowTest, EveryControlIsNamedTheMenuHasMnemonicsAndEscCloses)
 {
     TfrmStick *s = Sticker(100, 50);
