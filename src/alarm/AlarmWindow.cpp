@@ -242,7 +242,7 @@ TfrmAlarm::~TfrmAlarm()
 
 void TfrmAlarm::FormCreate()
 {
-    setWindowTitle(QStringLiteral("Alarm Settings"));
+    setWindowTitle(tr("Alarm Settings"));
     setFixedSize(ClientWidth, ClientHeight);
     setFont(WindowFont(false));
     setAutoFillBackground(true);
@@ -251,7 +251,7 @@ void TfrmAlarm::FormCreate()
     p.setColor(QPalette::Window, p.color(QPalette::Midlight));
     setPalette(p);
 
-    GradientLabel1 = new TGradientLabel(QStringLiteral(" Alarm Settings"), this);
+    GradientLabel1 = new TGradientLabel(tr(" Alarm Settings"), this);
     GradientLabel1->setObjectName(QStringLiteral("GradientLabel1"));
     GradientLabel1->SetDirection(fdLeftToRight);
     GradientLabel1->SetLayout(tlCenter);
@@ -276,18 +276,18 @@ void TfrmAlarm::FormCreate()
     m_closeNormal = pv::StickerPictures::instance().transparentPixmap(pv::StickerPicture::BtnClose, pv::PlainButtonHue);
     m_closePressed = pv::StickerPictures::instance().opaquePixmap(pv::StickerPicture::BtnClose, pv::PlainButtonHue);
     btnClose->setPixmap(m_closeNormal);
-    btnClose->setAccessibleName(QStringLiteral("Close"));
+    btnClose->setAccessibleName(tr("Close"));
 
-    cbAlarmEnabled = MakeCheckBox(this, "cbAlarmEnabled", QStringLiteral("Enabled"), QRect(10, 27, 120, 19));
+    cbAlarmEnabled = MakeCheckBox(this, "cbAlarmEnabled", tr("Enabled"), QRect(10, 27, 120, 19));
 
     dtp1 = new DatePicker(this);
     dtp1->setObjectName(QStringLiteral("dtp1"));
     dtp1->setCalendarPopup(true);
     dtp1->setDisplayFormat(ShortDateFormat());
     dtp1->setGeometry(10, 50, 100, 22);
-    dtp1->setAccessibleName(QStringLiteral("Alarm date"));
+    dtp1->setAccessibleName(tr("Alarm date"));
 
-    Label1 = MakeLabel(this, "Label1", QStringLiteral("Time:"), QRect(118, 50, 32, 22));
+    Label1 = MakeLabel(this, "Label1", tr("Time:"), QRect(118, 50, 32, 22));
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     dtp2 = new TimePicker(this);
@@ -295,26 +295,26 @@ void TfrmAlarm::FormCreate()
     dtp2->setDisplayFormat(QStringLiteral("HH:mm"));
     dtp2->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     dtp2->setGeometry(153, 50, 56, 22);
-    dtp2->setAccessibleName(QStringLiteral("Alarm time"));
+    dtp2->setAccessibleName(tr("Alarm time"));
     Label1->setBuddy(dtp2);
 
     const QDateTime start = DateTimeToQDateTime(ServiceNow(m_services));
     dtp1->setDate(start.date());
     dtp2->setDateTime(start);
 
-    cbSound = MakeCheckBox(this, "cbSound", QStringLiteral("Play a sound:"), QRect(10, 79, 150, 19));
+    cbSound = MakeCheckBox(this, "cbSound", tr("Play a sound:"), QRect(10, 79, 150, 19));
 
     edSoundFile = new QLineEdit(this);
     edSoundFile->setObjectName(QStringLiteral("edSoundFile"));
     edSoundFile->setGeometry(10, 100, 147, 22);
     // Left empty, the alarm plays the default sound.
-    edSoundFile->setPlaceholderText(QStringLiteral("Default sound"));
-    edSoundFile->setAccessibleName(QStringLiteral("Sound file"));
+    edSoundFile->setPlaceholderText(tr("Default sound"));
+    edSoundFile->setAccessibleName(tr("Sound file"));
 
     btnSelectSound = new QToolButton(this);
     btnSelectSound->setObjectName(QStringLiteral("btnSelectSound"));
-    btnSelectSound->setText(QStringLiteral("..."));
-    btnSelectSound->setAccessibleName(QStringLiteral("Choose sound file"));
+    btnSelectSound->setText(tr("..."));
+    btnSelectSound->setAccessibleName(tr("Choose sound file"));
     btnSelectSound->setAutoRaise(false);
     btnSelectSound->setGeometry(160, 100, 23, 22);
 
@@ -322,27 +322,27 @@ void TfrmAlarm::FormCreate()
     btnTest->setObjectName(QStringLiteral("btnTest"));
     btnTest->setIcon(SpeakerGlyph());
     btnTest->setIconSize(QSize(16, 16));
-    btnTest->setAccessibleName(QStringLiteral("Play sound"));
+    btnTest->setAccessibleName(tr("Play sound"));
     btnTest->setGeometry(186, 100, 23, 22);
 
-    Label2 = MakeLabel(this, "Label2", QStringLiteral("Expired after:"), QRect(10, 130, 80, 22));
+    Label2 = MakeLabel(this, "Label2", tr("Expired after:"), QRect(10, 130, 80, 22));
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     cbExpList = new QComboBox(this);
     cbExpList->setObjectName(QStringLiteral("cbExpList"));
     cbExpList->addItems(pv::ExpiryItems());
     cbExpList->setGeometry(92, 130, 117, 22);
-    cbExpList->setAccessibleName(QStringLiteral("Expired after"));
+    cbExpList->setAccessibleName(tr("Expired after"));
     Label2->setBuddy(cbExpList);
 
     cbScreenCenter =
-        MakeCheckBox(this, "cbScreenCenter", QStringLiteral("Place to screen center"), QRect(10, 158, 199, 19));
-    cbBlink = MakeCheckBox(this, "cbBlink", QStringLiteral("Blink Tray Icon"), QRect(10, 178, 199, 19));
+        MakeCheckBox(this, "cbScreenCenter", tr("Place to screen center"), QRect(10, 158, 199, 19));
+    cbBlink = MakeCheckBox(this, "cbBlink", tr("Blink Tray Icon"), QRect(10, 178, 199, 19));
 
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk = new QPushButton(tr("OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setGeometry(33, 199, 72, 23);
-    bntCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    bntCancel = new QPushButton(tr("Cancel"), this);
     bntCancel->setObjectName(QStringLiteral("bntCancel"));
     bntCancel->setGeometry(113, 199, 72, 23);
     // Enter presses the focused button, as in a dialog.

@@ -6,6 +6,7 @@
 #include "platform/Session.h"
 #include "platform/SignalWatcher.h"
 #include "platform/SingleInstance.h"
+#include "platform/Translations.h"
 #include "sticker/StickerPictures.h"
 
 #include <QApplication>
@@ -77,6 +78,7 @@ int RunApplication(int &argc, char **argv)
     });
 
     QApplication::setApplicationName(QStringLiteral("Pinvale"));
+    pv::InstallTranslations(app);
     // Ties the windows to the installed menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.pinvale.Pinvale"));
     QApplication::setWindowIcon(pv::ApplicationIcon());

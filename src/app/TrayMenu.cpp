@@ -29,19 +29,19 @@ TrayMenu::TrayMenu(QWidget *parent)
 
     miAbout = item(QStringLiteral("miAbout"), QStringLiteral("About..."), -1, &TrayMenu::aboutChosen);
     N1 = separator(QStringLiteral("N1"));
-    miNewSticker = item(QStringLiteral("miNewSticker"), QStringLiteral("New Note..."), 0, &TrayMenu::newNoteChosen);
+    miNewSticker = item(QStringLiteral("miNewSticker"), tr("New Note..."), 0, &TrayMenu::newNoteChosen);
     miManager = item(QStringLiteral("miManager"), QStringLiteral("Manager..."), 17, &TrayMenu::managerChosen);
     Settings1 = item(QStringLiteral("Settings1"), QStringLiteral("Settings..."), 4, &TrayMenu::settingsChosen);
     Help1 = item(QStringLiteral("Help1"), QStringLiteral("Help..."), 18, &TrayMenu::helpChosen);
     N3 = separator(QStringLiteral("N3"));
     miShowHidden =
-        item(QStringLiteral("miShowHidden"), QStringLiteral("Show Hidden"), -1, &TrayMenu::showHiddenChosen);
-    miHideAll = item(QStringLiteral("miHideAll"), QStringLiteral("Hide All"), -1, &TrayMenu::hideAllChosen);
+        item(QStringLiteral("miShowHidden"), tr("Show Hidden"), -1, &TrayMenu::showHiddenChosen);
+    miHideAll = item(QStringLiteral("miHideAll"), tr("Hide All"), -1, &TrayMenu::hideAllChosen);
     N4 = separator(QStringLiteral("N4"));
-    miCloseAll = item(QStringLiteral("miCloseAll"), QStringLiteral("Close All..."), -1, &TrayMenu::closeAllChosen);
-    miRestoreClosed = item(QStringLiteral("miRestoreClosed"), QStringLiteral("Restore Closed Note"), -1,
+    miCloseAll = item(QStringLiteral("miCloseAll"), tr("Close All..."), -1, &TrayMenu::closeAllChosen);
+    miRestoreClosed = item(QStringLiteral("miRestoreClosed"), tr("Restore Closed Note"), -1,
                            &TrayMenu::restoreClosedChosen);
-    miRecentlyClosed = addMenu(QStringLiteral("Recently Closed"));
+    miRecentlyClosed = addMenu(tr("Recently Closed"));
     miRecentlyClosed->setObjectName(QStringLiteral("miRecentlyClosed"));
     miRecentlyClosed->menuAction()->setObjectName(QStringLiteral("miRecentlyClosed"));
     connect(miRecentlyClosed, &QMenu::aboutToShow, this, [this] { emit recentlyClosedAboutToShow(miRecentlyClosed); });

@@ -174,7 +174,7 @@ void TfrmAttach::FormCreate()
     setFont(WindowFont(false));
     setAutoFillBackground(true);
 
-    GradientLabel1 = new TGradientLabel(QStringLiteral(" Attachments"), this);
+    GradientLabel1 = new TGradientLabel(tr(" Attachments"), this);
     GradientLabel1->setObjectName(QStringLiteral("GradientLabel1"));
     GradientLabel1->SetDirection(fdLeftToRight);
     GradientLabel1->SetLayout(tlCenter);
@@ -185,28 +185,28 @@ void TfrmAttach::FormCreate()
     btnSys->setObjectName(QStringLiteral("btnSys"));
     btnSys->setAttribute(Qt::WA_TranslucentBackground);
     btnSys->setCursor(Qt::ArrowCursor);
-    btnSys->setAccessibleName(QStringLiteral("Attachments menu"));
+    btnSys->setAccessibleName(tr("Attachments menu"));
 
     Image1 = new QLabel(GradientLabel1);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAttribute(Qt::WA_TranslucentBackground);
     Image1->setCursor(Qt::ArrowCursor);
-    Image1->setAccessibleName(QStringLiteral("Close"));
+    Image1->setAccessibleName(tr("Close"));
 
     btnClose = new QLabel(GradientLabel1);
     pv::ExposeAsPushButton(btnClose);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setAttribute(Qt::WA_TranslucentBackground);
     btnClose->setCursor(Qt::ArrowCursor);
-    btnClose->setAccessibleName(QStringLiteral("Close"));
+    btnClose->setAccessibleName(tr("Close"));
 
     Rows = new QStandardItemModel(0, ColumnCount, this);
     Rows->setObjectName(QStringLiteral("Rows"));
-    Rows->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type")});
+    Rows->setHorizontalHeaderLabels({tr("Name"), tr("Size"), tr("Type")});
 
     ListView = new QListView(this);
     ListView->setObjectName(QStringLiteral("ListView"));
-    ListView->setAccessibleName(QStringLiteral("Attached files"));
+    ListView->setAccessibleName(tr("Attached files"));
     ListView->setModel(Rows);
     ListView->setModelColumn(ColName);
     ListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -217,7 +217,7 @@ void TfrmAttach::FormCreate()
 
     ListDetails = new QTreeView(this);
     ListDetails->setObjectName(QStringLiteral("ListDetails"));
-    ListDetails->setAccessibleName(QStringLiteral("Attached files"));
+    ListDetails->setAccessibleName(tr("Attached files"));
     ListDetails->setModel(Rows);
     ListDetails->setSelectionModel(ListView->selectionModel());
     ListDetails->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -274,16 +274,16 @@ void TfrmAttach::CreatePopupMenu()
         }
         return action;
     };
-    Add1 = add(PopupMenu1, "Add1", QStringLiteral("Add..."), QStringLiteral("Ins"));
-    Extract1 = add(PopupMenu1, "Extract1", QStringLiteral("Extract..."), QStringLiteral("F12"));
-    ExtractAll1 = add(PopupMenu1, "ExtractAll1", QStringLiteral("Extract All..."), QString());
-    Delete1 = add(PopupMenu1, "Delete1", QStringLiteral("Delete..."), QStringLiteral("Del"));
+    Add1 = add(PopupMenu1, "Add1", tr("Add..."), QStringLiteral("Ins"));
+    Extract1 = add(PopupMenu1, "Extract1", tr("Extract..."), QStringLiteral("F12"));
+    ExtractAll1 = add(PopupMenu1, "ExtractAll1", tr("Extract All..."), QString());
+    Delete1 = add(PopupMenu1, "Delete1", tr("Delete..."), QStringLiteral("Del"));
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
-    View1 = PopupMenu1->addMenu(QStringLiteral("View"));
+    View1 = PopupMenu1->addMenu(tr("View"));
     View1->setObjectName(QStringLiteral("View1"));
-    Icons1 = add(View1, "Icons1", QStringLiteral("Icons"), QString());
-    List1 = add(View1, "List1", QStringLiteral("List"), QString());
-    Details1 = add(View1, "Details1", QStringLiteral("Details"), QString());
+    Icons1 = add(View1, "Icons1", tr("Icons"), QString());
+    List1 = add(View1, "List1", tr("List"), QString());
+    Details1 = add(View1, "Details1", tr("Details"), QString());
     m_viewGroup = new QActionGroup(this);
     m_viewGroup->setExclusive(true);
     for (QAction *a : {Icons1, List1, Details1}) {
@@ -291,7 +291,7 @@ void TfrmAttach::CreatePopupMenu()
         m_viewGroup->addAction(a);
     }
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
-    Close1 = add(PopupMenu1, "Close1", QStringLiteral("Close"), QString());
+    Close1 = add(PopupMenu1, "Close1", tr("Close"), QString());
 
     pv::GiveMnemonics(PopupMenu1);
 

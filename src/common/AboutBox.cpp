@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/Utils.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
@@ -206,7 +207,7 @@ QString AboutVersionText(const QString &productVersion)
 {
     if (productVersion.isEmpty())
         return QString();
-    return QStringLiteral("Version ") + productVersion;
+    return QCoreApplication::translate("TfrmAbout", "Version %1").arg(productVersion);
 }
 
 QPoint AboutBoxPosition(const AboutBoxPlacement &placement)
@@ -283,7 +284,7 @@ TfrmAbout::~TfrmAbout()
 
 void TfrmAbout::FormCreate()
 {
-    setWindowTitle(QStringLiteral("About..."));
+    setWindowTitle(tr("About..."));
     QPalette colours = palette();
     colours.setColor(QPalette::Window, Qt::white);
     colours.setColor(QPalette::WindowText, Qt::black);
@@ -310,16 +311,16 @@ void TfrmAbout::FormCreate()
     lblVersion = NewLabel(this, "lblVersion", QString(), normal);
     lblCopyright = NewLabel(this, "lblCopyright", QString(), normal);
     Label1 = NewLabel(this, "Label1",
-                      QStringLiteral("For the latest updates and information refer to:"), small);
+                      tr("For the latest updates and information refer to:"), small);
     LinkLabel1 = NewLink(this, "LinkLabel1", QStringLiteral(PV_HOME_PAGE),
                          QStringLiteral(PV_HOME_PAGE), normal);
     Label2 = NewLabel(this, "Label2",
-                      QStringLiteral("Questions? Comments? Suggestions? Bug reports? Please take a "
-                                     "minute of your time to give us feedback."),
+                      tr("Questions? Comments? Suggestions? Bug reports? Please take a "
+                         "minute of your time to give us feedback."),
                       small);
     Label2->setWordWrap(true);
     LinkLabel2 = NewLink(this, "LinkLabel2",
-                         QStringLiteral("Email: ") + QStringLiteral(PV_SUPPORT_ADDRESS),
+                         tr("Email: %1").arg(QStringLiteral(PV_SUPPORT_ADDRESS)),
                          QStringLiteral(PV_SUPPORT_ADDRESS), normal);
     RzSeparator1 = new TGradientLabel(this);
     RzSeparator1->setObjectName(QStringLiteral("RzSeparator1"));
@@ -329,7 +330,7 @@ void TfrmAbout::FormCreate()
     OS->setWordWrap(true);
     OS->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1 = new QPushButton(tr("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
 

@@ -46,7 +46,7 @@ TfrmConfirm::~TfrmConfirm()
 
 void TfrmConfirm::FormCreate()
 {
-    setWindowTitle(QStringLiteral("Confirm"));
+    setWindowTitle(tr("Confirm"));
     setFixedSize(kClientWidth, kClientHeight);
 
     Image = new QLabel(this);
@@ -66,20 +66,20 @@ void TfrmConfirm::FormCreate()
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setFont(QFont(QStringLiteral("Verdana"), 8));
 
-    OKBtn = new QPushButton(QStringLiteral("Yes"), this);
+    OKBtn = new QPushButton(tr("Yes"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setGeometry(kYesRect);
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
 
-    CancelBtn = new QPushButton(QStringLiteral("No"), this);
+    CancelBtn = new QPushButton(tr("No"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setGeometry(kNoRect);
     CancelBtn->setAutoDefault(false);
     // Esc and the close button reject as well (QDialog does both).
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
-    cbAskAgain = new QCheckBox(QStringLiteral("Don't ask again"), this);
+    cbAskAgain = new QCheckBox(tr("Don't ask again"), this);
     cbAskAgain->setObjectName(QStringLiteral("cbAskAgain"));
     QFont small = cbAskAgain->font();
     small.setPointSize(7);

@@ -3,6 +3,7 @@
 #include "core/IniFile.h"
 #include "core/SearchText.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -173,12 +174,12 @@ void SortManagerRows(QList<ManagerRow> &rows, ManagerSort sort)
 
 QString ShownPaneText(int shown)
 {
-    return QStringLiteral("Shown:") + QString::number(shown);
+    return QCoreApplication::translate("TfrmManager", "Shown:%1").arg(shown);
 }
 
 QString HiddenPaneText(int hidden)
 {
-    return QStringLiteral("Hidden:") + QString::number(hidden);
+    return QCoreApplication::translate("TfrmManager", "Hidden:%1").arg(hidden);
 }
 
 ManagerEnabling ManagerEnablingFor(bool rowSelected, bool canSend, int shown, int hidden)

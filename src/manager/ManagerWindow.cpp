@@ -37,6 +37,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -50,7 +52,7 @@ QString HintPanelText(const QString &hint)
 {
     const int bar = hint.indexOf(QLatin1Char('|'));
     const QString text = bar >= 0 ? hint.mid(bar + 1) : hint;
-    return text.isEmpty() ? ManagerHintDefault : text;
+    return text.isEmpty() ? ManagerHintDefault() : text;
 }
 
 } // namespace pv
@@ -155,7 +157,7 @@ QList<TfrmStick *> TfrmManager::Stickers() const
 
 void TfrmManager::FormCreate()
 {
-    setWindowTitle(ProductTitle() + QStringLiteral(" Manager"));
+    setWindowTitle(tr("%1 Manager").arg(ProductTitle()));
     setWindowIcon(pv::MenuImage(17));
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSize(8);
@@ -169,6 +171,10 @@ void TfrmManager::FormCreate()
     CreateToolBar();
     CreateList();
     CreateStatusBar();
+    // Wide enough for its bars in a longer language; English fits the classic width.
+    const int needed = std::max(RzToolbar1->sizeHint().width(), RzStatusBar1->sizeHint().width());
+    if (needed > width())
+        resize(needed, height());
 
     // Centred on the screen unless a placement was stored.
     const QSize screen = pv::ScreenSize();
@@ -196,21 +202,22 @@ void TfrmManager::CreateToolBar()
         b->setStatusTip(pv::HintPanelText(hint));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
-        b->setFixedWidth(60);
+        // At least the classic width; a longer translation widens the button.
+        b->setMinimumWidth(60);
         RzToolbar1->addWidget(b);
         return b;
     };
-    btnNew = button(QStringLiteral("btnNew"), QStringLiteral("New"), QStringLiteral("Create new note..."), 0, 5);
-    btnShow = button(QStringLiteral("btnShow"), QStringLiteral("Show"), QStringLiteral("Show selected sticker"), 1, 6);
-    btnSend = button(QStringLiteral("btnSend"), QStringLiteral("Send"),
-                     QStringLiteral("Send selected sticker via the network"), 27, 28);
-    btnHide = button(QStringLiteral("btnHide"), QStringLiteral("Hide"), QStringLiteral("Hide selected sticker"), 2, 7);
+    btnNew = button(QStringLiteral("btnNew"), tr("New"), tr("Create new note..."), 0, 5);
+    btnShow = button(QStringLiteral("btnShow"), tr("Show"), tr("Show selected sticker"), 1, 6);
+    btnSend = button(QStringLiteral("btnSend"), tr("Send"),
+                     tr("Send selected sticker via the network"), 27, 28);
+    btnHide = button(QStringLiteral("btnHide"), tr("Hide"), tr("Hide selected sticker"), 2, 7);
     btnClose =
-        button(QStringLiteral("btnClose"), QStringLiteral("Close"), QStringLiteral("Close selected sticker"), 3, 8);
-    btnOrder = button(QStringLiteral("btnOrder"), QStringLiteral("Order"), QStringLiteral("Sticker order"), 13, 14);
+        button(QStringLiteral("btnClose"), tr("Close"), tr("Close selected sticker"), 3, 8);
+    btnOrder = button(QStringLiteral("btnOrder"), tr("Order"), tr("Sticker order"), 13, 14);
     RzToolbar1->addSeparator()->setObjectName(QStringLiteral("RzSpacer1"));
-    RzToolButton5 = button(QStringLiteral("RzToolButton5"), QStringLiteral("Settings"),
-                           QStringLiteral("Settings|Allows you to configure settings"), 4, 9);
+    RzToolButton5 = button(QStringLiteral("RzToolButton5"), tr("Settings"),
+                           tr("Settings|Allows you to configure settings"), 4, 9);
 
     connect(btnNew, &QToolButton::clicked, this, &TfrmManager::btnNewClick);
     connect(btnShow, &QToolButton::clicked, this, &TfrmManager::ShowSelected);
@@ -221,11 +228,11 @@ void TfrmManager::CreateToolBar()
 
     pmWindow = new QMenu(this);
     pmWindow->setObjectName(QStringLiteral("pmWindow"));
-    pmCascade = pmWindow->addAction(pv::MenuImage(10), QStringLiteral("Cascade"));
+    pmCascade = pmWindow->addAction(pv::MenuImage(10), tr("Cascade"));
     pmCascade->setObjectName(QStringLiteral("pmCascade"));
-    pmTile = pmWindow->addAction(pv::MenuImage(12), QStringLiteral("Tile Top and Bottom"));
+    pmTile = pmWindow->addAction(pv::MenuImage(12), tr("Tile Top and Bottom"));
     pmTile->setObjectName(QStringLiteral("pmTile"));
-    pmTileSideBySide = pmWindow->addAction(pv::MenuImage(11), QStringLiteral("Tile Side by Side"));
+    pmTileSideBySide = pmWindow->addAction(pv::MenuImage(11), tr("Tile Side by Side"));
     pmTileSideBySide->setObjectName(QStringLiteral("pmTileSideBySide"));
     connect(pmCascade, &QAction::triggered, Cascade1, &QAction::trigger);
     connect(pmTile, &QAction::triggered, Tile, &QAction::trigger);
@@ -257,74 +264,74 @@ void TfrmManager::CreateMenus()
         return a;
     };
 
-    miFile = menu(QStringLiteral("miFile"), QStringLiteral("File"));
-    miNew = item(miFile, QStringLiteral("miNew"), QStringLiteral("New Note..."), QStringLiteral("Create new note..."), 0);
-    Saveall1 = item(miFile, QStringLiteral("Saveall1"), QStringLiteral("Save All"), QStringLiteral("Save all open notes"),
+    miFile = menu(QStringLiteral("miFile"), tr("File"));
+    miNew = item(miFile, QStringLiteral("miNew"), tr("New Note..."), tr("Create new note..."), 0);
+    Saveall1 = item(miFile, QStringLiteral("Saveall1"), tr("Save All"), tr("Save all open notes"),
                     16, QKeySequence(Qt::ControlModifier | Qt::Key_S));
-    Settings1 = item(miFile, QStringLiteral("Settings1"), QStringLiteral("Settings..."),
-                     QStringLiteral("Allows you to configure settings"), 4);
-    AddressBook1 = item(miFile, QStringLiteral("AddressBook1"), QStringLiteral("Address Book"),
-                        QStringLiteral("Allows you to configure your Address Book"), 26);
+    Settings1 = item(miFile, QStringLiteral("Settings1"), tr("Settings..."),
+                     tr("Allows you to configure settings"), 4);
+    AddressBook1 = item(miFile, QStringLiteral("AddressBook1"), tr("Address Book"),
+                        tr("Allows you to configure your Address Book"), 26);
     miFile->addSeparator();
-    CloseManager1 = item(miFile, QStringLiteral("CloseManager1"), QStringLiteral("Close Manager"),
-                         QStringLiteral("Close ") + ProductTitle() + QStringLiteral(" Manager window"), -1);
+    CloseManager1 = item(miFile, QStringLiteral("CloseManager1"), tr("Close Manager"),
+                         tr("Close %1 Manager window").arg(ProductTitle()), -1);
     miFile->addSeparator();
-    miExit = item(miFile, QStringLiteral("miExit"), QStringLiteral("Exit..."), QStringLiteral("Close all notes and Exit"),
+    miExit = item(miFile, QStringLiteral("miExit"), tr("Exit..."), tr("Close all notes and Exit"),
                   23);
 
-    miView = menu(QStringLiteral("miView"), QStringLiteral("View"));
-    miToolBar = item(miView, QStringLiteral("miToolBar"), QStringLiteral("Tool Bar"), QStringLiteral("Show/Hide Tool Bar"),
+    miView = menu(QStringLiteral("miView"), tr("View"));
+    miToolBar = item(miView, QStringLiteral("miToolBar"), tr("Tool Bar"), tr("Show/Hide Tool Bar"),
                      -1);
-    miStatusBar = item(miView, QStringLiteral("miStatusBar"), QStringLiteral("Status Bar"),
-                       QStringLiteral("Show/Hide Status Bar"), -1);
+    miStatusBar = item(miView, QStringLiteral("miStatusBar"), tr("Status Bar"),
+                       tr("Show/Hide Status Bar"), -1);
     miToolBar->setCheckable(true);
     miStatusBar->setCheckable(true);
 
-    miSticker = menu(QStringLiteral("miSticker"), QStringLiteral("Sticker"));
-    miShow = item(miSticker, QStringLiteral("miShow"), QStringLiteral("Show"), QStringLiteral("Show selected sticker"), 1);
-    miSend = item(miSticker, QStringLiteral("miSend"), QStringLiteral("Send"),
-                  QStringLiteral("Send selected sticker via the network"), 27, QKeySequence(Qt::Key_F9));
-    miAlarmSettings = item(miSticker, QStringLiteral("miAlarmSettings"), QStringLiteral("Alarm Settings..."),
-                           QStringLiteral("Show alarm settings window"), 21,
+    miSticker = menu(QStringLiteral("miSticker"), tr("Sticker"));
+    miShow = item(miSticker, QStringLiteral("miShow"), tr("Show"), tr("Show selected sticker"), 1);
+    miSend = item(miSticker, QStringLiteral("miSend"), tr("Send"),
+                  tr("Send selected sticker via the network"), 27, QKeySequence(Qt::Key_F9));
+    miAlarmSettings = item(miSticker, QStringLiteral("miAlarmSettings"), tr("Alarm Settings..."),
+                           tr("Show alarm settings window"), 21,
                            QKeySequence(Qt::ControlModifier | Qt::Key_A));
-    miHide = item(miSticker, QStringLiteral("miHide"), QStringLiteral("Hide"), QStringLiteral("Hide selected sticker"), 2,
+    miHide = item(miSticker, QStringLiteral("miHide"), tr("Hide"), tr("Hide selected sticker"), 2,
                   QKeySequence(Qt::ControlModifier | Qt::Key_H));
-    miClose = item(miSticker, QStringLiteral("miClose"), QStringLiteral("Close"), QStringLiteral("Close selected sticker"),
+    miClose = item(miSticker, QStringLiteral("miClose"), tr("Close"), tr("Close selected sticker"),
                    3, QKeySequence(Qt::ControlModifier | Qt::Key_Delete));
-    miRestoreClosed = item(miSticker, QStringLiteral("miRestoreClosed"), QStringLiteral("Restore Closed Note"),
-                           QStringLiteral("Bring back the note closed last"), -1,
+    miRestoreClosed = item(miSticker, QStringLiteral("miRestoreClosed"), tr("Restore Closed Note"),
+                           tr("Bring back the note closed last"), -1,
                            QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_T));
-    miRecentlyClosed = miSticker->addMenu(QStringLiteral("Recently Closed"));
+    miRecentlyClosed = miSticker->addMenu(tr("Recently Closed"));
     miRecentlyClosed->setObjectName(QStringLiteral("miRecentlyClosed"));
     miRecentlyClosed->menuAction()->setObjectName(QStringLiteral("miRecentlyClosed"));
-    miRecentlyClosed->menuAction()->setStatusTip(QStringLiteral("Bring back a note closed lately"));
+    miRecentlyClosed->menuAction()->setStatusTip(tr("Bring back a note closed lately"));
     miSticker->addSeparator();
-    miOrder = miSticker->addMenu(pv::MenuImage(13), QStringLiteral("Order"));
+    miOrder = miSticker->addMenu(pv::MenuImage(13), tr("Order"));
     miOrder->setObjectName(QStringLiteral("miOrder"));
-    Cascade1 = item(miOrder, QStringLiteral("Cascade1"), QStringLiteral("Cascade"), QString(), 10);
-    Tile = item(miOrder, QStringLiteral("Tile"), QStringLiteral("Tile Top and Bottom"), QString(), 12);
-    TileSidebySide = item(miOrder, QStringLiteral("TileSidebySide"), QStringLiteral("Tile Side by Side"), QString(), 11);
+    Cascade1 = item(miOrder, QStringLiteral("Cascade1"), tr("Cascade"), QString(), 10);
+    Tile = item(miOrder, QStringLiteral("Tile"), tr("Tile Top and Bottom"), QString(), 12);
+    TileSidebySide = item(miOrder, QStringLiteral("TileSidebySide"), tr("Tile Side by Side"), QString(), 11);
     miSticker->addSeparator();
-    miShowHidden = item(miSticker, QStringLiteral("miShowHidden"), QStringLiteral("Show Hidden"),
-                        QStringLiteral("Show all hidden stickers"), -1,
+    miShowHidden = item(miSticker, QStringLiteral("miShowHidden"), tr("Show Hidden"),
+                        tr("Show all hidden stickers"), -1,
                         QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_S));
-    miHideAll = item(miSticker, QStringLiteral("miHideAll"), QStringLiteral("Hide All"), QStringLiteral("Hide all stickers"),
+    miHideAll = item(miSticker, QStringLiteral("miHideAll"), tr("Hide All"), tr("Hide all stickers"),
                      -1, QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_H));
     miSticker->addSeparator();
-    miCloseAll = item(miSticker, QStringLiteral("miCloseAll"), QStringLiteral("Close All..."),
-                      QStringLiteral("Close all stickers"), -1);
+    miCloseAll = item(miSticker, QStringLiteral("miCloseAll"), tr("Close All..."),
+                      tr("Close all stickers"), -1);
 
-    miHelpMenu = menu(QStringLiteral("miHelpMenu"), QStringLiteral("?"));
-    Help1 = item(miHelpMenu, QStringLiteral("Help1"), QStringLiteral("Help..."), QStringLiteral("Open help file"), 18,
+    miHelpMenu = menu(QStringLiteral("miHelpMenu"), tr("?"));
+    Help1 = item(miHelpMenu, QStringLiteral("Help1"), tr("Help..."), tr("Open help file"), 18,
                  QKeySequence(Qt::Key_F1));
     miHelpMenu->addSeparator();
-    HomePage1 = item(miHelpMenu, QStringLiteral("HomePage1"), QStringLiteral("Ostrega Home Page"),
-                     ProductTitle() + QStringLiteral(" on the WEB"), 19);
-    BugReport1 = item(miHelpMenu, QStringLiteral("BugReport1"), QStringLiteral("Bug Report"),
-                      QStringLiteral("Send bug report to Support Team"), 20);
+    HomePage1 = item(miHelpMenu, QStringLiteral("HomePage1"), tr("Ostrega Home Page"),
+                     tr("%1 on the WEB").arg(ProductTitle()), 19);
+    BugReport1 = item(miHelpMenu, QStringLiteral("BugReport1"), tr("Bug Report"),
+                      tr("Send bug report to Support Team"), 20);
     miHelpMenu->addSeparator();
-    miAbout = item(miHelpMenu, QStringLiteral("miAbout"), QStringLiteral("About..."),
-                   QStringLiteral("About ") + ProductTitle() + QStringLiteral("..."), -1);
+    miAbout = item(miHelpMenu, QStringLiteral("miAbout"), tr("About..."),
+                   tr("About %1...").arg(ProductTitle()), -1);
 
     pv::GiveMnemonics(bar);
 
@@ -378,10 +385,10 @@ void TfrmManager::CreateList()
 
     edSearch = new QLineEdit(client);
     edSearch->setObjectName(QStringLiteral("edSearch"));
-    edSearch->setPlaceholderText(QStringLiteral("Find a note... (Ctrl+F)"));
+    edSearch->setPlaceholderText(tr("Find a note... (Ctrl+F)"));
     edSearch->setClearButtonEnabled(true);
-    edSearch->setAccessibleName(QStringLiteral("Find a note"));
-    edSearch->setStatusTip(QStringLiteral("Type to list only the notes that contain the text"));
+    edSearch->setAccessibleName(tr("Find a note"));
+    edSearch->setStatusTip(tr("Type to list only the notes that contain the text"));
     edSearch->installEventFilter(this);
     connect(edSearch, &QLineEdit::textChanged, this, &TfrmManager::RefreshList);
     layout->addWidget(edSearch);
@@ -397,10 +404,10 @@ void TfrmManager::CreateList()
 
     ListView1 = new QTreeWidget(client);
     ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setAccessibleName(QStringLiteral("Notes"));
+    ListView1->setAccessibleName(tr("Notes"));
     ListView1->setColumnCount(4);
     ListView1->setHeaderLabels(
-        {QStringLiteral("Note"), QStringLiteral("Status"), QStringLiteral("Created"), QStringLiteral("Alarm Time")});
+        {tr("Note"), tr("Status"), tr("Created"), tr("Alarm Time")});
     ListView1->setRootIsDecorated(false);
     ListView1->setItemsExpandable(false);
     ListView1->setUniformRowHeights(true);
@@ -448,13 +455,14 @@ void TfrmManager::CreateStatusBar()
     RzStatusBar1->setSizeGripEnabled(true);
     setStatusBar(RzStatusBar1);
 
-    HintPanel = new QLabel(pv::ManagerHintDefault, RzStatusBar1);
+    HintPanel = new QLabel(pv::ManagerHintDefault(), RzStatusBar1);
     HintPanel->setObjectName(QStringLiteral("HintPanel"));
     RzStatusBar1->addWidget(HintPanel, 1);
 
     auto pane = [this](const QString &name, const QString &text, const QString &hint, int glyph, int width) {
         auto *box = new QWidget(RzStatusBar1);
-        box->setFixedWidth(width);
+        // At least the classic width; a longer translation widens the pane.
+        box->setMinimumWidth(width);
         box->setToolTip(hint);
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(2, 0, 2, 0);
@@ -468,8 +476,8 @@ void TfrmManager::CreateStatusBar()
         RzStatusBar1->addPermanentWidget(box);
         return label;
     };
-    stShown = pane(QStringLiteral("stShown"), QStringLiteral("Shown:"), QStringLiteral("Shown Notes"), 1, 70);
-    stHidden = pane(QStringLiteral("stHidden"), QStringLiteral("Hidden:"), QStringLiteral("Hidden Notes"), 2, 75);
+    stShown = pane(QStringLiteral("stShown"), tr("Shown:"), tr("Shown Notes"), 1, 70);
+    stHidden = pane(QStringLiteral("stHidden"), tr("Hidden:"), tr("Hidden Notes"), 2, 75);
 }
 
 // ---- Placement -----------------------------------------------------------------------------
@@ -794,7 +802,7 @@ void TfrmManager::AlarmForSelected()
         s->SetVisibleStatus(0);
     }
     if (QTreeWidgetItem *item = ListView1->topLevelItem(SelectedRow()))
-        item->setText(ColStatus, QStringLiteral("V"));
+        item->setText(ColStatus, tr("V"));
     MoveToScreenCenter(s, s->BodyBitmap.width() / 2, s->BodyBitmap.height() / 2, 10, 10);
     if (s && !s->AlarmWindow)
         s->OpenAlarmWindow();

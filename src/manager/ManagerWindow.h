@@ -5,6 +5,7 @@
 // closing it stores its placement in sticker.ini and destroys it.
 #include "core/ManagerModel.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
@@ -219,6 +220,10 @@ namespace pv {
 // Status-line text of a hint: the part after "|", or the whole hint without
 // one; "Press F1 for help..." when that is empty.
 QString HintPanelText(const QString &hint);
-inline const QString ManagerHintDefault = QStringLiteral("Press F1 for help...");
+inline const char ManagerHintDefaultText[] = QT_TRANSLATE_NOOP("TfrmManager", "Press F1 for help...");
+inline QString ManagerHintDefault()
+{
+    return QCoreApplication::translate("TfrmManager", ManagerHintDefaultText);
+}
 inline constexpr int ManagerHelpTopic = 160;
 } // namespace pv

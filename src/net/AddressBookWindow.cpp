@@ -4,6 +4,7 @@
 #include "common/Help.h"
 #include "core/Globals.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -43,7 +44,8 @@ AddressBookContext WithDefaults(AddressBookContext c)
         c.Help = [](QWidget *parent, int topic) { ShowHelpTopic(parent, topic, true); };
     if (!c.ChooseWavFile)
         c.ChooseWavFile = [](QWidget *parent) {
-            return ChooseOpenFile(parent, QStringLiteral("Open Sound File"), QStringLiteral("WAV files (*.wav)"));
+            return ChooseOpenFile(parent, QCoreApplication::translate("TfrmAddressBook", "Open Sound File"),
+                                  QCoreApplication::translate("TfrmAddressBook", "WAV files (*.wav)"));
         };
     if (!c.RunEntryDialog) {
         // The dialog gets the context without this member, which it never uses.
@@ -84,7 +86,7 @@ TfrmNewRec::TfrmNewRec(const pv::AddressBookContext &context, const TBookRecord 
     : QDialog(parent), m_context(pv::WithDefaults(context))
 {
     setObjectName(QStringLiteral("frmNewRec"));
-    setWindowTitle(existing ? QStringLiteral("Edit Record") : QStringLiteral("New Record"));
+    setWindowTitle(existing ? tr("Edit Record") : tr("New Record"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto named = [](auto *widget, const char *name) {
@@ -94,26 +96,26 @@ TfrmNewRec::TfrmNewRec(const pv::AddressBookContext &context, const TBookRecord 
     edName = named(new QLineEdit(this), "edName");
     edHost = named(new QLineEdit(this), "edHost");
     btnSelectHost = named(new QToolButton(this), "btnSelectHost");
-    btnSelectHost->setText(QStringLiteral("..."));
-    btnSelectHost->setToolTip(QStringLiteral("Select"));
+    btnSelectHost->setText(tr("..."));
+    btnSelectHost->setToolTip(tr("Select"));
     btnSelectHost->setEnabled(m_context.NetworkPresent && bool(m_context.BrowseComputer));
     edNote = named(new QLineEdit(this), "edNote");
-    cbDeny = named(new QCheckBox(QStringLiteral("Block connection from this user"), this), "cbDeny");
-    GroupBox1 = named(new QGroupBox(QStringLiteral("When a sticker is received from this user: "), this), "GroupBox1");
-    cbPlay = named(new QCheckBox(QStringLiteral("Play a sound"), GroupBox1), "cbPlay");
+    cbDeny = named(new QCheckBox(tr("Block connection from this user"), this), "cbDeny");
+    GroupBox1 = named(new QGroupBox(tr("When a sticker is received from this user: "), this), "GroupBox1");
+    cbPlay = named(new QCheckBox(tr("Play a sound"), GroupBox1), "cbPlay");
     edWavFile = named(new QLineEdit(GroupBox1), "edWavFile");
     btnBrowse = named(new QToolButton(GroupBox1), "btnBrowse");
-    btnBrowse->setText(QStringLiteral("..."));
-    btnBrowse->setToolTip(QStringLiteral("Browse"));
+    btnBrowse->setText(tr("..."));
+    btnBrowse->setToolTip(tr("Browse"));
     btnPlay = named(new QToolButton(GroupBox1), "btnPlay");
     btnPlay->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    btnPlay->setToolTip(QStringLiteral("Play"));
+    btnPlay->setToolTip(tr("Play"));
     btnPlay->setEnabled(false);
-    cbBaloon = named(new QCheckBox(QStringLiteral("Show balloon hint"), GroupBox1), "cbBaloon");
-    btnOK = named(new QPushButton(QStringLiteral("OK"), this), "btnOK");
+    cbBaloon = named(new QCheckBox(tr("Show balloon hint"), GroupBox1), "cbBaloon");
+    btnOK = named(new QPushButton(tr("OK"), this), "btnOK");
     btnOK->setDefault(true);
-    btnCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
-    btnHelp = named(new QPushButton(QStringLiteral("Help"), this), "btnHelp");
+    btnCancel = named(new QPushButton(tr("Cancel"), this), "btnCancel");
+    btnHelp = named(new QPushButton(tr("Help"), this), "btnHelp");
 
     // Each label names its field for assistive technology.
     auto buddy = [this](const QString &text, QWidget *field) {
@@ -121,20 +123,20 @@ TfrmNewRec::TfrmNewRec(const pv::AddressBookContext &context, const TBookRecord 
         label->setBuddy(field);
         return label;
     };
-    edName->setAccessibleName(QStringLiteral("Name"));
-    edHost->setAccessibleName(QStringLiteral("Host name (IP address)"));
-    edNote->setAccessibleName(QStringLiteral("Note"));
-    btnSelectHost->setAccessibleName(QStringLiteral("Select computer"));
-    edWavFile->setAccessibleName(QStringLiteral("Sound file"));
-    btnBrowse->setAccessibleName(QStringLiteral("Browse for sound file"));
-    btnPlay->setAccessibleName(QStringLiteral("Play sound"));
+    edName->setAccessibleName(tr("Name"));
+    edHost->setAccessibleName(tr("Host name (IP address)"));
+    edNote->setAccessibleName(tr("Note"));
+    btnSelectHost->setAccessibleName(tr("Select computer"));
+    edWavFile->setAccessibleName(tr("Sound file"));
+    btnBrowse->setAccessibleName(tr("Browse for sound file"));
+    btnPlay->setAccessibleName(tr("Play sound"));
     auto *fields = new QGridLayout;
-    fields->addWidget(buddy(QStringLiteral("Name:"), edName), 0, 0);
+    fields->addWidget(buddy(tr("Name:"), edName), 0, 0);
     fields->addWidget(edName, 0, 1, 1, 2);
-    fields->addWidget(buddy(QStringLiteral("Host Name (IP address):"), edHost), 1, 0);
+    fields->addWidget(buddy(tr("Host Name (IP address):"), edHost), 1, 0);
     fields->addWidget(edHost, 1, 1);
     fields->addWidget(btnSelectHost, 1, 2);
-    fields->addWidget(buddy(QStringLiteral("Note:"), edNote), 2, 0);
+    fields->addWidget(buddy(tr("Note:"), edNote), 2, 0);
     fields->addWidget(edNote, 2, 1, 1, 2);
 
     auto *group = new QGridLayout(GroupBox1);
@@ -275,7 +277,7 @@ void TfrmNewRec::btnOKClick()
     // The book's file holds one entry per line with "|" between the fields.
     for (QLineEdit *field : {edName, edHost, edNote, edWavFile}) {
         if (!pv::IsBookFieldText(field->text())) {
-            refuse(field, QStringLiteral("The address book cannot store \"|\" or line breaks in a field."));
+            refuse(field, tr("The address book cannot store \"|\" or line breaks in a field."));
             return;
         }
     }
@@ -296,7 +298,7 @@ TfrmAddressBook::TfrmAddressBook(const pv::AddressBookContext &context, Mode mod
 {
     frmAddressBook = this;
     setObjectName(QStringLiteral("frmAddressBook"));
-    setWindowTitle(QStringLiteral("Address Book"));
+    setWindowTitle(tr("Address Book"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setSizeGripEnabled(true);
     setMinimumSize(390, 250);
@@ -306,12 +308,12 @@ TfrmAddressBook::TfrmAddressBook(const pv::AddressBookContext &context, Mode mod
         widget->setObjectName(QLatin1String(name));
         return widget;
     };
-    lblHost = named(new QLabel(QStringLiteral("Host Name or IP:"), this), "lblHost");
+    lblHost = named(new QLabel(tr("Host Name or IP:"), this), "lblHost");
     edName = named(new QLineEdit(this), "edName");
-    btnBrowse = named(new QPushButton(QStringLiteral("Browse..."), this), "btnBrowse");
+    btnBrowse = named(new QPushButton(tr("Browse..."), this), "btnBrowse");
     ListView = named(new QTreeWidget(this), "ListView");
     ListView->setColumnCount(ColumnCount);
-    ListView->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Host/IP"), QStringLiteral("Note"),
+    ListView->setHeaderLabels({tr("Name"), tr("Host/IP"), tr("Note"),
                                QString(), QString(), QString(), QString()});
     ListView->setRootIsDecorated(false);
     ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -324,21 +326,21 @@ TfrmAddressBook::TfrmAddressBook(const pv::AddressBookContext &context, Mode mod
     for (int column = ColBlocked; column < ColumnCount; ++column)
         ListView->setColumnHidden(column, true);
     // The hidden columns have no caption; assistive technology still lists them.
-    const QString hiddenNames[] = {QStringLiteral("Blocked"), QStringLiteral("Play sound"),
-                                   QStringLiteral("Sound file"), QStringLiteral("Balloon hint")};
+    const QString hiddenNames[] = {tr("Blocked"), tr("Play sound"),
+                                   tr("Sound file"), tr("Balloon hint")};
     for (int column = ColBlocked; column < ColumnCount; ++column)
         ListView->headerItem()->setData(column, Qt::AccessibleTextRole, hiddenNames[column - ColBlocked]);
-    ListView->setAccessibleName(QStringLiteral("Address book entries"));
-    edName->setAccessibleName(QStringLiteral("Host name or IP"));
+    ListView->setAccessibleName(tr("Address book entries"));
+    edName->setAccessibleName(tr("Host name or IP"));
     lblHost->setBuddy(edName);
     ListView->installEventFilter(this);
-    btnAdd = named(new QPushButton(QStringLiteral("Add..."), this), "btnAdd");
-    btnEdit = named(new QPushButton(QStringLiteral("Edit..."), this), "btnEdit");
-    btnRemove = named(new QPushButton(QStringLiteral("Remove"), this), "btnRemove");
-    btnSave = named(new QPushButton(QStringLiteral("Save"), this), "btnSave");
-    btnOK = named(new QPushButton(QStringLiteral("OK"), this), "btnOK");
-    btnCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
-    btnHelp = named(new QPushButton(QStringLiteral("Help"), this), "btnHelp");
+    btnAdd = named(new QPushButton(tr("Add..."), this), "btnAdd");
+    btnEdit = named(new QPushButton(tr("Edit..."), this), "btnEdit");
+    btnRemove = named(new QPushButton(tr("Remove"), this), "btnRemove");
+    btnSave = named(new QPushButton(tr("Save"), this), "btnSave");
+    btnOK = named(new QPushButton(tr("OK"), this), "btnOK");
+    btnCancel = named(new QPushButton(tr("Cancel"), this), "btnCancel");
+    btnHelp = named(new QPushButton(tr("Help"), this), "btnHelp");
     // Enter in the list edits the row; OK is not the default button.
     for (QPushButton *b : {btnAdd, btnEdit, btnRemove, btnSave, btnOK, btnCancel, btnHelp, btnBrowse})
         b->setAutoDefault(false);
@@ -362,19 +364,19 @@ TfrmAddressBook::TfrmAddressBook(const pv::AddressBookContext &context, Mode mod
     if (m_context.Pins) {
         KeyList = named(new QTreeWidget(this), "KeyList");
         KeyList->setColumnCount(3);
-        KeyList->setHeaderLabels({QStringLiteral("Computer"), QStringLiteral("Host/IP"), QStringLiteral("Key")});
+        KeyList->setHeaderLabels({tr("Computer"), tr("Host/IP"), tr("Key")});
         KeyList->setRootIsDecorated(false);
         KeyList->setSelectionBehavior(QAbstractItemView::SelectRows);
         KeyList->setSelectionMode(QAbstractItemView::SingleSelection);
         KeyList->setColumnWidth(0, 110);
         KeyList->setColumnWidth(1, 90);
-        btnForgetKey = named(new QPushButton(QStringLiteral("Forget key"), this), "btnForgetKey");
+        btnForgetKey = named(new QPushButton(tr("Forget key"), this), "btnForgetKey");
         btnForgetKey->setAutoDefault(false);
         connect(btnForgetKey, &QPushButton::clicked, this, &TfrmAddressBook::btnForgetKeyClick);
         connect(KeyList, &QTreeWidget::itemSelectionChanged, this,
                 [this] { btnForgetKey->setEnabled(!KeyList->selectedItems().isEmpty()); });
         auto *keyButtons = new QHBoxLayout;
-        keyButtons->addWidget(new QLabel(QStringLiteral("Pinned keys of trusted computers:"), this), 1);
+        keyButtons->addWidget(new QLabel(tr("Pinned keys of trusted computers:"), this), 1);
         keyButtons->addWidget(btnForgetKey);
         layout->addLayout(keyButtons);
         layout->addWidget(KeyList, 1);
@@ -517,7 +519,7 @@ void TfrmAddressBook::btnRemoveClick()
     const QList<QTreeWidgetItem *> selected = ListView->selectedItems();
     if (selected.isEmpty())
         return;
-    if (m_context.Ask(this, QStringLiteral("Delete selected item?"), QMessageBox::Yes | QMessageBox::No)
+    if (m_context.Ask(this, tr("Delete selected item?"), QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
     delete selected.first();
@@ -543,7 +545,7 @@ void TfrmAddressBook::done(int result)
                 return;
         } else {
             const QMessageBox::StandardButton answer =
-                m_context.Ask(this, QStringLiteral("Changes not saved! Save Address Book?"),
+                m_context.Ask(this, tr("Changes not saved! Save Address Book?"),
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             if (answer == QMessageBox::Cancel || answer == QMessageBox::NoButton)
                 return;

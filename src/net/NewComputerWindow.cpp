@@ -32,7 +32,7 @@ TfrmNewComputer::TfrmNewComputer(const NewComputerQuestion &question, int timeou
                         QStringLiteral("A note arrives from a computer this one has not met:\n"
                                        "Computer: %1\nUser: %2\nAddress: %3\nKey: %4")
                             .arg(question.ComputerName, question.UserName, question.Address, question.Fingerprint));
-    lblCode = label(QStringLiteral("lblCode"), QStringLiteral("Pairing code: %1").arg(question.PairingCode));
+    lblCode = label(QStringLiteral("lblCode"), tr("Pairing code: %1").arg(question.PairingCode));
     QFont big = lblCode->font();
     big.setPointSize(big.pointSize() + 4);
     big.setBold(true);

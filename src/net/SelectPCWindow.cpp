@@ -6,6 +6,7 @@
 #include "platform/SystemInfo.h"
 #include "sticker/StickerPictures.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -35,8 +36,9 @@ enum Column { ColName, ColNote };
 
 QString noComputerText(bool rowsShown)
 {
-    return rowsShown ? QStringLiteral("No computer answered this time; the list shows the computers found before.")
-                     : QStringLiteral("No computers were found on the local network.");
+    return rowsShown ? QCoreApplication::translate(
+                           "TfrmSelectPC", "No computer answered this time; the list shows the computers found before.")
+                     : QCoreApplication::translate("TfrmSelectPC", "No computers were found on the local network.");
 }
 
 } // namespace
@@ -48,7 +50,7 @@ TfrmSelectPC::TfrmSelectPC(const pv::SelectPCContext &context, QWidget *parent)
         m_context.NetworkPresent = [] { return NetworkPresent(); };
 
     setObjectName(QStringLiteral("frmSelectPC"));
-    setWindowTitle(QStringLiteral("Select computer"));
+    setWindowTitle(tr("Select computer"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto named = [](auto *widget, const char *name) {
@@ -64,7 +66,7 @@ TfrmSelectPC::TfrmSelectPC(const pv::SelectPCContext &context, QWidget *parent)
     Image1 = named(new QLabel(Panel1), "Image1");
     Image1->setPixmap(QPixmap::fromImage(pv::NamedPicture(QStringLiteral("window/host_32"))));
     Image1->setFixedSize(32, 32);
-    GradientLabel1 = named(new TGradientLabel(QStringLiteral("Network"), Panel1), "GradientLabel1");
+    GradientLabel1 = named(new TGradientLabel(tr("Network"), Panel1), "GradientLabel1");
     GradientLabel1->SetDirection(fdLeftToRight);
     GradientLabel1->SetLayout(tlCenter);
     QFont bold = GradientLabel1->font();
@@ -81,7 +83,7 @@ TfrmSelectPC::TfrmSelectPC(const pv::SelectPCContext &context, QWidget *parent)
 
     ListView = named(new QTreeWidget(this), "ListView");
     ListView->setColumnCount(2);
-    ListView->setHeaderLabels({QStringLiteral("Computer Name"), QStringLiteral("Note")});
+    ListView->setHeaderLabels({tr("Computer Name"), tr("Note")});
     ListView->setRootIsDecorated(false);
     ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -99,9 +101,9 @@ TfrmSelectPC::TfrmSelectPC(const pv::SelectPCContext &context, QWidget *parent)
     lblStatus->setFixedWidth(320);
     lblStatus->hide();
 
-    btnRefresh = named(new QPushButton(QStringLiteral("Refresh"), this), "btnRefresh");
-    btnOK = named(new QPushButton(QStringLiteral("OK"), this), "btnOK");
-    btnCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
+    btnRefresh = named(new QPushButton(tr("Refresh"), this), "btnRefresh");
+    btnOK = named(new QPushButton(tr("OK"), this), "btnOK");
+    btnCancel = named(new QPushButton(tr("Cancel"), this), "btnCancel");
     btnRefresh->setAutoDefault(false);
     btnCancel->setAutoDefault(false);
     btnOK->setDefault(true);
@@ -186,7 +188,7 @@ void TfrmSelectPC::FormShow()
 void TfrmSelectPC::btnRefreshClick()
 {
     if (!m_context.NetworkPresent()) {
-        SetStatus(QStringLiteral("This computer is not connected to a network."));
+        SetStatus(tr("This computer is not connected to a network."));
         return;
     }
     ListView->setCursor(Qt::WaitCursor);
@@ -196,7 +198,7 @@ void TfrmSelectPC::btnRefreshClick()
     const int walk = ++m_walk;
     m_walking = true;
     btnRefresh->setEnabled(false);
-    SetStatus(QStringLiteral("Looking for computers on the local network..."));
+    SetStatus(tr("Looking for computers on the local network..."));
     TStickerThread::Launch(m_context.CachePath, m_context.Discovery, m_context.BrowseMilliseconds, this,
                            [this, walk](const pv::EnumResult &result) {
                                if (walk == m_walk)
@@ -224,7 +226,7 @@ void TfrmSelectPC::LoadList()
         FillRows(*rows);
         SetStatus(rows->isEmpty() ? noComputerText(false) : QString());
     } else {
-        SetStatus(QStringLiteral("The list of computers cannot be read: ") + error);
+        SetStatus(tr("The list of computers cannot be read: %1").arg(error));
     }
     EndBusy();
 }
@@ -258,10 +260,12 @@ void TfrmSelectPC::WalkEnded(const pv::EnumResult &result)
     case Status::Unavailable:
         Timer1->stop();
         EndBusy();
-        SetStatus(QStringLiteral("Computers cannot be listed: the Avahi zero-configuration service is not running "
-                                 "on this computer")
-                  + (result.Error.isEmpty() ? QString() : QStringLiteral(" (") + result.Error + QLatin1Char(')'))
-                  + QLatin1Char('.'));
+        SetStatus(result.Error.isEmpty()
+                      ? tr("Computers cannot be listed: the Avahi zero-configuration service is not running on "
+                           "this computer.")
+                      : tr("Computers cannot be listed: the Avahi zero-configuration service is not running on "
+                           "this computer (%1).")
+                            .arg(result.Error));
         return;
     case Status::WriteFailed: {
         // Show what was found; only keeping it for next time failed.
@@ -272,7 +276,7 @@ void TfrmSelectPC::WalkEnded(const pv::EnumResult &result)
         ListView->clear();
         FillRows(rows);
         EndBusy();
-        SetStatus(QStringLiteral("The list of computers could not be kept for next time: ") + result.Error);
+        SetStatus(tr("The list of computers could not be kept for next time: %1").arg(result.Error));
         return;
     }
     case Status::Interrupted:

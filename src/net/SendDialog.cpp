@@ -13,6 +13,7 @@
 #include "sticker/StickerHost.h"
 #include "sticker/StickerPictures.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 #include <QApplication>
 #include <QCheckBox>
@@ -76,22 +77,23 @@ SendContext WithDefaults(SendContext c)
 
 QString UnreachableAdvice(quint16 port)
 {
-    return QStringLiteral("Please check:\n"
-                          "\u2022 the name or address of the computer;\n"
-                          "\u2022 that Pinvale is running there with incoming connections allowed "
-                          "(Settings, \"Network\" page);\n"
-                          "\u2022 that both computers use the port %1;\n"
-                          "\u2022 that no firewall blocks that port.")
+    return QCoreApplication::translate("TfrmSend",
+                                       "Please check:\n"
+                                       "\u2022 the name or address of the computer;\n"
+                                       "\u2022 that Pinvale is running there with incoming connections allowed "
+                                       "(Settings, \"Network\" page);\n"
+                                       "\u2022 that both computers use the port %1;\n"
+                                       "\u2022 that no firewall blocks that port.")
         .arg(port);
 }
 
 QString SendOutcomeText(const QString &host, const net::SendResult &result, quint16 port)
 {
-    QString text = QStringLiteral("Recipient: ") + host + QLatin1Char('\n') + result.Text;
+    QString text = QCoreApplication::translate("TfrmSend", "Recipient: %1").arg(host) + QLatin1Char('\n') + result.Text;
     if (!result.Renamed.isEmpty()) {
         text += QStringLiteral("\n\n") + RenamedHeading;
         for (const net::RenamedFile &file : result.Renamed)
-            text += QLatin1Char('\n') + file.Name + QStringLiteral(" as ") + file.SentAs;
+            text += QLatin1Char('\n') + QCoreApplication::translate("TfrmSend", "%1 as %2").arg(file.Name, file.SentAs);
     }
     if (!result.Undelivered.isEmpty()) {
         text += QStringLiteral("\n\n") + UndeliveredHeading;
@@ -210,7 +212,7 @@ TfrmSend::TfrmSend(TfrmStick *sticker, const pv::SendContext &context, QWidget *
     QPalette panelColours = Panel1->palette();
     panelColours.setColor(QPalette::Window, panelColours.color(QPalette::Base));
     Panel1->setPalette(panelColours);
-    GradientLabel1 = named(new TGradientLabel(QStringLiteral("Send Sticker"), Panel1), "GradientLabel1");
+    GradientLabel1 = named(new TGradientLabel(tr("Send Sticker"), Panel1), "GradientLabel1");
     QFont titleFont = GradientLabel1->font();
     titleFont.setBold(true);
     titleFont.setPointSize(titleFont.pointSize() + 2);
@@ -224,23 +226,23 @@ TfrmSend::TfrmSend(TfrmStick *sticker, const pv::SendContext &context, QWidget *
     panel->addWidget(GradientLabel1, 1);
     panel->addWidget(Image1);
 
-    auto *lblRecipient = named(new QLabel(QStringLiteral("Recipient:"), this), "lblRecipient");
+    auto *lblRecipient = named(new QLabel(tr("Recipient:"), this), "lblRecipient");
     ComboBox1 = named(new QComboBox(this), "ComboBox1");
     ComboBox1->setEditable(true);
     // The history changes only after a successful send.
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     lblRecipient->setBuddy(ComboBox1);
     // The box's own text field is what a screen reader lands in.
-    ComboBox1->lineEdit()->setAccessibleName(QStringLiteral("Recipient"));
-    btnAddressBook = named(new QPushButton(QStringLiteral("Address Book"), this), "btnAddressBook");
+    ComboBox1->lineEdit()->setAccessibleName(tr("Recipient"));
+    btnAddressBook = named(new QPushButton(tr("Address Book"), this), "btnAddressBook");
     btnAddressBook->setEnabled(bool(m_context.PickHost));
 
-    auto *lblAttachments = named(new QLabel(QStringLiteral("Attachments:"), this), "lblAttachments");
+    auto *lblAttachments = named(new QLabel(tr("Attachments:"), this), "lblAttachments");
     ListView = named(new QTreeWidget(this), "ListView");
     ListView->setColumnCount(3);
     // A label names only a field it is buddy to, and a list is never one.
-    ListView->setAccessibleName(QStringLiteral("Attachments"));
-    ListView->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type")});
+    ListView->setAccessibleName(tr("Attachments"));
+    ListView->setHeaderLabels({tr("Name"), tr("Size"), tr("Type")});
     ListView->headerItem()->setTextAlignment(ColSize, Qt::AlignRight | Qt::AlignVCenter);
     ListView->setRootIsDecorated(false);
     ListView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -255,12 +257,12 @@ TfrmSend::TfrmSend(TfrmStick *sticker, const pv::SendContext &context, QWidget *
     ListView->setFixedHeight(140);
     lblAttachments->setBuddy(ListView);
 
-    btnAdd = named(new QPushButton(QStringLiteral("Add..."), this), "btnAdd");
-    btnRemove = named(new QPushButton(QStringLiteral("Remove..."), this), "btnRemove");
-    chbHide = named(new QCheckBox(QStringLiteral("To hide a sticker"), this), "chbHide");
-    btnSend = named(new QPushButton(QStringLiteral("Send"), this), "btnSend");
-    btnCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
-    btnHelp = named(new QPushButton(QStringLiteral("Help"), this), "btnHelp");
+    btnAdd = named(new QPushButton(tr("Add..."), this), "btnAdd");
+    btnRemove = named(new QPushButton(tr("Remove..."), this), "btnRemove");
+    chbHide = named(new QCheckBox(tr("To hide a sticker"), this), "chbHide");
+    btnSend = named(new QPushButton(tr("Send"), this), "btnSend");
+    btnCancel = named(new QPushButton(tr("Cancel"), this), "btnCancel");
+    btnHelp = named(new QPushButton(tr("Help"), this), "btnHelp");
     // Enter sends; the other buttons act on their own click only.
     for (QPushButton *b : {btnAddressBook, btnAdd, btnRemove, btnCancel, btnHelp})
         b->setAutoDefault(false);

@@ -2,6 +2,7 @@
 
 #include "sticker/StickerPictures.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -12,7 +13,10 @@ namespace pv {
 
 QString SendingFileText(const net::SendProgress &progress)
 {
-    return QStringLiteral("Attachment %1 of %2: %3").arg(progress.File).arg(progress.Files).arg(progress.Name);
+    return QCoreApplication::translate("pv::SendProgressWindow", "Attachment %1 of %2: %3")
+        .arg(progress.File)
+        .arg(progress.Files)
+        .arg(progress.Name);
 }
 
 SendProgressWindow::SendProgressWindow(const QString &host, QWidget *parent)
@@ -25,7 +29,7 @@ SendProgressWindow::SendProgressWindow(const QString &host, QWidget *parent)
     setWindowIcon(ApplicationIcon());
     setWindowModality(Qt::ApplicationModal);
 
-    lblRecipient = new QLabel(QStringLiteral("Sending to ") + host, this);
+    lblRecipient = new QLabel(tr("Sending to %1").arg(host), this);
     lblRecipient->setObjectName(QStringLiteral("lblRecipient"));
     // A host is the user's text, never markup.
     lblRecipient->setTextFormat(Qt::PlainText);
@@ -43,7 +47,7 @@ SendProgressWindow::SendProgressWindow(const QString &host, QWidget *parent)
     // No measure while connecting: the bar shows that something goes on.
     ProgressBar->setRange(0, 0);
     ProgressBar->setTextVisible(false);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel = new QPushButton(tr("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     // Enter, perhaps still held from "Send", must not cancel: Escape does.
     btnCancel->setAutoDefault(false);
@@ -70,7 +74,8 @@ SendProgressWindow::SendProgressWindow(const QString &host, QWidget *parent)
 
 QString PairingCodeText(const QString &code)
 {
-    return QStringLiteral("Confirm on the other computer that its code reads %1").arg(code);
+    return QCoreApplication::translate("pv::SendProgressWindow", "Confirm on the other computer that its code reads %1")
+        .arg(code);
 }
 
 void SendProgressWindow::ShowPairingCode(const QString &code)

@@ -82,7 +82,7 @@ void HotKeyEdit::SetShortCut(TShortCut shortCut)
 void HotKeyEdit::ShowValue()
 {
     const QString text = ShortCutToText(m_shortCut);
-    setText(text.isEmpty() ? QStringLiteral("None") : text);
+    setText(text.isEmpty() ? tr("None") : text);
     end(false);
 }
 
@@ -191,12 +191,12 @@ ColorEdit::ColorEdit(QWidget *parent)
         action->setObjectName(QStringLiteral("colour") + name);
         connect(action, &QAction::triggered, this, [this, colour] { SetColor(colour); });
     };
-    add(QStringLiteral("Default"), ToQColor(DefaultFontColor));
+    add(tr("Default"), ToQColor(DefaultFontColor));
     menu->addSeparator();
     for (const NamedColour &c : kColours)
         add(QString::fromLatin1(c.name), QColor(c.rgb));
     menu->addSeparator();
-    QAction *custom = menu->addAction(QStringLiteral("Custom..."));
+    QAction *custom = menu->addAction(tr("Custom..."));
     custom->setObjectName(QStringLiteral("colourCustom"));
     connect(custom, &QAction::triggered, this, [this] {
         QColor chosen;
@@ -204,7 +204,7 @@ ColorEdit::ColorEdit(QWidget *parent)
             chosen = ChooseCustom(this, m_color);
         } else {
             QColorDialog dialog(m_color, this);
-            dialog.setWindowTitle(QStringLiteral("Color"));
+            dialog.setWindowTitle(tr("Color"));
             if (pv::ExecAboveNotes(dialog) == QDialog::Accepted)
                 chosen = dialog.selectedColor();
         }
@@ -336,7 +336,7 @@ const TSettingsRec &TfrmSettings::Settings() const
 void TfrmSettings::FormCreate()
 {
     // 1.
-    setWindowTitle(ProductTitle() + QStringLiteral(" Settings"));
+    setWindowTitle(tr("%1 Settings").arg(ProductTitle()));
     setFixedSize(ClientWidth, ClientHeight);
     m_font = Settings().Font;
 
@@ -357,7 +357,7 @@ void TfrmSettings::FormCreate()
     lSettings = new TGradientLabel(header);
     lSettings->setObjectName(QStringLiteral("lSettings"));
     lSettings->setGeometry(36, 0, 309, 34);
-    lSettings->SetCaption(QStringLiteral("Settings"));
+    lSettings->SetCaption(tr("Settings"));
     lSettings->SetAlignment(Qt::AlignHCenter);
     lSettings->SetDirection(fdLeftToRight);
     lSettings->SetBeginColor(Qt::white);
@@ -409,9 +409,9 @@ void TfrmSettings::FormCreate()
         return b;
     };
     btnReset = button(QStringLiteral("btnReset"), QStringLiteral("Defaults..."), QRect(8, 314, 85, 25));
-    OKBtn = button(QStringLiteral("OKBtn"), QStringLiteral("OK"), QRect(102, 314, 75, 25));
+    OKBtn = button(QStringLiteral("OKBtn"), tr("OK"), QRect(102, 314, 75, 25));
     OKBtn->setDefault(true);
-    CancelBtn = button(QStringLiteral("CancelBtn"), QStringLiteral("Cancel"), QRect(182, 314, 75, 25));
+    CancelBtn = button(QStringLiteral("CancelBtn"), tr("Cancel"), QRect(182, 314, 75, 25));
     btnHelp = button(QStringLiteral("btnHelp"), QStringLiteral("Help"), QRect(262, 314, 75, 25));
     connect(btnReset, &QPushButton::clicked, this, &TfrmSettings::btnResetClick);
     connect(OKBtn, &QPushButton::clicked, this, &TfrmSettings::OKBtnClick);
@@ -435,45 +435,45 @@ void TfrmSettings::CreateGeneralPage()
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("tsGeneral"));
     QLabel *hotKeyLabel =
-        MakeLabel(page, QStringLiteral("Label1"), QStringLiteral("New Note Hot key:"), QRect(10, 12, 120, 18));
+        MakeLabel(page, QStringLiteral("Label1"), tr("New Note Hot key:"), QRect(10, 12, 120, 18));
     RzHotKeyEdit1 = new pv::HotKeyEdit(page);
-    RzHotKeyEdit1->setAccessibleName(QStringLiteral("New note hot key"));
+    RzHotKeyEdit1->setAccessibleName(tr("New note hot key"));
     hotKeyLabel->setBuddy(RzHotKeyEdit1);
     RzHotKeyEdit1->setObjectName(QStringLiteral("RzHotKeyEdit1"));
     RzHotKeyEdit1->setGeometry(134, 10, 170, 22);
     QLabel *managerKeyLabel =
-        MakeLabel(page, QStringLiteral("Label2"), QStringLiteral("Manager Hot key:"), QRect(10, 40, 120, 18));
+        MakeLabel(page, QStringLiteral("Label2"), tr("Manager Hot key:"), QRect(10, 40, 120, 18));
     RzHotKeyEdit2 = new pv::HotKeyEdit(page);
-    RzHotKeyEdit2->setAccessibleName(QStringLiteral("Manager hot key"));
+    RzHotKeyEdit2->setAccessibleName(tr("Manager hot key"));
     managerKeyLabel->setBuddy(RzHotKeyEdit2);
     RzHotKeyEdit2->setObjectName(QStringLiteral("RzHotKeyEdit2"));
     RzHotKeyEdit2->setGeometry(134, 38, 170, 22);
     // Starting with the desktop session: the autostart entry.
-    CheckBox1 = MakeCheckBox(page, QStringLiteral("CheckBox1"), QStringLiteral("Run at Desktop Startup"),
+    CheckBox1 = MakeCheckBox(page, QStringLiteral("CheckBox1"), tr("Run at Desktop Startup"),
                              QRect(10, 70, 294, 20));
-    CheckBox1->setToolTip(QStringLiteral("Start Pinvale when you log in to the desktop"));
-    CheckBox2 = MakeCheckBox(page, QStringLiteral("CheckBox2"), QStringLiteral("Auto Save Notes"),
+    CheckBox1->setToolTip(tr("Start Pinvale when you log in to the desktop"));
+    CheckBox2 = MakeCheckBox(page, QStringLiteral("CheckBox2"), tr("Auto Save Notes"),
                              QRect(10, 94, 294, 20));
     QLabel *soundLabel =
-        MakeLabel(page, QStringLiteral("Label3"), QStringLiteral("Default WAV file:"), QRect(10, 124, 200, 18));
+        MakeLabel(page, QStringLiteral("Label3"), tr("Default WAV file:"), QRect(10, 124, 200, 18));
     edWAVFile = new QLineEdit(page);
-    edWAVFile->setAccessibleName(QStringLiteral("Default sound file"));
+    edWAVFile->setAccessibleName(tr("Default sound file"));
     soundLabel->setBuddy(edWAVFile);
     edWAVFile->setObjectName(QStringLiteral("edWAVFile"));
     // Left empty, alarms play the notification sound the program ships.
-    edWAVFile->setPlaceholderText(QStringLiteral("Notification sound"));
+    edWAVFile->setPlaceholderText(tr("Notification sound"));
     edWAVFile->setGeometry(10, 142, 240, 22);
     SpeedButton1 = new QToolButton(page);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("..."));
-    SpeedButton1->setToolTip(QStringLiteral("Select"));
-    SpeedButton1->setAccessibleName(QStringLiteral("Choose default sound file"));
+    SpeedButton1->setText(tr("..."));
+    SpeedButton1->setToolTip(tr("Select"));
+    SpeedButton1->setAccessibleName(tr("Choose default sound file"));
     SpeedButton1->setGeometry(254, 142, 24, 22);
     btnPlay = new QToolButton(page);
     btnPlay->setObjectName(QStringLiteral("btnPlay"));
     btnPlay->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    btnPlay->setToolTip(QStringLiteral("Play"));
-    btnPlay->setAccessibleName(QStringLiteral("Play default sound"));
+    btnPlay->setToolTip(tr("Play"));
+    btnPlay->setAccessibleName(tr("Play default sound"));
     btnPlay->setGeometry(282, 142, 24, 22);
     // Where no hot key can work (a Wayland session without the shortcuts
     // portal) the desktop's own keyboard settings run the command instead.
@@ -485,7 +485,7 @@ void TfrmSettings::CreateGeneralPage()
     hintFont.setPointSizeF(hintFont.pointSizeF() * 0.9);
     lblHotKeyHint->setFont(hintFont);
     lblHotKeyHint->setVisible(m_context.HotKeysWork && !m_context.HotKeysWork());
-    PageControl1->addTab(page, QStringLiteral("General"));
+    PageControl1->addTab(page, tr("General"));
 
     for (pv::HotKeyEdit *edit : {RzHotKeyEdit1, RzHotKeyEdit2})
         connect(edit, &pv::HotKeyEdit::focusChanged, this, &TfrmSettings::HotKeyFocus);
@@ -498,9 +498,9 @@ void TfrmSettings::CreateFontPage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("tsFont"));
-    QLabel *nameLabel = MakeLabel(page, QStringLiteral("Label4"), QStringLiteral("Name:"), QRect(8, 4, 140, 18));
+    QLabel *nameLabel = MakeLabel(page, QStringLiteral("Label4"), tr("Name:"), QRect(8, 4, 140, 18));
     edFontName = new QLineEdit(page);
-    edFontName->setAccessibleName(QStringLiteral("Font name"));
+    edFontName->setAccessibleName(tr("Font name"));
     nameLabel->setBuddy(edFontName);
     edFontName->setObjectName(QStringLiteral("edFontName"));
     edFontName->setGeometry(8, 22, 140, 22);
@@ -508,7 +508,7 @@ void TfrmSettings::CreateFontPage()
                               QRect(8, 46, 140, 132));
     // Long family names are shown whole: the list scrolls sideways, and each
     // name is its own tool tip.
-    RzFontListBox1->setAccessibleName(QStringLiteral("Font names"));
+    RzFontListBox1->setAccessibleName(tr("Font names"));
     RzFontListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     RzFontListBox1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     RzFontListBox1->setTextElideMode(Qt::ElideNone);
@@ -516,18 +516,18 @@ void TfrmSettings::CreateFontPage()
         QListWidgetItem *item = RzFontListBox1->item(row);
         item->setToolTip(item->text());
     }
-    QLabel *styleLabel = MakeLabel(page, QStringLiteral("Label5"), QStringLiteral("Style:"), QRect(156, 4, 90, 18));
+    QLabel *styleLabel = MakeLabel(page, QStringLiteral("Label5"), tr("Style:"), QRect(156, 4, 90, 18));
     edFontStyle = new QLineEdit(page);
-    edFontStyle->setAccessibleName(QStringLiteral("Font style"));
+    edFontStyle->setAccessibleName(tr("Font style"));
     styleLabel->setBuddy(edFontStyle);
     edFontStyle->setObjectName(QStringLiteral("edFontStyle"));
     edFontStyle->setGeometry(156, 22, 92, 22);
     edFontStyle->setReadOnly(true);
     ListBox1 = MakeList(page, QStringLiteral("ListBox1"), pv::FontStyleNames(), QRect(156, 46, 92, 74));
-    ListBox1->setAccessibleName(QStringLiteral("Font styles"));
-    QLabel *sizeLabel = MakeLabel(page, QStringLiteral("Label6"), QStringLiteral("Size:"), QRect(256, 4, 56, 18));
+    ListBox1->setAccessibleName(tr("Font styles"));
+    QLabel *sizeLabel = MakeLabel(page, QStringLiteral("Label6"), tr("Size:"), QRect(256, 4, 56, 18));
     edFontSize = new QLineEdit(page);
-    edFontSize->setAccessibleName(QStringLiteral("Font size"));
+    edFontSize->setAccessibleName(tr("Font size"));
     sizeLabel->setBuddy(edFontSize);
     edFontSize->setObjectName(QStringLiteral("edFontSize"));
     edFontSize->setGeometry(256, 22, 56, 22);
@@ -535,16 +535,16 @@ void TfrmSettings::CreateFontPage()
     edFontSize->setValidator(new FontSizeValidator(edFontSize));
     edFontSize->installEventFilter(this);
     ListBox2 = MakeList(page, QStringLiteral("ListBox2"), pv::FontSizeNames(), QRect(256, 46, 56, 74));
-    ListBox2->setAccessibleName(QStringLiteral("Font sizes"));
-    QLabel *colourLabel = MakeLabel(page, QStringLiteral("Label7"), QStringLiteral("Color:"), QRect(156, 126, 60, 18));
+    ListBox2->setAccessibleName(tr("Font sizes"));
+    QLabel *colourLabel = MakeLabel(page, QStringLiteral("Label7"), tr("Color:"), QRect(156, 126, 60, 18));
     RzColorEdit1 = new pv::ColorEdit(page);
-    RzColorEdit1->setAccessibleName(QStringLiteral("Font colour"));
+    RzColorEdit1->setAccessibleName(tr("Font colour"));
     colourLabel->setBuddy(RzColorEdit1);
     RzColorEdit1->setObjectName(QStringLiteral("RzColorEdit1"));
     RzColorEdit1->setGeometry(156, 146, 156, 26);
-    PageControl1->addTab(page, QStringLiteral(" Font"));
+    PageControl1->addTab(page, tr(" Font"));
     // The tab's caption keeps its blank; a screen reader reads the word.
-    PageControl1->tabBar()->setAccessibleTabName(PageControl1->indexOf(page), QStringLiteral("Font"));
+    PageControl1->tabBar()->setAccessibleTabName(PageControl1->indexOf(page), tr("Font"));
 
     connect(RzFontListBox1, &QListWidget::currentRowChanged, this, &TfrmSettings::RzFontListBox1Click);
     connect(edFontName, &QLineEdit::textEdited, this, &TfrmSettings::UpdatePreviewFont);
@@ -558,7 +558,7 @@ void TfrmSettings::CreateScreenPage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("tsScreen"));
-    cbTransparency = MakeCheckBox(page, QStringLiteral("cbTransparency"), QStringLiteral("Sticker Transparency"),
+    cbTransparency = MakeCheckBox(page, QStringLiteral("cbTransparency"), tr("Sticker Transparency"),
                                   QRect(10, 8, 294, 20));
     RzTrackBar1 = new QSlider(Qt::Horizontal, page);
     RzTrackBar1->setObjectName(QStringLiteral("RzTrackBar1"));
@@ -568,8 +568,8 @@ void TfrmSettings::CreateScreenPage()
     RzTrackBar1->setPageStep(pv::TrackBarTicks);
     RzTrackBar1->setSingleStep(1);
     RzTrackBar1->setGeometry(10, 30, 300, 30);
-    RzTrackBar1->setAccessibleName(QStringLiteral("Transparency"));
-    cbColored = MakeCheckBox(page, QStringLiteral("cbColored"), QStringLiteral("Use Multicolored Notes"),
+    RzTrackBar1->setAccessibleName(tr("Transparency"));
+    cbColored = MakeCheckBox(page, QStringLiteral("cbColored"), tr("Use Multicolored Notes"),
                              QRect(10, 66, 294, 20));
     auto *panel = new QFrame(page);
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -592,9 +592,9 @@ void TfrmSettings::CreateScreenPage()
     Image2->setGeometry(2, 2, 296, 54);
     Image2->setAlignment(Qt::AlignCenter);
     Image2->setPixmap(NotesPicture(false));
-    cbShadow = MakeCheckBox(page, QStringLiteral("cbShadow"), QStringLiteral("Enable Shadows"),
+    cbShadow = MakeCheckBox(page, QStringLiteral("cbShadow"), tr("Enable Shadows"),
                             QRect(10, 156, 294, 20));
-    PageControl1->addTab(page, QStringLiteral("Screen"));
+    PageControl1->addTab(page, tr("Screen"));
 
     connect(cbTransparency, &QCheckBox::toggled, this, &TfrmSettings::cbTransparencyClick);
     connect(RzTrackBar1, &QSlider::valueChanged, this, &TfrmSettings::RzTrackBar1Change);
@@ -605,58 +605,58 @@ void TfrmSettings::CreateConfirmationsPage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("tsConfirmations"));
-    cbExitProc = MakeCheckBox(page, QStringLiteral("cbExitProc"), QStringLiteral("Exit Program"),
+    cbExitProc = MakeCheckBox(page, QStringLiteral("cbExitProc"), tr("Exit Program"),
                               QRect(10, 12, 294, 20));
-    cbCloseAllNotes = MakeCheckBox(page, QStringLiteral("cbCloseAllNotes"), QStringLiteral("Close All Notes"),
+    cbCloseAllNotes = MakeCheckBox(page, QStringLiteral("cbCloseAllNotes"), tr("Close All Notes"),
                                    QRect(10, 38, 294, 20));
     cbCloseNoteWithAlarm = MakeCheckBox(page, QStringLiteral("cbCloseNoteWithAlarm"),
-                                        QStringLiteral("Close Note with Alarm"), QRect(10, 64, 294, 20));
+                                        tr("Close Note with Alarm"), QRect(10, 64, 294, 20));
     cbCloseNoteWithAttach = MakeCheckBox(page, QStringLiteral("cbCloseNoteWithAttach"),
-                                         QStringLiteral("Close Note with Attachments"), QRect(10, 90, 294, 20));
-    PageControl1->addTab(page, QStringLiteral("Confirmations"));
+                                         tr("Close Note with Attachments"), QRect(10, 90, 294, 20));
+    PageControl1->addTab(page, tr("Confirmations"));
 }
 
 void TfrmSettings::CreateNetworkPage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("tsNetwork"));
-    chbNetEnabled = MakeCheckBox(page, QStringLiteral("chbNetEnabled"), QStringLiteral("Enabled"),
+    chbNetEnabled = MakeCheckBox(page, QStringLiteral("chbNetEnabled"), tr("Enabled"),
                                  QRect(10, 8, 294, 20));
-    lblPort = MakeLabel(page, QStringLiteral("lblPort"), QStringLiteral("Port:"), QRect(10, 36, 40, 18));
+    lblPort = MakeLabel(page, QStringLiteral("lblPort"), tr("Port:"), QRect(10, 36, 40, 18));
     edPort = MakeSpin(page, QStringLiteral("edPort"), pv::MinPort, pv::MaxPort, QRect(54, 33, 90, 22));
-    edPort->setAccessibleName(QStringLiteral("Port"));
+    edPort->setAccessibleName(tr("Port"));
     lblPort->setBuddy(edPort);
-    auto *group = new QGroupBox(QStringLiteral("Incoming Connections"), page);
+    auto *group = new QGroupBox(tr("Incoming Connections"), page);
     group->setObjectName(QStringLiteral("GroupBox1"));
     group->setGeometry(10, 60, 300, 120);
-    chbIncoming = MakeCheckBox(group, QStringLiteral("chbIncoming"), QStringLiteral("Allow"), QRect(10, 20, 280, 20));
-    cbxAttachments = MakeCheckBox(group, QStringLiteral("cbxAttachments"), QStringLiteral("Receive Attachments"),
+    chbIncoming = MakeCheckBox(group, QStringLiteral("chbIncoming"), tr("Allow"), QRect(10, 20, 280, 20));
+    cbxAttachments = MakeCheckBox(group, QStringLiteral("cbxAttachments"), tr("Receive Attachments"),
                                   QRect(10, 42, 280, 20));
-    lblSize = MakeLabel(group, QStringLiteral("lblSize"), QStringLiteral("Max File Size (KB):"),
+    lblSize = MakeLabel(group, QStringLiteral("lblSize"), tr("Max File Size (KB):"),
                         QRect(28, 68, 130, 18));
     edFileSize = MakeSpin(group, QStringLiteral("edFileSize"), pv::MinFileSizeLimit, pv::MaxFileSizeLimit,
                           QRect(166, 66, 90, 22));
     // Without names of their own both boxes read as their group's title.
-    edFileSize->setAccessibleName(QStringLiteral("Max file size (KB)"));
+    edFileSize->setAccessibleName(tr("Max file size (KB)"));
     lblSize->setBuddy(edFileSize);
-    lblCount = MakeLabel(group, QStringLiteral("lblCount"), QStringLiteral("Max Files Count:"), QRect(28, 94, 130, 18));
+    lblCount = MakeLabel(group, QStringLiteral("lblCount"), tr("Max Files Count:"), QRect(28, 94, 130, 18));
     edFilesCount = MakeSpin(group, QStringLiteral("edFilesCount"), pv::MinFilesCountLimit, pv::MaxFilesCountLimit,
                             QRect(166, 92, 90, 22));
-    edFilesCount->setAccessibleName(QStringLiteral("Max files count"));
+    edFilesCount->setAccessibleName(tr("Max files count"));
     lblCount->setBuddy(edFilesCount);
     chbUnencrypted = MakeCheckBox(page, QStringLiteral("chbUnencrypted"),
-                                  QStringLiteral("Exchange with older versions unencrypted"), QRect(10, 184, 300, 20));
+                                  tr("Exchange with older versions unencrypted"), QRect(10, 184, 300, 20));
     lblFingerprint = MakeLabel(page, QStringLiteral("lblFingerprint"), QString(), QRect(10, 206, 300, 44));
     lblFingerprint->setWordWrap(true);
     lblFingerprint->setTextInteractionFlags(Qt::TextSelectableByMouse);
     {
         const QString fingerprint = m_context.KeyFingerprint ? m_context.KeyFingerprint() : QString();
         const QString problem = m_context.KeyProblem ? m_context.KeyProblem() : QString();
-        lblFingerprint->setText(!fingerprint.isEmpty() ? QStringLiteral("This computer's key: ") + fingerprint
+        lblFingerprint->setText(!fingerprint.isEmpty() ? tr("This computer's key: %1").arg(fingerprint)
                                 : !problem.isEmpty()   ? problem
-                                                       : QStringLiteral("This computer has no key yet."));
+                                                       : tr("This computer has no key yet."));
     }
-    PageControl1->addTab(page, QStringLiteral("Network"));
+    PageControl1->addTab(page, tr("Network"));
 
     for (QCheckBox *box : {chbNetEnabled, chbIncoming, cbxAttachments})
         connect(box, &QCheckBox::toggled, this, &TfrmSettings::NetworkClick);
@@ -774,7 +774,7 @@ void TfrmSettings::PreparePreview()
         frmSettingsPreview = preview;
     }
     TfrmStick *p = m_preview;
-    p->SetNote(ProductTitle() + QStringLiteral("\r") + QStringLiteral("example window"));
+    p->SetNote(ProductTitle() + QStringLiteral("\r") + tr("example window"));
     p->SetFormStatus(1);
     p->SetStayOnTop(false);
     const TSettingsRec &settings = Settings();
@@ -926,8 +926,8 @@ void TfrmSettings::edWAVFileChange()
 
 void TfrmSettings::SpeedButton1Click()
 {
-    const QString title = QStringLiteral("Open Sound File");
-    const QString filter = QStringLiteral("WAV files (*.wav)");
+    const QString title = tr("Open Sound File");
+    const QString filter = tr("WAV files (*.wav)");
     QString file;
     if (m_context.ChooseFile) {
         file = m_context.ChooseFile(this, title, filter);

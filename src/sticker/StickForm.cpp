@@ -164,7 +164,7 @@ StickMemo::StickMemo(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setTabChangesFocus(true);
-    setAccessibleName(QStringLiteral("Note text"));
+    setAccessibleName(tr("Note text"));
     document()->setDocumentMargin(2);
 }
 
@@ -288,7 +288,7 @@ void TfrmStick::FormCreate()
     const QFont small = SmallFont();
     lblCaption = MakeLabel(this, QStringLiteral("lblCaption"), QStringLiteral(" "), small);
     lblCaption->setAutoFillBackground(true);
-    lblCaption->setToolTip(QStringLiteral("Created"));
+    lblCaption->setToolTip(tr("Created"));
     lblCaption->setGeometry(2, 2, 154, 16);
     lblCaption->hide(); // shown while the sticker is the active window
 
@@ -296,7 +296,7 @@ void TfrmStick::FormCreate()
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setTextFormat(Qt::PlainText);
     Label1->setFont(font());
-    Label1->setAccessibleName(QStringLiteral("Note text"));
+    Label1->setAccessibleName(tr("Note text"));
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setGeometry(12, 25, 203, 114);
@@ -307,16 +307,16 @@ void TfrmStick::FormCreate()
     // lblNewNote would lie here; it is made when the note first shows while new.
 
     lblDateTime = MakeLabel(this, QStringLiteral("lblDateTime"), QString(), small);
-    lblDateTime->setToolTip(QStringLiteral("Created"));
+    lblDateTime->setToolTip(tr("Created"));
     lblDateTime->move(22, 5);
     lblDateTime->hide();
 
     btnRoll = new pv::StickImage(this, QStringLiteral("btnRoll"));
-    btnRoll->setToolTip(QStringLiteral("Roll Up/Down"));
+    btnRoll->setToolTip(tr("Roll Up/Down"));
     btnTop = new pv::StickImage(this, QStringLiteral("btnTop"));
-    btnTop->setToolTip(QStringLiteral("Lift Up"));
+    btnTop->setToolTip(tr("Lift Up"));
     btnSlide = new pv::StickImage(this, QStringLiteral("btnSlide"));
-    btnSlide->setToolTip(QStringLiteral("Slide"));
+    btnSlide->setToolTip(tr("Slide"));
     btnClose = new pv::StickImage(this, QStringLiteral("btnClose"));
     // The decorations few notes show (bell, alarm time, paper clip, tab,
     // sender) are made when first needed, each at its place in this order.
@@ -331,11 +331,11 @@ void TfrmStick::FormCreate()
     btnClose->OnClick = [this] { btnCloseClick(); };
     btnSys->OnMouseDown = [this] { PopupMenuAtButton(); };
     // The tool tips stay as they are; these names say what each button does.
-    btnSys->MakePressable(QStringLiteral("Note menu"));
-    btnRoll->MakePressable(QStringLiteral("Roll up/down"));
-    btnTop->MakePressable(QStringLiteral("Lift up"));
-    btnSlide->MakePressable(QStringLiteral("Slide"));
-    btnClose->MakePressable(QStringLiteral("Close note"));
+    btnSys->MakePressable(tr("Note menu"));
+    btnRoll->MakePressable(tr("Roll up/down"));
+    btnTop->MakePressable(tr("Lift up"));
+    btnSlide->MakePressable(tr("Slide"));
+    btnClose->MakePressable(tr("Close note"));
     for (QLabel *label : {lblCaption, Label1, lblDateTime})
         label->installEventFilter(this);
 
@@ -495,9 +495,9 @@ pv::StickImage *TfrmStick::MakeAlarmImage()
         return AlarmImage;
     AlarmImage = MakeDecorationImage(QStringLiteral("AlarmImage"), StickerPicture::AlarmImage, m_places.alarmImage);
     AlarmImage->OnClick = [this] { OpenAlarmWindow(); };
-    AlarmImage->MakePressable(QStringLiteral("Alarm"));
+    AlarmImage->MakePressable(tr("Alarm"));
     lblAlarmTime = MakeLabel(this, QStringLiteral("lblAlarmTime"), pv::AlarmTimeCaption(AlarmTime), SmallFont());
-    lblAlarmTime->setToolTip(QStringLiteral("Alarm time"));
+    lblAlarmTime->setToolTip(tr("Alarm time"));
     lblAlarmTime->move(m_places.alarmTime);
     lblAlarmTime->adjustSize();
     ColourSmallLabel(lblAlarmTime);
@@ -521,7 +521,7 @@ pv::StickImage *TfrmStick::MakeAttachImage()
         return AttachImage;
     AttachImage = MakeDecorationImage(QStringLiteral("AttachImage"), StickerPicture::AttachImage, m_places.attachImage);
     AttachImage->OnClick = [this] { ShowAttachments(); };
-    AttachImage->MakePressable(QStringLiteral("Show attachments"));
+    AttachImage->MakePressable(tr("Show attachments"));
     AttachImage->setVisible(AttachIconWanted());
     KeepStackingOrder(AttachImage);
     return AttachImage;
@@ -532,7 +532,7 @@ pv::StickImage *TfrmStick::MakeClipUp()
     if (imgclipup)
         return imgclipup;
     imgclipup = MakeDecorationImage(QStringLiteral("imgclipup"), StickerPicture::ClipUp, m_places.clipUp);
-    imgclipup->setAccessibleName(QStringLiteral("Attachments shown"));
+    imgclipup->setAccessibleName(tr("Attachments shown"));
     imgclipup->setVisible(bool(AttachWindow));
     KeepStackingOrder(imgclipup);
     return imgclipup;
@@ -557,7 +557,7 @@ QLabel *TfrmStick::MakeNewNoteLabel()
 {
     if (lblNewNote)
         return lblNewNote;
-    lblNewNote = MakeLabel(this, QStringLiteral("lblNewNote"), QStringLiteral("New note:"),
+    lblNewNote = MakeLabel(this, QStringLiteral("lblNewNote"), tr("New note:"),
                            FixedFont({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
                                       QStringLiteral("Nimbus Sans")},
                                      11, true));

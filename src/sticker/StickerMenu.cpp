@@ -40,28 +40,28 @@ StickerMenu::StickerMenu(QWidget *parent) : QMenu(parent)
     };
     auto separator = [this](const char *name) { addSeparator()->setObjectName(QString::fromLatin1(name)); };
 
-    miAlarm = add("miAlarm", QStringLiteral("Alarm..."), QStringLiteral("Ctrl+A"), 6);
-    miSend = add("miSend", QStringLiteral("Send..."), QStringLiteral("F9"), 11);
+    miAlarm = add("miAlarm", tr("Alarm..."), QStringLiteral("Ctrl+A"), 6);
+    miSend = add("miSend", tr("Send..."), QStringLiteral("F9"), 11);
     separator("N4");
-    Attach1 = add("Attach1", QStringLiteral("Attach..."), QString(), -1);
-    ShowAttachments1 = add("ShowAttachments1", QStringLiteral("Show Attachments"), QString(), 10);
+    Attach1 = add("Attach1", tr("Attach..."), QString(), -1);
+    ShowAttachments1 = add("ShowAttachments1", tr("Show Attachments"), QString(), 10);
     separator("N2");
-    miEdit = add("miEdit", QStringLiteral("Edit"), QStringLiteral("Ctrl+E"), 5);
-    Hide1 = add("Hide1", QStringLiteral("Hide"), QStringLiteral("Ctrl+H"), 7);
-    miNext = add("miNext", QStringLiteral("Next Note"), QString(), 9);
+    miEdit = add("miEdit", tr("Edit"), QStringLiteral("Ctrl+E"), 5);
+    Hide1 = add("Hide1", tr("Hide"), QStringLiteral("Ctrl+H"), 7);
+    miNext = add("miNext", tr("Next Note"), QString(), 9);
     miNext->setShortcut(QKeySequence(QStringLiteral("Alt+End")));
     miNext->setShortcutContext(Qt::WidgetShortcut);
     miNext->setShortcutVisibleInContextMenu(true);
-    miSlide = add("miSlide", QStringLiteral("Slide"), QStringLiteral("Ctrl+S"), 0);
-    miRollUp = add("miRollUp", QStringLiteral("Roll up/Down"), QStringLiteral("Ctrl+R"), 8);
-    opScreen1 = add("opScreen1", QStringLiteral("Top Screen"), QStringLiteral("Ctrl+T"), 1);
-    miStick = add("miStick", QStringLiteral("Normal"), QString(), 3);
-    miTransparent = add("miTransparent", QStringLiteral("Transparent"), QString(), -1);
+    miSlide = add("miSlide", tr("Slide"), QStringLiteral("Ctrl+S"), 0);
+    miRollUp = add("miRollUp", tr("Roll up/Down"), QStringLiteral("Ctrl+R"), 8);
+    opScreen1 = add("opScreen1", tr("Top Screen"), QStringLiteral("Ctrl+T"), 1);
+    miStick = add("miStick", tr("Normal"), QString(), 3);
+    miTransparent = add("miTransparent", tr("Transparent"), QString(), -1);
     miTransparent->setCheckable(true);
     separator("N3");
-    Help1 = add("Help1", QStringLiteral("Help..."), QStringLiteral("F1"), -1);
+    Help1 = add("Help1", tr("Help..."), QStringLiteral("F1"), -1);
     separator("N1");
-    Close1 = add("Close1", QStringLiteral("Close"), QStringLiteral("Ctrl+Del"), 2);
+    Close1 = add("Close1", tr("Close"), QStringLiteral("Ctrl+Del"), 2);
     GiveMnemonics(this);
 }
 
