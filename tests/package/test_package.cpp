@@ -199,6 +199,10 @@ TEST_F(PackageContents, ProgramAndItsDataFolderLandBelowUsr)
     QFile sound(p.Path(QStringLiteral("usr/share/pinvale/notify.wav")));
     ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
     EXPECT_TRUE(sound.read(12).startsWith("RIFF"));
+    // The German translation, where the program looks for it.
+    QFile german(p.Path(QStringLiteral("usr/share/pinvale/translations/pinvale_de.qm")));
+    ASSERT_TRUE(german.open(QIODevice::ReadOnly)) << "the German translation is not installed";
+    EXPECT_GT(german.size(), 1000);
 }
 
 TEST_F(PackageContents, DesktopEntryMetainfoAndIconsFitTogether)
