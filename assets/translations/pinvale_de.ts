@@ -1141,6 +1141,14 @@
         <source>New note:</source>
         <translation>Neue Notiz:</translation>
     </message>
+    <message>
+        <source>Alarm is active! %1 Close anyway?</source>
+        <translation>Der Wecker ist gestellt! %1 Trotzdem schließen?</translation>
+    </message>
+    <message>
+        <source>All attachment files will be deleted! Close anyway?</source>
+        <translation>Alle angehängten Dateien werden gelöscht! Trotzdem schließen?</translation>
+    </message>
 </context>
 <context>
     <name>pv::ColorEdit</name>
@@ -1188,6 +1196,29 @@
     <message>
         <source>Note text</source>
         <translation>Notiztext</translation>
+    </message>
+</context>
+<context>
+    <name>pv::StickerBoard</name>
+    <message>
+        <source>%1 Hot Keys:^^Ctrl+Alt+N - Create new note^^Ctrl+Alt+M - Open Manager window</source>
+        <translation>%1-Tastenkürzel:^^Strg+Alt+N – neue Notiz^^Strg+Alt+M – Verwaltung öffnen</translation>
+    </message>
+    <message>
+        <source>Ostrega thanks you for choosing this product and hopes that %1 will become your effective assistant!</source>
+        <translation>Ostrega dankt Ihnen für Ihre Wahl und hofft, dass %1 Ihnen ein wirksamer Helfer wird!</translation>
+    </message>
+    <message>
+        <source>%1 Manager will help you work with your notes more effectively...</source>
+        <translation>Mit der %1-Verwaltung arbeiten Sie noch wirksamer mit Ihren Notizen...</translation>
+    </message>
+    <message>
+        <source>Close all notes! Are you sure?</source>
+        <translation>Alle Notizen schließen! Sind Sie sicher?</translation>
+    </message>
+    <message>
+        <source>The closed note could not be restored: %1</source>
+        <translation>Die geschlossene Notiz konnte nicht wiederhergestellt werden: %1</translation>
     </message>
 </context>
 <context>
@@ -1281,6 +1312,77 @@
     <message>
         <source>Recently Closed</source>
         <translation>Kürzlich geschlossen</translation>
+    </message>
+</context>
+<context>
+    <name>pv::net</name>
+    <message>
+        <source>The folder %1 cannot be made.</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>The key file %1 cannot be read: %2</source>
+        <translation>Die Schlüsseldatei %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>No key could be made for this computer.</source>
+        <translation>Für diesen Computer konnte kein Schlüssel erzeugt werden.</translation>
+    </message>
+    <message>
+        <source>The key file %1 cannot be written: %2</source>
+        <translation>Die Schlüsseldatei %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>No certificate could be made for this computer.</source>
+        <translation>Für diesen Computer konnte kein Zertifikat erzeugt werden.</translation>
+    </message>
+    <message>
+        <source>The certificate %1 cannot be written: %2</source>
+        <translation>Das Zertifikat %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>This computer&apos;s key cannot be used for encrypted exchange.</source>
+        <translation>Der Schlüssel dieses Computers taugt nicht für verschlüsselten Austausch.</translation>
+    </message>
+    <message>
+        <source>%1 (Pinvale runs here)</source>
+        <translation>%1 (hier läuft Pinvale)</translation>
+    </message>
+    <message>
+        <source>There is no folder for the computer list.</source>
+        <translation>Es gibt keinen Ordner für die Computerliste.</translation>
+    </message>
+    <message>
+        <source>No connection to %1: it did not answer within %2.</source>
+        <translation>Keine Verbindung zu %1: keine Antwort innerhalb von %2.</translation>
+    </message>
+    <message>
+        <source>%1 stopped answering: no reply within %2.</source>
+        <translation>%1 antwortet nicht mehr: keine Antwort innerhalb von %2.</translation>
+    </message>
+    <message>
+        <source>%1 stopped taking data: nothing went through within %2.</source>
+        <translation>%1 nimmt keine Daten mehr an: innerhalb von %2 ging nichts durch.</translation>
+    </message>
+    <message>
+        <source>Cannot send from the address %1 (ListenAddress): %2</source>
+        <translation>Senden von der Adresse %1 (ListenAddress) nicht möglich: %2</translation>
+    </message>
+    <message>
+        <source>The note cannot be sent to %1 encrypted: this computer has no usable key.</source>
+        <translation>Die Notiz kann nicht verschlüsselt an %1 gesendet werden: Dieser Computer hat keinen brauchbaren Schlüssel.</translation>
+    </message>
+    <message>
+        <source>not an IP address</source>
+        <translation>keine IP-Adresse</translation>
+    </message>
+    <message>
+        <source>%1 sent more than its answer before encryption began.</source>
+        <translation>%1 hat vor Beginn der Verschlüsselung mehr als seine Antwort gesendet.</translation>
+    </message>
+    <message>
+        <source>No encrypted connection to %1: %2</source>
+        <translation>Keine verschlüsselte Verbindung zu %1: %2</translation>
     </message>
 </context>
 </TS>

@@ -23,7 +23,7 @@ QString cleanComment(const QString &text)
 
 QString PinvaleComment(const QString &serviceName)
 {
-    return serviceName + QStringLiteral(" (Pinvale runs here)");
+    return QCoreApplication::translate("pv::net", "%1 (Pinvale runs here)").arg(serviceName);
 }
 
 bool IsUsableHostName(const QString &host)
@@ -92,7 +92,7 @@ pv::EnumResult EnumNetworkComputers(const QString &path, pv::ServiceDiscovery &d
     }
     if (path.isEmpty()) {
         result.State = EnumResult::Status::WriteFailed;
-        result.Error = QStringLiteral("There is no folder for the computer list.");
+        result.Error = QCoreApplication::translate("pv::net", "There is no folder for the computer list.");
         return result;
     }
     result.State = pv::WriteComputerList(path, result.Computers, &result.Error) ? EnumResult::Status::Written

@@ -2,6 +2,7 @@
 
 #include "core/PeerKeys.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -178,7 +179,7 @@ IdentityLoad LoadOrCreateIdentity(const QString &folder)
         return result;
     };
     if (!QDir().mkpath(folder))
-        return fail(QStringLiteral("The folder %1 cannot be made.").arg(QDir::toNativeSeparators(folder)));
+        return fail(QCoreApplication::translate("pv::net", "The folder %1 cannot be made.").arg(QDir::toNativeSeparators(folder)));
     ::chmod(QFile::encodeName(folder).constData(), 0700);
 
     Key key;
@@ -187,7 +188,7 @@ IdentityLoad LoadOrCreateIdentity(const QString &folder)
     if (keyInfo.exists() || keyInfo.isSymLink()) {
         QFile file(keyPath);
         if (!keyInfo.isFile() || !file.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("The key file %1 cannot be read: %2")
+            return fail(QCoreApplication::translate("pv::net", "The key file %1 cannot be read: %2")
                             .arg(QDir::toNativeSeparators(keyPath), file.errorString()));
         keyPem = file.read(64 * 1024);
         Bio bio(BIO_new_mem_buf(keyPem.constData(), int(keyPem.size())));
@@ -203,14 +204,14 @@ IdentityLoad LoadOrCreateIdentity(const QString &folder)
     } else {
         key.reset(EVP_EC_gen("P-256"));
         if (!key)
-            return fail(QStringLiteral("No key could be made for this computer."));
+            return fail(QCoreApplication::translate("pv::net", "No key could be made for this computer."));
         Bio bio(BIO_new(BIO_s_mem()));
         if (!bio || PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
-            return fail(QStringLiteral("No key could be made for this computer."));
+            return fail(QCoreApplication::translate("pv::net", "No key could be made for this computer."));
         keyPem = bioBytes(bio.get());
         QString error;
         if (!writeKeyFile(keyPath, keyPem, error))
-            return fail(QStringLiteral("The key file %1 cannot be written: %2")
+            return fail(QCoreApplication::translate("pv::net", "The key file %1 cannot be written: %2")
                             .arg(QDir::toNativeSeparators(keyPath), error));
         result.Created = true;
         QFile::remove(certPath);
@@ -235,9 +236,9 @@ IdentityLoad LoadOrCreateIdentity(const QString &folder)
         certPem = cert ? certificatePem(cert.get()) : QByteArray();
         QString error;
         if (certPem.isEmpty())
-            return fail(QStringLiteral("No certificate could be made for this computer."));
+            return fail(QCoreApplication::translate("pv::net", "No certificate could be made for this computer."));
         if (!writeCertificate(certPath, certPem, error))
-            return fail(QStringLiteral("The certificate %1 cannot be written: %2")
+            return fail(QCoreApplication::translate("pv::net", "The certificate %1 cannot be written: %2")
                             .arg(QDir::toNativeSeparators(certPath), error));
     }
 
@@ -247,7 +248,7 @@ IdentityLoad LoadOrCreateIdentity(const QString &folder)
     identity->Spki = spkiOf(key.get());
     identity->Fingerprint = KeyFingerprint(identity->Spki);
     if (identity->Key.isNull() || identity->Certificate.isNull() || identity->Spki.isEmpty())
-        return fail(QStringLiteral("This computer's key cannot be used for encrypted exchange."));
+        return fail(QCoreApplication::translate("pv::net", "This computer's key cannot be used for encrypted exchange."));
     result.Identity = identity;
     return result;
 }

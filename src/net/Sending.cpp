@@ -5,6 +5,7 @@
 #include "platform/SystemInfo.h"
 #include "sticker/StickForm.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
@@ -188,22 +189,22 @@ Connection WaitForConnection(QTcpSocket &socket, int limitMs, const std::atomic_
 
 QString ConnectTimeoutText(const QString &host, int ms)
 {
-    return QStringLiteral("No connection to %1: it did not answer within %2.").arg(host, Seconds(ms));
+    return QCoreApplication::translate("pv::net", "No connection to %1: it did not answer within %2.").arg(host, Seconds(ms));
 }
 
 QString ReplyTimeoutText(const QString &host, int ms)
 {
-    return QStringLiteral("%1 stopped answering: no reply within %2.").arg(host, Seconds(ms));
+    return QCoreApplication::translate("pv::net", "%1 stopped answering: no reply within %2.").arg(host, Seconds(ms));
 }
 
 QString WriteTimeoutText(const QString &host, int ms)
 {
-    return QStringLiteral("%1 stopped taking data: nothing went through within %2.").arg(host, Seconds(ms));
+    return QCoreApplication::translate("pv::net", "%1 stopped taking data: nothing went through within %2.").arg(host, Seconds(ms));
 }
 
 QString BindFailedText(const QString &address, const QString &reason)
 {
-    return QStringLiteral("Cannot send from the address %1 (ListenAddress): %2").arg(address, reason);
+    return QCoreApplication::translate("pv::net", "Cannot send from the address %1 (ListenAddress): %2").arg(address, reason);
 }
 
 QString ChangedKeyText(const QString &host, const QString &pinned, const QString &presented)
@@ -238,7 +239,7 @@ QString UnencryptedOffText(const QString &host)
 
 QString NoIdentityText(const QString &host, const QString &why)
 {
-    return QStringLiteral("The note cannot be sent to %1 encrypted: this computer has no usable key.")
+    return QCoreApplication::translate("pv::net", "The note cannot be sent to %1 encrypted: this computer has no usable key.")
                .arg(host)
            + (why.isEmpty() ? QString() : QStringLiteral("\n") + why);
 }
@@ -260,7 +261,7 @@ std::optional<SendResult> Connect(QTcpSocket &socket, const QString &host, const
         // listens on: in the ID line, as RemoteIP and in its address book.
         QHostAddress local;
         if (!local.setAddress(options.BindAddress))
-            return SendResult{false, BindFailedText(options.BindAddress, QStringLiteral("not an IP address"))};
+            return SendResult{false, BindFailedText(options.BindAddress, QCoreApplication::translate("pv::net", "not an IP address"))};
         if (!socket.bind(local, 0))
             return SendResult{false, BindFailedText(options.BindAddress, socket.errorString())};
         if (local.protocol() != QAbstractSocket::IPv4Protocol)
@@ -355,7 +356,7 @@ SendResult SendOverSocket(const QString &host, const SendOptions &options, const
         if (answered && reply == ReplyOK) {
             if (socket.bytesAvailable() > 0) {
                 socket.abort();
-                return SendResult{false, QStringLiteral("%1 sent more than its answer before encryption began.")
+                return SendResult{false, QCoreApplication::translate("pv::net", "%1 sent more than its answer before encryption began.")
                                              .arg(host)};
             }
             socket.setSslConfiguration(TlsConfigurationFor(*secure.Identity));
@@ -369,7 +370,7 @@ SendResult SendOverSocket(const QString &host, const SendOptions &options, const
                 else if (clock.elapsed() >= options.Limits.ReadMs)
                     why = ReplyTimeoutText(host, options.Limits.ReadMs);
                 else if (socket.state() != QAbstractSocket::ConnectedState)
-                    why = QStringLiteral("No encrypted connection to %1: %2").arg(host, socket.errorString());
+                    why = QCoreApplication::translate("pv::net", "No encrypted connection to %1: %2").arg(host, socket.errorString());
                 if (!why.isEmpty()) {
                     socket.abort();
                     return SendResult{false, why};
@@ -378,7 +379,7 @@ SendResult SendOverSocket(const QString &host, const SendOptions &options, const
                     && socket.state() == QAbstractSocket::ConnectedState && !socket.isEncrypted()) {
                     const QString error = socket.errorString();
                     socket.abort();
-                    return SendResult{false, QStringLiteral("No encrypted connection to %1: %2").arg(host, error)};
+                    return SendResult{false, QCoreApplication::translate("pv::net", "No encrypted connection to %1: %2").arg(host, error)};
                 }
             }
             const QByteArray spki = SpkiOfCertificate(socket.peerCertificate());

@@ -99,14 +99,14 @@ bool TfrmStick::FormClose()
         TSettingsRec &settings = host.StickerSettings();
         if (settings.CloseNoteWithAlarm && AlarmEnabled && Now() < AlarmTime) {
             const QString time = lblAlarmTime ? lblAlarmTime->text() : pv::AlarmTimeCaption(AlarmTime);
-            const QString question = QStringLiteral("Alarm is active! ") + time + QStringLiteral(" Close anyway?");
+            const QString question = tr("Alarm is active! %1 Close anyway?").arg(time);
             if (!pv::ConfirmSwitchable(question, settings.CloseNoteWithAlarm, [&host](bool ask) {
                     host.WriteConfigurationBool(QStringLiteral("CloseNoteWithAlarm"), ask);
                 }))
                 return false;
         }
         if (settings.CloseNoteWithAttach && AttachmentNames && !AttachmentNames->isEmpty()) {
-            if (!pv::ConfirmSwitchable(QStringLiteral("All attachment files will be deleted! Close anyway?"),
+            if (!pv::ConfirmSwitchable(tr("All attachment files will be deleted! Close anyway?"),
                                        settings.CloseNoteWithAttach, [&host](bool ask) {
                                            host.WriteConfigurationBool(QStringLiteral("CloseNoteWithAttach"), ask);
                                        }))

@@ -33,13 +33,19 @@ namespace pv {
 QList<WelcomeNote> WelcomeNotes(const QString &title)
 {
     return {
-        {title + QStringLiteral(" Hot Keys:^^Ctrl+Alt+N - Create new note^^")
-             + QStringLiteral("Ctrl+Alt+M - Open Manager window"),
+        {QCoreApplication::translate("pv::StickerBoard",
+                                     "%1 Hot Keys:^^Ctrl+Alt+N - Create new note^^Ctrl+Alt+M - Open Manager window")
+             .arg(title),
          180, true},
-        {QStringLiteral("Ostrega thanks you for choosing this product and hopes that ") + title
-             + QStringLiteral(" will become your effective assistant!"),
+        {QCoreApplication::translate(
+             "pv::StickerBoard", "Ostrega thanks you for choosing this product and hopes that %1 will become your "
+                                 "effective assistant!")
+             .arg(title),
          85, true},
-        {title + QStringLiteral(" Manager will help you work with your notes more effectively..."), 5, false},
+        {QCoreApplication::translate("pv::StickerBoard",
+                                     "%1 Manager will help you work with your notes more effectively...")
+             .arg(title),
+         5, false},
     };
 }
 
@@ -282,7 +288,7 @@ void StickerBoard::CloseAllNotes()
     bool dontAskAgain = false;
     if (m_settings.CloseAllNotesConfirm) {
         const bool questionOpen = frmConfirm != nullptr;
-        if (AskConfirmation(QStringLiteral("Close all notes! Are you sure?"), dontAskAgain))
+        if (AskConfirmation(tr("Close all notes! Are you sure?"), dontAskAgain))
             answer = ConfirmAnswer::Yes;
         else
             answer = questionOpen ? ConfirmAnswer::NotShown : ConfirmAnswer::No;
@@ -420,7 +426,7 @@ TfrmStick *StickerBoard::RestoreClosedNote(const QString &entry)
     QString error;
     std::optional<NoteRecord> note = closed.Restore(wanted, taken, &AttachmentFolder, &error);
     if (!note) {
-        emit errorRaised(QStringLiteral("The closed note could not be restored: %1").arg(error));
+        emit errorRaised(tr("The closed note could not be restored: %1").arg(error));
         RefreshManager();
         return nullptr;
     }
