@@ -44,6 +44,13 @@ protected:
     }
 
     static bool ManagerShown() { return frmManager && frmManager->isVisible(); }
+
+    // Until the missing tray counts, and what the program does then is done.
+    static void WaitForGrace(TfrmStickerMain &form)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&form] { return form.Tray().GraceOver(); }, 10000));
+        QCoreApplication::processEvents();
+    }
 };
 
 } // namespace
@@ -189,7 +196,7 @@ TEST_F(Desktops, FirstStartWithoutATraySaysOnceHowToReachTheProgram)
         TfrmStickerMain form;
         Restore(QStringLiteral("a note"));
         RecordingNotifier *notifier = WatchTray(form, tray);
-        QTest::qWait(700);
+        WaitForGrace(form);
         EXPECT_TRUE(notifier->shown.isEmpty()) << notifier->shown.first().text.toStdString();
     }
     // No manager hot key: only the new start is named.
@@ -201,9 +208,10 @@ TEST_F(Desktops, ATrayThatComesLateGetsTheBalloonsAndNoHint)
     TfrmStickerMain form;
     bool tray = false;
     RecordingNotifier *notifier = WatchTray(form, tray, 800);
+    // The tray host comes a while into the grace time.
     QTest::qWait(300);
     tray = true;
-    QTest::qWait(900);
+    WaitForGrace(form);
     EXPECT_TRUE(notifier->shown.isEmpty());
     EXPECT_FALSE(Store().ReadBool(pv::ConfigurationSection, TfrmStickerMain::NoTrayHintShownKey, false));
 }

@@ -30,6 +30,16 @@ protected:
             },
             10000);
     }
+
+    // The keeper's next look, run now instead of on its timer, and whatever it
+    // handed to the writer on disk and answered: after this, anything the
+    // look would write has been written.
+    static void LookNow(TfrmStickerMain &form)
+    {
+        form.StoreKeeper()->CheckNow();
+        form.findChild<pv::NoteStoreWriter *>()->WaitUntilIdle();
+        QCoreApplication::sendPostedEvents();
+    }
 };
 
 TEST_F(StoreKeeperTest, EveryKindOfChangeReachesTheStoreWithoutAnExit)
@@ -102,7 +112,7 @@ TEST_F(StoreKeeperTest, ABurstOfChangesIsOneWrite)
     }
     ASSERT_TRUE(StoreHolds({QStringLiteral("typed 49")}));
     // The follow-up look finds nothing new to write.
-    QTest::qWait(300);
+    LookNow(form);
     EXPECT_EQ(writes.count(), 1);
 }
 
@@ -122,9 +132,10 @@ TEST_F(StoreKeeperTest, FailedWriteIsSaidOnceKeepsTheOldStoreAndIsTriedAgain)
         ASSERT_TRUE(full.Active());
         note->SetNote(QString(600, u'y'));
         form.StoreKeeper()->Touch();
+        QSignalSpy writes(form.findChild<pv::NoteStoreWriter *>(), &pv::NoteStoreWriter::written);
         ASSERT_TRUE(QTest::qWaitFor([&] { return form.StoreKeeper()->IsFailing(); }, 10000));
         // Several retries, one message.
-        QTest::qWait(400);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return writes.count() >= 3; }, 10000));
         EXPECT_EQ(ReadFile(IniPath), before) << "the old store must stay whole";
     }
     ASSERT_EQ(errors.size(), 1);
@@ -147,8 +158,7 @@ TEST_F(StoreKeeperTest, NothingIsStoredWithAutoSaveOff)
     form.StoreKeeper()->SetDelays(10, 10);
     Restore(QStringLiteral("not kept"));
     form.StoreKeeper()->Touch();
-    form.StoreKeeper()->CheckNow();
-    QTest::qWait(200);
+    LookNow(form);
     EXPECT_EQ(ReadFile(IniPath), before);
 }
 
@@ -177,9 +187,8 @@ TEST_F(StoreKeeperTest, StartWithoutAChangeDoesNotRewriteTheStore)
     TfrmStickerMain form;
     ASSERT_EQ(form.Board().StickerList().size(), 1);
     form.StoreKeeper()->SetDelays(10, 10);
-    form.StoreKeeper()->CheckNow();
     form.StoreKeeper()->Touch();
-    QTest::qWait(200);
+    LookNow(form);
     EXPECT_EQ(ReadFile(IniPath), before);
 }
 

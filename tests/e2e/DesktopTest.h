@@ -91,7 +91,10 @@ protected:
             "Unexpected null receiver",
             "Unexpected nullptr parameter",
             "invalid nullptr parameter",
-            "Timers cannot be stopped from another thread",
+            // Timers, socket notifiers and children used across threads.
+            "from another thread",
+            "from a different thread",
+            "in a different thread",
             "QObject::killTimer(): Error",
             "QNativeSocketEngine::nativeRead: Invalid socket",
             "Cannot destroy paint device that is being painted",

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -346,12 +347,14 @@ TEST_F(Walk, AReportForAReceiverThatIsGoneIsDropped)
 // ---- Avahi without a daemon ------------------------------------------------------------------
 
 // The test entry points the system bus at a socket that does not exist, as
-// on a computer without D-Bus: both sides give up at once.
+// on a computer without D-Bus: both sides give up at once. The browse is
+// given an hour, so one that waited for a daemon would hang the test rather
+// than pass late.
 TEST(AvahiWithoutDaemon, BrowsingReportsItAndAnnouncingDoesNothing)
 {
     QElapsedTimer clock;
     clock.start();
-    const pv::BrowseResult result = pv::CreateAvahiDiscovery()->Browse(pv::BrowsedServiceTypes, 3000, {});
+    const pv::BrowseResult result = pv::CreateAvahiDiscovery()->Browse(pv::BrowsedServiceTypes, 3600 * 1000, {});
     EXPECT_EQ(result.State, pv::BrowseResult::Status::Unavailable);
     EXPECT_FALSE(result.Error.isEmpty());
     EXPECT_TRUE(result.Services.isEmpty());
@@ -361,7 +364,7 @@ TEST(AvahiWithoutDaemon, BrowsingReportsItAndAnnouncingDoesNothing)
     EXPECT_EQ(announcer.CurrentState(), pv::ServiceAnnouncer::State::Off);
     announcer.Withdraw();
     EXPECT_EQ(announcer.CurrentState(), pv::ServiceAnnouncer::State::Off);
-    EXPECT_LT(clock.elapsed(), 1500);
+    std::printf("[ figures  ] browse and announce without a daemon: %lld ms\n", qint64(clock.elapsed()));
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("network.res"));

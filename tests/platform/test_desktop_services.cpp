@@ -93,7 +93,10 @@ TEST_F(DesktopServices, NotificationWithoutAServiceShowsNothingAndWaitsForNothin
 {
     pv::DesktopNotifier notifier(m_programName);
     notifier.Notify(QStringLiteral("Pinvale"), QStringLiteral("nobody listens"), [] { FAIL(); });
-    QTest::qWait(200);
+    // The bus's answer (no such service) is in, and nothing came of it.
+    EXPECT_TRUE(QTest::qWaitFor([&notifier] { return notifier.findChildren<QDBusPendingCallWatcher *>().isEmpty(); },
+                                5000));
+    QCoreApplication::processEvents();
     // Nor on a connection that is not there at all.
     pv::DesktopNotifier nowhere(QStringLiteral("no-such-connection"));
     nowhere.Notify(QStringLiteral("Pinvale"), QStringLiteral("nowhere"));

@@ -810,6 +810,13 @@ protected:
         return QTest::qWaitForWindowActive(window);
     }
 
+    static QString FocusName(QWidget *window)
+    {
+        QWidget *focus = window->focusWidget();
+        return focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName()
+                     : QStringLiteral("nothing");
+    }
+
     QList<TfrmStick *> sent;
 };
 
@@ -829,7 +836,9 @@ TEST_F(CommandKeysTest, EveryCommandKeyWorksOnANoteMadeAndEditedHereAsOnARestore
         {"F9", Qt::Key_F9, Qt::NoModifier,
          [this](QPointer<TfrmStick> &s) { return sent == QList<TfrmStick *>{s.data()}; }},
         {"Ctrl+E", Qt::Key_E, Qt::ControlModifier,
-         [](QPointer<TfrmStick> &s) { return s->EditState == 1 && s->Memo1->isVisibleTo(s); }},
+         [](QPointer<TfrmStick> &s) {
+             return s->EditState == 1 && s->Memo1->isVisibleTo(s) && s->focusWidget() == s->Memo1;
+         }},
         {"Ctrl+H", Qt::Key_H, Qt::ControlModifier,
          [](QPointer<TfrmStick> &s) { return s->VisibleStatus == 1 && !s->isVisible(); }},
         {"Alt+End", Qt::Key_End, Qt::AltModifier,
@@ -898,6 +907,9 @@ TEST_F(CommandKeysTest, EveryCommandKeyWorksOnANoteMadeAndEditedHereAsOnARestore
             ASSERT_EQ(s->Note(), note.name == std::string("restored") ? "note" : "fresh");
             ASSERT_EQ(s->EditState, 0);
             ASSERT_NE(s->y(), 0);
+            // On the window itself: a hidden editor would take Ctrl+A and
+            // Ctrl+Del, a caption button Space and Enter.
+            EXPECT_EQ(s->focusWidget(), s.data()) << "focus on " << FocusName(s).toStdString();
             WindowKey(s, key.key, key.modifiers);
             EXPECT_TRUE(key.ran(s));
             if (s) {
