@@ -860,7 +860,7 @@
     </message>
     <message>
         <source>New Note Hot key:</source>
-        <translation>Tastenkürzel neue Notiz:</translation>
+        <translation>Neue Notiz:</translation>
     </message>
     <message>
         <source>New note hot key</source>
@@ -868,7 +868,7 @@
     </message>
     <message>
         <source>Manager Hot key:</source>
-        <translation>Tastenkürzel Verwaltung:</translation>
+        <translation>Verwaltung:</translation>
     </message>
     <message>
         <source>Manager hot key</source>
@@ -1081,6 +1081,14 @@
     <message>
         <source>WAV files (*.wav)</source>
         <translation>WAV-Dateien (*.wav)</translation>
+    </message>
+    <message>
+        <source>Defaults...</source>
+        <translation>Standard...</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
     </message>
 </context>
 <context>

@@ -408,11 +408,11 @@ void TfrmSettings::FormCreate()
         b->setAutoDefault(false);
         return b;
     };
-    btnReset = button(QStringLiteral("btnReset"), QStringLiteral("Defaults..."), QRect(8, 314, 85, 25));
+    btnReset = button(QStringLiteral("btnReset"), tr("Defaults..."), QRect(8, 314, 85, 25));
     OKBtn = button(QStringLiteral("OKBtn"), tr("OK"), QRect(102, 314, 75, 25));
     OKBtn->setDefault(true);
     CancelBtn = button(QStringLiteral("CancelBtn"), tr("Cancel"), QRect(182, 314, 75, 25));
-    btnHelp = button(QStringLiteral("btnHelp"), QStringLiteral("Help"), QRect(262, 314, 75, 25));
+    btnHelp = button(QStringLiteral("btnHelp"), tr("Help"), QRect(262, 314, 75, 25));
     connect(btnReset, &QPushButton::clicked, this, &TfrmSettings::btnResetClick);
     connect(OKBtn, &QPushButton::clicked, this, &TfrmSettings::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TfrmSettings::CancelBtnClick);
