@@ -32,6 +32,7 @@
 #include "platform/GlobalHotKeys.h"
 #include "platform/Notifier.h"
 #include "platform/PortalShortcuts.h"
+#include "platform/SignalWatcher.h"
 #include "platform/Sound.h"
 #include "platform/SystemInfo.h"
 #include "sticker/StickForm.h"
@@ -59,8 +60,6 @@
 
 #include <csignal>
 
-TfrmStickerMain *frmStickerMain = nullptr;
-
 namespace pv {
 
 QString StartupHintText(QKeyCombination newNoteShortcut)
@@ -77,18 +76,26 @@ QString BugReportSubject(const QString &title, const QString &fileVersion, int o
 
 } // namespace pv
 
-TfrmStickerMain::TfrmStickerMain(QWidget *parent)
+TfrmStickerMain::TfrmStickerMain(pv::SignalWatcher *signalWatcher, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmStickerMain"));
-    frmStickerMain = this;
+    // The notes load while the form is made and let events run meanwhile: a
+    // signal then already reaches the form, which defers the end until they are in.
+    if (signalWatcher)
+        connect(signalWatcher, &pv::SignalWatcher::terminationRequested, this,
+                [this](int signal) { WMEndSession(signal); });
     ConnectBoard();
     FormCreate();
 }
 
 void TfrmStickerMain::ConnectBoard()
 {
-    connect(&m_board, &pv::StickerBoard::notesChanged, this, &TfrmStickerMain::RefreshManager);
+    // The manager follows the board's changes itself.
+    connect(&m_board, &pv::StickerBoard::notesChanged, this, [this] {
+        if (m_storeKeeper)
+            m_storeKeeper->Touch();
+    });
     connect(&m_board, &pv::StickerBoard::visibilityChanged, this, &TfrmStickerMain::RefreshTrayHint);
     connect(&m_board, &pv::StickerBoard::notesTouched, this, [this] {
         if (m_storeKeeper)
@@ -98,7 +105,6 @@ void TfrmStickerMain::ConnectBoard()
         if (m_storeKeeper)
             m_storeKeeper->Saved(notes);
     });
-    connect(&m_board, &pv::StickerBoard::notesRaised, this, [] { ActivateManager(); });
     connect(&m_board, &pv::StickerBoard::idle, this, &TfrmStickerMain::RunPendingClose);
     connect(&m_board, &pv::StickerBoard::errorRaised, this, &TfrmStickerMain::ShowError);
     connect(&m_board, &pv::StickerBoard::saveFailed, this, [this](const QString &error) {
@@ -257,7 +263,7 @@ void TfrmStickerMain::CreateTray()
     connect(m_tray, &pv::TrayController::graceOver, this, &TfrmStickerMain::TrayGraceOver);
     pv::TrayMenu *menu = m_tray->Menu();
     connect(menu, &QMenu::aboutToShow, this, &TfrmStickerMain::PopupMenu1Popup);
-    connect(menu, &pv::TrayMenu::aboutChosen, this, [] { ShowAboutBox(); });
+    connect(menu, &pv::TrayMenu::aboutChosen, this, [this] { ShowAboutBox(m_about); });
     connect(menu, &pv::TrayMenu::newNoteChosen, this,
             [this] { NewSticker(StickerContext(), pv::TrayPoint(pv::ScreenSize())); });
     connect(menu, &pv::TrayMenu::managerChosen, this, &TfrmStickerMain::ShowManager);
@@ -292,16 +298,14 @@ void TfrmStickerMain::FormDestroy()
     // No connection may hand a sticker over while the list goes.
     m_network->StopServer();
     // An open manager goes first: it reads the list and calls this form.
-    if (TfrmManager *manager = frmManager) {
+    if (TfrmManager *manager = OpenManager(m_manager)) {
         manager->close();
         delete manager;
     }
     // The settings dialog's example sticker goes with its dialog.
-    CloseSettings();
+    CloseSettings(m_settings);
     // The stickers still open go with the program.
     m_board.ReleaseAll();
-    if (frmStickerMain == this)
-        frmStickerMain = nullptr;
 }
 
 bool TfrmStickerMain::RegisterGlobalHotKey(int id, QKeyCombination shortcut)
@@ -534,7 +538,7 @@ void TfrmStickerMain::HotKeyManagerPressed()
 
 void TfrmStickerMain::ShowManager()
 {
-    ::ShowManager(ManagerContextFor());
+    ::ShowManager(m_manager, ManagerContextFor());
 }
 
 pv::ManagerContext TfrmStickerMain::ManagerContextFor()
@@ -544,23 +548,26 @@ pv::ManagerContext TfrmStickerMain::ManagerContextFor()
     c.Exit = [this] { close(); };
     c.SendBugReport = [this] { SendBugReport(); };
     c.Pulse = [](QWidget *window) { pv::AlarmPulse(window); };
+    c.OpenAbout = [this] { ShowAboutBox(m_about); };
     c.RunSendDialog = StickerContext().Windows.RunSendDialog;
     // Opened from the manager: no zoom from the tray.
     c.OpenSettings = OpenSettingsDialog ? OpenSettingsDialog : [this] {
-        ShowSettings(frmManager ? frmManager->geometry().center() : pv::TrayPoint(pv::ScreenSize()), false,
+        TfrmManager *manager = OpenManager(m_manager);
+        ShowSettings(manager ? manager->geometry().center() : pv::TrayPoint(pv::ScreenSize()), false,
                      SettingsDialogContext());
     };
     c.OpenAddressBook =
-        OpenAddressBookEditor ? OpenAddressBookEditor : [this] { m_network->ShowAddressBook(false, frmManager); };
+        OpenAddressBookEditor ? OpenAddressBookEditor : [this] {
+        m_network->ShowAddressBook(false, OpenManager(m_manager));
+    };
     return c;
 }
 
 void TfrmStickerMain::RefreshManager()
 {
-    // Called where commands and the alarm tick changed notes.
-    if (m_storeKeeper)
-        m_storeKeeper->Touch();
-    ::RefreshList();
+    // Called where commands and the alarm tick changed notes: said on the
+    // board's behalf, so the store keeper and the manager hear it.
+    emit m_board.notesChanged();
 }
 
 void TfrmStickerMain::Timer2Timer()
@@ -647,8 +654,8 @@ void TfrmStickerMain::WMEndSession(int signal)
     // Nobody will answer an open question: it is answered No, and whatever
     // asked it gives way. An exit question that is open goes on as a save
     // without asking.
-    if (frmConfirm)
-        frmConfirm->reject();
+    if (TfrmConfirm *question = OpenConfirmation())
+        question->reject();
     if (m_inFormClose)
         return;
     close();
@@ -710,10 +717,11 @@ void TfrmStickerMain::FormClose(bool &closeAllowed)
     }
 
     // Its placement is written as it closes.
-    CloseManager();
+    if (TfrmManager *manager = OpenManager(m_manager))
+        manager->close();
 
     // Open settings are dropped.
-    CloseSettings();
+    CloseSettings(m_settings);
 
     m_board.SetClosing(true);
     if (!SaveNotes(true)) {

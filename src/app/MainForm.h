@@ -30,6 +30,8 @@ class QCloseEvent;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
+class TfrmAbout;
+class TfrmManager;
 class TfrmStick;
 class TVersionInfo;
 
@@ -50,6 +52,7 @@ class GlobalHotKeys;
 class Notifier;
 class PortalShortcuts;
 class ServiceAnnouncer;
+class SignalWatcher;
 class SingleInstance;
 class SoundPlayer;
 }
@@ -62,7 +65,9 @@ class TfrmStickerMain : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfrmStickerMain(QWidget *parent = nullptr);
+    // A given signal watcher's termination requests end the program
+    // (WMEndSession) from the start on, the loading of the notes included.
+    explicit TfrmStickerMain(pv::SignalWatcher *signalWatcher = nullptr, QWidget *parent = nullptr);
     ~TfrmStickerMain() override;
 
     // Makes the combination the global hot key of this id (1 or 2), releasing
@@ -256,6 +261,11 @@ private:
     std::unique_ptr<pv::AlarmScheduler> m_alarms;
     std::unique_ptr<pv::StickerListAlarmHost> m_alarmHost;
 
+    // The windows shown at most once.
+    QPointer<TfrmAbout> m_about;
+    QPointer<TfrmManager> m_manager;
+    QPointer<TfrmSettings> m_settings;
+
     bool m_inFormClose = false;
     bool m_closePending = false;
     bool m_restarting = false;
@@ -267,9 +277,6 @@ private:
     void TrayGraceOver();
     bool m_startupHintPending = false;
 };
-
-// The program-wide reference to the main form; null when there is none.
-extern TfrmStickerMain *frmStickerMain;
 
 namespace pv {
 

@@ -303,14 +303,14 @@ pv::AddressBookContext pv::NetworkController::AddressBookServices()
 
 QString pv::NetworkController::ShowAddressBook(bool picker, QWidget *parent)
 {
-    if (frmAddressBook) {
-        frmAddressBook->raise();
-        frmAddressBook->activateWindow();
+    if (m_addressBook) {
+        m_addressBook->raise();
+        m_addressBook->activateWindow();
         return QString();
     }
     if (picker)
-        return TfrmAddressBook::PickHost(AddressBookServices(), parent);
-    TfrmAddressBook::EditAddressBook(AddressBookServices(), parent);
+        return TfrmAddressBook::PickHost(AddressBookServices(), parent, &m_addressBook);
+    TfrmAddressBook::EditAddressBook(AddressBookServices(), parent, &m_addressBook);
     return QString();
 }
 
@@ -450,7 +450,7 @@ void pv::NetworkController::RunSendDialog(TfrmStick *sticker)
 {
     if (!Settings.NetworkEnabled || !sticker)
         return;
-    TfrmSend::RunSendDialog(sticker, SendServices());
+    TfrmSend::RunSendDialog(m_sendDialog, sticker, SendServices());
 }
 
 QString pv::NetworkController::NotifyWavPath()

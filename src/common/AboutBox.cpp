@@ -1,3 +1,4 @@
+#include "common/SingleWindow.h"
 #include "common/AboutBox.h"
 
 #include "BuildInfo.h"
@@ -22,7 +23,6 @@
 #include <algorithm>
 #include <utility>
 
-TfrmAbout *frmAbout = nullptr;
 
 namespace {
 
@@ -271,15 +271,10 @@ TfrmAbout::TfrmAbout(QWidget *parent)
                           | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    frmAbout = this;
     FormCreate();
 }
 
-TfrmAbout::~TfrmAbout()
-{
-    if (frmAbout == this)
-        frmAbout = nullptr;
-}
+TfrmAbout::~TfrmAbout() = default;
 
 void TfrmAbout::FormCreate()
 {
@@ -429,19 +424,11 @@ void TfrmAbout::Button1Click()
     close();
 }
 
-void ShowAboutBox()
+TfrmAbout *ShowAboutBox(QPointer<TfrmAbout> &open)
 {
-    if (frmAbout) {
-        if (frmAbout->isMinimized())
-            frmAbout->showNormal();
-        frmAbout->show();
-        frmAbout->raise();
-        frmAbout->activateWindow();
-        return;
-    }
-    auto *box = new TfrmAbout();
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->show();
-    box->raise();
-    box->activateWindow();
+    return pv::OpenOrRaise(open, [] {
+        auto *box = new TfrmAbout();
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        return box;
+    });
 }

@@ -270,7 +270,7 @@ void StickerBoard::CloseAllNotes()
     ConfirmAnswer answer = ConfirmAnswer::Yes;
     bool dontAskAgain = false;
     if (m_settings.CloseAllNotesConfirm) {
-        const bool questionOpen = frmConfirm != nullptr;
+        const bool questionOpen = OpenConfirmation() != nullptr;
         if (AskConfirmation(QStringLiteral("Close all notes! Are you sure?"), dontAskAgain))
             answer = ConfirmAnswer::Yes;
         else

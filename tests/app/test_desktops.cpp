@@ -43,7 +43,7 @@ protected:
         return notifier;
     }
 
-    static bool ManagerShown() { return frmManager && frmManager->isVisible(); }
+    static bool ManagerShown() { return OpenManagerWindow() && OpenManagerWindow()->isVisible(); }
 };
 
 } // namespace
@@ -79,7 +79,7 @@ TEST_F(Desktops, CommandLineActionsRunTheirCommands)
     CloseManager();
 
     form.RunStartRequest({pv::StartAction::Settings, QString()});
-    EXPECT_TRUE(frmSettings && frmSettings->isVisible());
+    EXPECT_TRUE(OpenSettingsWindow() && OpenSettingsWindow()->isVisible());
     CloseSettings();
 }
 
