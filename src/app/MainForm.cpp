@@ -193,7 +193,8 @@ void TfrmStickerMain::FormCreate()
 
     // The data folders, then whether this is the very first run.
     ChooseDataFolders();
-    FirstRun = !QFileInfo::exists(IniPath);
+    m_paths = pv::AppPaths::Chosen();
+    FirstRun = !QFileInfo::exists(m_paths.IniPath);
 
     ReadConfigurationSection();
     // The shadow setting read at start counts for the whole run.
@@ -209,7 +210,7 @@ void TfrmStickerMain::FormCreate()
 
     // Saving as the user goes starts once the notes are in: a snapshot taken
     // during the load would store half of them.
-    m_storeWriter = new pv::NoteStoreWriter(IniPath, this);
+    m_storeWriter = new pv::NoteStoreWriter(m_paths.IniPath, this);
     m_storeWriter->setObjectName(QStringLiteral("NoteStoreWriter"));
     m_board.SetStoreWriter(m_storeWriter);
     pv::StoreKeeper::Hooks keeperHooks;
@@ -279,7 +280,7 @@ void TfrmStickerMain::CreateTray()
 
 void TfrmStickerMain::ReadConfigurationSection()
 {
-    const IniFile ini(IniPath);
+    const IniFile ini(m_paths.IniPath);
     pv::ReadConfiguration(ini, Settings);
     SetMenuShortCuts();
     RegisterGlobalHotKey(HotKeyNewNote, Settings.HotKey);
@@ -398,7 +399,7 @@ void TfrmStickerMain::ApplyServerSettings()
 bool TfrmStickerMain::SaveConfiguration()
 {
     QMutexLocker lock(&IniFile::WriteMutex());
-    IniFile ini(IniPath);
+    IniFile ini(m_paths.IniPath);
     pv::WriteConfiguration(ini, Settings);
     QString error;
     const bool saved = ini.Save(&error);
@@ -417,7 +418,7 @@ bool TfrmStickerMain::SaveConfiguration()
 bool TfrmStickerMain::WriteConfigurationKey(const QString &key, bool value, QString *error)
 {
     const QMutexLocker lock(&IniFile::WriteMutex());
-    IniFile ini(IniPath);
+    IniFile ini(m_paths.IniPath);
     ini.WriteBool(pv::ConfigurationSection, key, value);
     return ini.Save(error);
 }
@@ -435,7 +436,7 @@ void TfrmStickerMain::ShowError(const QString &message)
 
 void TfrmStickerMain::CheckStoreWritable()
 {
-    const QString folder = QFileInfo(IniPath).absolutePath();
+    const QString folder = QFileInfo(m_paths.IniPath).absolutePath();
     const QString reason = pv::FolderWriteFailure(folder);
     if (reason.isEmpty())
         return;
@@ -472,7 +473,7 @@ void TfrmStickerMain::ShowStoreFailure(const QString &message)
 
 void TfrmStickerMain::LoadNotes()
 {
-    m_board.LoadNotes(IniPath);
+    m_board.LoadNotes(m_paths.IniPath);
 }
 
 void TfrmStickerMain::RunPendingClose()
@@ -732,7 +733,7 @@ void TfrmStickerMain::FormClose(bool &closeAllowed)
         // obeyed, with status 1.
         if (!EndingSession || m_endingSignal == SIGHUP) {
             if (EndingSession)
-                m_tray->ShowMessage(QStringLiteral("Unable to write to %1").arg(IniPath), true);
+                m_tray->ShowMessage(QStringLiteral("Unable to write to %1").arg(m_paths.IniPath), true);
             m_board.SetClosing(false);
             EndingSession = false;
             m_endingSignal = 0;

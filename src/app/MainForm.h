@@ -6,6 +6,7 @@
 #include "app/NetworkController.h"
 #include "app/TrayController.h"
 #include "app/TrayMenu.h"
+#include "core/AppPaths.h"
 #include "core/Collection.h"
 #include "core/Configuration.h"
 #include "core/NoteStore.h"
@@ -109,7 +110,7 @@ public:
     bool SaveNotes(bool closeAll) { return m_board.SaveNotes(closeAll); }
     // Saves the store as the user goes (AutoSave on); null before the notes are in.
     pv::StoreKeeper *StoreKeeper() const { return m_storeKeeper; }
-    // Makes a sticker of every note in the store at IniPath, in stored order.
+    // Makes a sticker of every note in the store, in stored order.
     void LoadNotes();
 
     // The tray icon, its menu, the balloons and the watch for a missing tray.
@@ -244,10 +245,14 @@ private:
     // Shows that a new hot key could not be taken.
     void ShowHotKeyFailure(const QString &message);
 
+    // Where the files are: filled in once the data folders are chosen at
+    // start; the board, made before that, reads it from then on.
+    pv::AppPaths m_paths;
+
     // The stickers it lists are deleted at exit, in list order. A member, not
     // a child: a sticker whose deletion was posted (the settings preview)
     // still reads its context on the way out.
-    pv::StickerBoard m_board{Settings};
+    pv::StickerBoard m_board{Settings, m_paths};
     pv::TrayController *m_tray = nullptr;
     pv::NetworkController *m_network = nullptr;
     // A child: its thread ends (after a last waiting write) with the form.

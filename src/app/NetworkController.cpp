@@ -439,7 +439,7 @@ pv::SendContext pv::NetworkController::SendServices()
     // Sent from the address the server listens on, so the peer knows this
     // computer by one address.
     context.Options.BindAddress = Settings.ListenAddress;
-    context.IniPath = IniPath;
+    context.IniPath = m_board.Paths().IniPath;
     context.PickHost = [this](QWidget *parent) { return ShowAddressBook(true, parent); };
     context.ShowError = [this](const QString &message) { ShowError(message); };
     context.ChooseFiles = [this](QWidget *parent) { return m_board.ChooseAttachFiles(parent); };

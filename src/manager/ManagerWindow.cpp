@@ -489,7 +489,7 @@ void TfrmManager::CreateStatusBar()
 
 void TfrmManager::ReadPlacement()
 {
-    const IniFile ini(IniPath);
+    const IniFile ini(m_context.Board->Paths().IniPath);
     // The bounds are the client area's, written and read the same way: the
     // frame around it is the window manager's and not known before showing.
     const pv::ManagerPlacement p = pv::ReadManagerPlacement(ini, geometry());
@@ -508,7 +508,7 @@ void TfrmManager::ReadPlacement()
 void TfrmManager::WritePlacement()
 {
     const QMutexLocker lock(&IniFile::WriteMutex());
-    IniFile ini(IniPath);
+    IniFile ini(m_context.Board->Paths().IniPath);
     // The client area, as setGeometry() takes it back at the next opening.
     pv::WriteManagerPlacement(ini, windowState().testFlag(Qt::WindowMaximized), geometry(),
                               !RzToolbar1->isHidden(), !RzStatusBar1->isHidden());

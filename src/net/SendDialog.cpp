@@ -37,8 +37,6 @@ namespace pv {
 
 SendContext WithDefaults(SendContext c)
 {
-    if (c.IniPath.isEmpty())
-        c.IniPath = ::IniPath;
     if (!c.ChooseFiles)
         c.ChooseFiles = [](QWidget *parent) { return ChooseAttachFilesDialog(parent); };
     if (!c.Ask)

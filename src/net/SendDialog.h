@@ -46,7 +46,7 @@ struct SendContext
 {
     // How the transfer connects (DefaultPort, ListenAddress, time-outs).
     net::SendOptions Options;
-    // sticker.ini, which holds the recipient history.
+    // sticker.ini, which holds the recipient history. Required.
     QString IniPath;
     // The address book in picker mode: the chosen host, empty when cancelled.
     // Empty: the button is disabled.
