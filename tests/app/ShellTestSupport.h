@@ -15,6 +15,7 @@
 #include "sticker/StickForm.h"
 #include "sticker/WindowEffects.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -166,10 +167,16 @@ inline void DeleteLaterNow()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The manager window on screen, or null.
+// The manager window that is open (not one that closed and waits for its
+// deletion, which the window manager may still show for a moment), or null.
 inline TfrmManager *OpenManagerWindow()
 {
-    return pv::test::OpenWindow<TfrmManager>("frmManager");
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *manager = qobject_cast<TfrmManager *>(window);
+        if (manager && manager->objectName() == QLatin1String("frmManager") && !manager->IsClosing())
+            return manager;
+    }
+    return nullptr;
 }
 
 // The settings dialog on screen, or null.
