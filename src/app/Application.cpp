@@ -64,18 +64,15 @@ int RunApplication(int &argc, char **argv)
     }
 
     // Watch the signals before anything is shown, so that an early SIGTERM
-    // still ends the program through the orderly path. The form loads its
-    // notes while it is being made and lets events run meanwhile: a signal
-    // then already reaches it (it defers the end until the notes are in); one
-    // that comes before the form exists is handed over once it does.
+    // still ends the program through the orderly path. The form takes the
+    // signals over from its first line on (it loads its notes while it is
+    // being made and lets events run meanwhile); one that came before the
+    // form existed is handed over once it does.
     pv::SignalWatcher signalWatcher;
     int earlySignal = -1;
-    QObject::connect(&signalWatcher, &pv::SignalWatcher::terminationRequested, &app, [&earlySignal](int signal) {
-        if (frmStickerMain)
-            frmStickerMain->WMEndSession(signal);
-        else
-            earlySignal = signal;
-    });
+    const QMetaObject::Connection early = QObject::connect(
+        &signalWatcher, &pv::SignalWatcher::terminationRequested, &app,
+        [&earlySignal](int signal) { earlySignal = signal; });
 
     QApplication::setApplicationName(QStringLiteral("Pinvale"));
     pv::InstallTranslations(app);
@@ -86,7 +83,9 @@ int RunApplication(int &argc, char **argv)
     // close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    auto form = std::make_unique<TfrmStickerMain>();
+    // Signals come through the event loop: none can slip in between these two lines.
+    QObject::disconnect(early);
+    auto form = std::make_unique<TfrmStickerMain>(&signalWatcher);
     form->SetSingleInstance(&instance);
     // Desktops without a tray (GNOME's default) reach the program through a
     // new start and notifications; a Wayland session's global shortcuts go

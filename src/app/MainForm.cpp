@@ -32,6 +32,7 @@
 #include "platform/GlobalHotKeys.h"
 #include "platform/Notifier.h"
 #include "platform/PortalShortcuts.h"
+#include "platform/SignalWatcher.h"
 #include "platform/Sound.h"
 #include "platform/SystemInfo.h"
 #include "sticker/StickForm.h"
@@ -59,8 +60,6 @@
 
 #include <csignal>
 
-TfrmStickerMain *frmStickerMain = nullptr;
-
 namespace pv {
 
 QString StartupHintText(QKeyCombination newNoteShortcut)
@@ -77,18 +76,26 @@ QString BugReportSubject(const QString &title, const QString &fileVersion, int o
 
 } // namespace pv
 
-TfrmStickerMain::TfrmStickerMain(QWidget *parent)
+TfrmStickerMain::TfrmStickerMain(pv::SignalWatcher *signalWatcher, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmStickerMain"));
-    frmStickerMain = this;
+    // The notes load while the form is made and let events run meanwhile: a
+    // signal then already reaches the form, which defers the end until they are in.
+    if (signalWatcher)
+        connect(signalWatcher, &pv::SignalWatcher::terminationRequested, this,
+                [this](int signal) { WMEndSession(signal); });
     ConnectBoard();
     FormCreate();
 }
 
 void TfrmStickerMain::ConnectBoard()
 {
-    connect(&m_board, &pv::StickerBoard::notesChanged, this, &TfrmStickerMain::RefreshManager);
+    // The manager follows the board's changes itself.
+    connect(&m_board, &pv::StickerBoard::notesChanged, this, [this] {
+        if (m_storeKeeper)
+            m_storeKeeper->Touch();
+    });
     connect(&m_board, &pv::StickerBoard::visibilityChanged, this, &TfrmStickerMain::RefreshTrayHint);
     connect(&m_board, &pv::StickerBoard::notesTouched, this, [this] {
         if (m_storeKeeper)
@@ -98,7 +105,6 @@ void TfrmStickerMain::ConnectBoard()
         if (m_storeKeeper)
             m_storeKeeper->Saved(notes);
     });
-    connect(&m_board, &pv::StickerBoard::notesRaised, this, [] { ActivateManager(); });
     connect(&m_board, &pv::StickerBoard::idle, this, &TfrmStickerMain::RunPendingClose);
     connect(&m_board, &pv::StickerBoard::errorRaised, this, &TfrmStickerMain::ShowError);
     connect(&m_board, &pv::StickerBoard::saveFailed, this, [this](const QString &error) {
@@ -187,7 +193,8 @@ void TfrmStickerMain::FormCreate()
 
     // The data folders, then whether this is the very first run.
     ChooseDataFolders();
-    FirstRun = !QFileInfo::exists(IniPath);
+    m_paths = pv::AppPaths::Chosen();
+    FirstRun = !QFileInfo::exists(m_paths.IniPath);
 
     ReadConfigurationSection();
     // The shadow setting read at start counts for the whole run.
@@ -203,7 +210,7 @@ void TfrmStickerMain::FormCreate()
 
     // Saving as the user goes starts once the notes are in: a snapshot taken
     // during the load would store half of them.
-    m_storeWriter = new pv::NoteStoreWriter(IniPath, this);
+    m_storeWriter = new pv::NoteStoreWriter(m_paths.IniPath, this);
     m_storeWriter->setObjectName(QStringLiteral("NoteStoreWriter"));
     m_board.SetStoreWriter(m_storeWriter);
     pv::StoreKeeper::Hooks keeperHooks;
@@ -257,7 +264,7 @@ void TfrmStickerMain::CreateTray()
     connect(m_tray, &pv::TrayController::graceOver, this, &TfrmStickerMain::TrayGraceOver);
     pv::TrayMenu *menu = m_tray->Menu();
     connect(menu, &QMenu::aboutToShow, this, &TfrmStickerMain::PopupMenu1Popup);
-    connect(menu, &pv::TrayMenu::aboutChosen, this, [] { ShowAboutBox(); });
+    connect(menu, &pv::TrayMenu::aboutChosen, this, [this] { ShowAboutBox(m_about); });
     connect(menu, &pv::TrayMenu::newNoteChosen, this,
             [this] { NewSticker(StickerContext(), pv::TrayPoint(pv::ScreenSize())); });
     connect(menu, &pv::TrayMenu::managerChosen, this, &TfrmStickerMain::ShowManager);
@@ -273,7 +280,7 @@ void TfrmStickerMain::CreateTray()
 
 void TfrmStickerMain::ReadConfigurationSection()
 {
-    const IniFile ini(IniPath);
+    const IniFile ini(m_paths.IniPath);
     pv::ReadConfiguration(ini, Settings);
     SetMenuShortCuts();
     RegisterGlobalHotKey(HotKeyNewNote, Settings.HotKey);
@@ -292,16 +299,14 @@ void TfrmStickerMain::FormDestroy()
     // No connection may hand a sticker over while the list goes.
     m_network->StopServer();
     // An open manager goes first: it reads the list and calls this form.
-    if (TfrmManager *manager = frmManager) {
+    if (TfrmManager *manager = OpenManager(m_manager)) {
         manager->close();
         delete manager;
     }
     // The settings dialog's example sticker goes with its dialog.
-    CloseSettings();
+    CloseSettings(m_settings);
     // The stickers still open go with the program.
     m_board.ReleaseAll();
-    if (frmStickerMain == this)
-        frmStickerMain = nullptr;
 }
 
 bool TfrmStickerMain::RegisterGlobalHotKey(int id, QKeyCombination shortcut)
@@ -394,7 +399,7 @@ void TfrmStickerMain::ApplyServerSettings()
 bool TfrmStickerMain::SaveConfiguration()
 {
     QMutexLocker lock(&IniFile::WriteMutex());
-    IniFile ini(IniPath);
+    IniFile ini(m_paths.IniPath);
     pv::WriteConfiguration(ini, Settings);
     QString error;
     const bool saved = ini.Save(&error);
@@ -413,7 +418,7 @@ bool TfrmStickerMain::SaveConfiguration()
 bool TfrmStickerMain::WriteConfigurationKey(const QString &key, bool value, QString *error)
 {
     const QMutexLocker lock(&IniFile::WriteMutex());
-    IniFile ini(IniPath);
+    IniFile ini(m_paths.IniPath);
     ini.WriteBool(pv::ConfigurationSection, key, value);
     return ini.Save(error);
 }
@@ -431,7 +436,7 @@ void TfrmStickerMain::ShowError(const QString &message)
 
 void TfrmStickerMain::CheckStoreWritable()
 {
-    const QString folder = QFileInfo(IniPath).absolutePath();
+    const QString folder = QFileInfo(m_paths.IniPath).absolutePath();
     const QString reason = pv::FolderWriteFailure(folder);
     if (reason.isEmpty())
         return;
@@ -468,7 +473,7 @@ void TfrmStickerMain::ShowStoreFailure(const QString &message)
 
 void TfrmStickerMain::LoadNotes()
 {
-    m_board.LoadNotes(IniPath);
+    m_board.LoadNotes(m_paths.IniPath);
 }
 
 void TfrmStickerMain::RunPendingClose()
@@ -534,7 +539,7 @@ void TfrmStickerMain::HotKeyManagerPressed()
 
 void TfrmStickerMain::ShowManager()
 {
-    ::ShowManager(ManagerContextFor());
+    ::ShowManager(m_manager, ManagerContextFor());
 }
 
 pv::ManagerContext TfrmStickerMain::ManagerContextFor()
@@ -544,23 +549,26 @@ pv::ManagerContext TfrmStickerMain::ManagerContextFor()
     c.Exit = [this] { close(); };
     c.SendBugReport = [this] { SendBugReport(); };
     c.Pulse = [](QWidget *window) { pv::AlarmPulse(window); };
+    c.OpenAbout = [this] { ShowAboutBox(m_about); };
     c.RunSendDialog = StickerContext().Windows.RunSendDialog;
     // Opened from the manager: no zoom from the tray.
     c.OpenSettings = OpenSettingsDialog ? OpenSettingsDialog : [this] {
-        ShowSettings(frmManager ? frmManager->geometry().center() : pv::TrayPoint(pv::ScreenSize()), false,
+        TfrmManager *manager = OpenManager(m_manager);
+        ShowSettings(manager ? manager->geometry().center() : pv::TrayPoint(pv::ScreenSize()), false,
                      SettingsDialogContext());
     };
     c.OpenAddressBook =
-        OpenAddressBookEditor ? OpenAddressBookEditor : [this] { m_network->ShowAddressBook(false, frmManager); };
+        OpenAddressBookEditor ? OpenAddressBookEditor : [this] {
+        m_network->ShowAddressBook(false, OpenManager(m_manager));
+    };
     return c;
 }
 
 void TfrmStickerMain::RefreshManager()
 {
-    // Called where commands and the alarm tick changed notes.
-    if (m_storeKeeper)
-        m_storeKeeper->Touch();
-    ::RefreshList();
+    // Called where commands and the alarm tick changed notes: said on the
+    // board's behalf, so the store keeper and the manager hear it.
+    emit m_board.notesChanged();
 }
 
 void TfrmStickerMain::Timer2Timer()
@@ -647,8 +655,8 @@ void TfrmStickerMain::WMEndSession(int signal)
     // Nobody will answer an open question: it is answered No, and whatever
     // asked it gives way. An exit question that is open goes on as a save
     // without asking.
-    if (frmConfirm)
-        frmConfirm->reject();
+    if (TfrmConfirm *question = OpenConfirmation())
+        question->reject();
     if (m_inFormClose)
         return;
     close();
@@ -710,10 +718,11 @@ void TfrmStickerMain::FormClose(bool &closeAllowed)
     }
 
     // Its placement is written as it closes.
-    CloseManager();
+    if (TfrmManager *manager = OpenManager(m_manager))
+        manager->close();
 
     // Open settings are dropped.
-    CloseSettings();
+    CloseSettings(m_settings);
 
     m_board.SetClosing(true);
     if (!SaveNotes(true)) {
@@ -724,7 +733,7 @@ void TfrmStickerMain::FormClose(bool &closeAllowed)
         // obeyed, with status 1.
         if (!EndingSession || m_endingSignal == SIGHUP) {
             if (EndingSession)
-                m_tray->ShowMessage(QStringLiteral("Unable to write to %1").arg(IniPath), true);
+                m_tray->ShowMessage(QStringLiteral("Unable to write to %1").arg(m_paths.IniPath), true);
             m_board.SetClosing(false);
             EndingSession = false;
             m_endingSignal = 0;

@@ -6,6 +6,7 @@
 #include "app/NetworkController.h"
 #include "app/TrayController.h"
 #include "app/TrayMenu.h"
+#include "core/AppPaths.h"
 #include "core/Collection.h"
 #include "core/Configuration.h"
 #include "core/NoteStore.h"
@@ -30,6 +31,8 @@ class QCloseEvent;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
+class TfrmAbout;
+class TfrmManager;
 class TfrmStick;
 class TVersionInfo;
 
@@ -50,6 +53,7 @@ class GlobalHotKeys;
 class Notifier;
 class PortalShortcuts;
 class ServiceAnnouncer;
+class SignalWatcher;
 class SingleInstance;
 class SoundPlayer;
 }
@@ -62,7 +66,9 @@ class TfrmStickerMain : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfrmStickerMain(QWidget *parent = nullptr);
+    // A given signal watcher's termination requests end the program
+    // (WMEndSession) from the start on, the loading of the notes included.
+    explicit TfrmStickerMain(pv::SignalWatcher *signalWatcher = nullptr, QWidget *parent = nullptr);
     ~TfrmStickerMain() override;
 
     // Makes the combination the global hot key of this id (1 or 2), releasing
@@ -104,7 +110,7 @@ public:
     bool SaveNotes(bool closeAll) { return m_board.SaveNotes(closeAll); }
     // Saves the store as the user goes (AutoSave on); null before the notes are in.
     pv::StoreKeeper *StoreKeeper() const { return m_storeKeeper; }
-    // Makes a sticker of every note in the store at IniPath, in stored order.
+    // Makes a sticker of every note in the store, in stored order.
     void LoadNotes();
 
     // The tray icon, its menu, the balloons and the watch for a missing tray.
@@ -239,10 +245,14 @@ private:
     // Shows that a new hot key could not be taken.
     void ShowHotKeyFailure(const QString &message);
 
+    // Where the files are: filled in once the data folders are chosen at
+    // start; the board, made before that, reads it from then on.
+    pv::AppPaths m_paths;
+
     // The stickers it lists are deleted at exit, in list order. A member, not
     // a child: a sticker whose deletion was posted (the settings preview)
     // still reads its context on the way out.
-    pv::StickerBoard m_board{Settings};
+    pv::StickerBoard m_board{Settings, m_paths};
     pv::TrayController *m_tray = nullptr;
     pv::NetworkController *m_network = nullptr;
     // A child: its thread ends (after a last waiting write) with the form.
@@ -256,6 +266,11 @@ private:
     std::unique_ptr<pv::AlarmScheduler> m_alarms;
     std::unique_ptr<pv::StickerListAlarmHost> m_alarmHost;
 
+    // The windows shown at most once.
+    QPointer<TfrmAbout> m_about;
+    QPointer<TfrmManager> m_manager;
+    QPointer<TfrmSettings> m_settings;
+
     bool m_inFormClose = false;
     bool m_closePending = false;
     bool m_restarting = false;
@@ -267,9 +282,6 @@ private:
     void TrayGraceOver();
     bool m_startupHintPending = false;
 };
-
-// The program-wide reference to the main form; null when there is none.
-extern TfrmStickerMain *frmStickerMain;
 
 namespace pv {
 

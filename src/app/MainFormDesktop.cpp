@@ -73,13 +73,13 @@ void TfrmStickerMain::TrayGraceOver()
     }
     if (!m_tray->WithoutTray())
         return;
-    const IniFile ini(IniPath);
+    const IniFile ini(m_paths.IniPath);
     if (ini.ReadBool(pv::ConfigurationSection, NoTrayHintShownKey, false))
         return;
     m_tray->ShowMessage(NoTrayHintText(Settings.ManagerHotKey));
     // Said once; a store that cannot be written only means it is said again.
     const QMutexLocker lock(&IniFile::WriteMutex());
-    IniFile update(IniPath);
+    IniFile update(m_paths.IniPath);
     update.WriteBool(pv::ConfigurationSection, NoTrayHintShownKey, true);
     update.Save(nullptr);
 }

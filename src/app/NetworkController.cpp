@@ -303,14 +303,14 @@ pv::AddressBookContext pv::NetworkController::AddressBookServices()
 
 QString pv::NetworkController::ShowAddressBook(bool picker, QWidget *parent)
 {
-    if (frmAddressBook) {
-        frmAddressBook->raise();
-        frmAddressBook->activateWindow();
+    if (m_addressBook) {
+        m_addressBook->raise();
+        m_addressBook->activateWindow();
         return QString();
     }
     if (picker)
-        return TfrmAddressBook::PickHost(AddressBookServices(), parent);
-    TfrmAddressBook::EditAddressBook(AddressBookServices(), parent);
+        return TfrmAddressBook::PickHost(AddressBookServices(), parent, &m_addressBook);
+    TfrmAddressBook::EditAddressBook(AddressBookServices(), parent, &m_addressBook);
     return QString();
 }
 
@@ -439,7 +439,7 @@ pv::SendContext pv::NetworkController::SendServices()
     // Sent from the address the server listens on, so the peer knows this
     // computer by one address.
     context.Options.BindAddress = Settings.ListenAddress;
-    context.IniPath = IniPath;
+    context.IniPath = m_board.Paths().IniPath;
     context.PickHost = [this](QWidget *parent) { return ShowAddressBook(true, parent); };
     context.ShowError = [this](const QString &message) { ShowError(message); };
     context.ChooseFiles = [this](QWidget *parent) { return m_board.ChooseAttachFiles(parent); };
@@ -450,7 +450,7 @@ void pv::NetworkController::RunSendDialog(TfrmStick *sticker)
 {
     if (!Settings.NetworkEnabled || !sticker)
         return;
-    TfrmSend::RunSendDialog(sticker, SendServices());
+    TfrmSend::RunSendDialog(m_sendDialog, sticker, SendServices());
 }
 
 QString pv::NetworkController::NotifyWavPath()

@@ -131,6 +131,9 @@ private:
     StickerBoard &m_board;
     TrayController *m_tray;
     QWidget *m_windowParent;
+    // The address book and the send dialog while one is up (both modal, one at a time).
+    QPointer<TfrmAddressBook> m_addressBook;
+    QPointer<TfrmSend> m_sendDialog;
 };
 
 } // namespace pv

@@ -35,6 +35,7 @@ void TfrmStickerMain::SuspendHotKeys(bool suspend)
 pv::SettingsContext TfrmStickerMain::SettingsDialogContext()
 {
     pv::SettingsContext c;
+    c.Window = &m_settings;
     c.Settings = [this]() -> const TSettingsRec & { return Settings; };
     c.Stickers = &StickerContext();
     c.ApplySettings = [this](const TSettingsRec &record) { ApplySettings(record); };

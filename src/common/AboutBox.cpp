@@ -1,3 +1,4 @@
+#include "common/SingleWindow.h"
 #include "common/AboutBox.h"
 
 #include "BuildInfo.h"
@@ -23,7 +24,6 @@
 #include <algorithm>
 #include <utility>
 
-TfrmAbout *frmAbout = nullptr;
 
 namespace {
 
@@ -272,15 +272,10 @@ TfrmAbout::TfrmAbout(QWidget *parent)
                           | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    frmAbout = this;
     FormCreate();
 }
 
-TfrmAbout::~TfrmAbout()
-{
-    if (frmAbout == this)
-        frmAbout = nullptr;
-}
+TfrmAbout::~TfrmAbout() = default;
 
 void TfrmAbout::FormCreate()
 {
@@ -430,19 +425,11 @@ void TfrmAbout::Button1Click()
     close();
 }
 
-void ShowAboutBox()
+TfrmAbout *ShowAboutBox(QPointer<TfrmAbout> &open)
 {
-    if (frmAbout) {
-        if (frmAbout->isMinimized())
-            frmAbout->showNormal();
-        frmAbout->show();
-        frmAbout->raise();
-        frmAbout->activateWindow();
-        return;
-    }
-    auto *box = new TfrmAbout();
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->show();
-    box->raise();
-    box->activateWindow();
+    return pv::OpenOrRaise(open, [] {
+        auto *box = new TfrmAbout();
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        return box;
+    });
 }

@@ -3,6 +3,7 @@
 // running system, placed next to the tray icon.
 #include <QDialog>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -20,8 +21,7 @@ class TfrmAbout : public QDialog
     Q_OBJECT
 
 public:
-    // Builds the box and places it; sets frmAbout, which the destructor
-    // clears. Closing the box destroys it.
+    // Builds the box and places it. Closing the box destroys it.
     explicit TfrmAbout(QWidget *parent = nullptr);
     ~TfrmAbout() override;
 
@@ -51,11 +51,9 @@ private:
     void LayOutControls();
 };
 
-// The open about box, or null.
-extern TfrmAbout *frmAbout;
-
-// Brings the open about box to the front, or creates and shows one (modeless).
-void ShowAboutBox();
+// Brings the about box `open` holds to the front, or creates and shows one
+// (modeless) and keeps it there.
+TfrmAbout *ShowAboutBox(QPointer<TfrmAbout> &open);
 
 namespace pv {
 

@@ -1,6 +1,7 @@
 #include "common/ConfirmDialog.h"
 
 #include "common/Dialogs.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -11,8 +12,6 @@
 
 #include <algorithm>
 #include <memory>
-
-TfrmConfirm *frmConfirm = nullptr;
 
 namespace {
 
@@ -34,14 +33,19 @@ TfrmConfirm::TfrmConfirm(QWidget *parent)
                           | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmConfirm"));
-    frmConfirm = this;
     FormCreate();
 }
 
-TfrmConfirm::~TfrmConfirm()
+TfrmConfirm::~TfrmConfirm() = default;
+
+TfrmConfirm *OpenConfirmation()
 {
-    if (frmConfirm == this)
-        frmConfirm = nullptr;
+    // A window being destroyed is no longer a TfrmConfirm to qobject_cast.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *question = qobject_cast<TfrmConfirm *>(window))
+            return question;
+    }
+    return nullptr;
 }
 
 void TfrmConfirm::FormCreate()
@@ -127,11 +131,11 @@ void CentreOnScreen(QWidget &window)
 
 bool AskConfirmation(const QString &question, bool &dontAskAgain)
 {
-    if (frmConfirm) {
+    if (TfrmConfirm *open = OpenConfirmation()) {
         // One question at a time: the new one is refused, the open one stays
         // in front so the user sees what is waiting.
-        frmConfirm->raise();
-        frmConfirm->activateWindow();
+        open->raise();
+        open->activateWindow();
         return false;
     }
 

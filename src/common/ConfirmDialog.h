@@ -15,7 +15,6 @@ class TfrmConfirm : public QDialog
     Q_OBJECT
 
 public:
-    // Sets frmConfirm; the destructor clears it again.
     explicit TfrmConfirm(QWidget *parent = nullptr);
     ~TfrmConfirm() override;
 
@@ -29,8 +28,9 @@ private:
     void FormCreate();
 };
 
-// The open question, or null. At most one exists at a time.
-extern TfrmConfirm *frmConfirm;
+// The open question, or null. At most one exists at a time (see
+// AskConfirmation); it is found among the windows, not kept aside.
+TfrmConfirm *OpenConfirmation();
 
 // Asks `question` modally and returns true for "Yes". `dontAskAgain` gets the
 // state of the tick box whichever way the dialog closed; it is left as it was

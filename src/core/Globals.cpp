@@ -1,5 +1,7 @@
 #include "core/Globals.h"
 
+#include "core/AppPaths.h"
+
 #include "BuildInfo.h"
 
 QString ProductTitle()
@@ -11,6 +13,11 @@ QString IniPath = QStringLiteral("sticker.ini");
 QString UserDataFolder;
 QString CommonDataFolder;
 QString DocumentsDataFolder;
+
+pv::AppPaths pv::AppPaths::Chosen()
+{
+    return {::IniPath, UserDataFolder, CommonDataFolder, DocumentsDataFolder};
+}
 
 bool OsShadowCapable = true;
 bool OsLayerByHand = false;

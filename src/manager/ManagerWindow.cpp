@@ -44,7 +44,6 @@
 #include <cstdlib>
 #include <cstring>
 
-TfrmManager *frmManager = nullptr;
 
 namespace pv {
 
@@ -118,11 +117,26 @@ TfrmManager::TfrmManager(pv::ManagerContext context, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmManager"));
     setAttribute(Qt::WA_DeleteOnClose);
-    frmManager = this;
     // Opens above the notes, most of which stay on top, and stays above them
     // while the user works with the program (pv::KeepAboveNotesWhileActive).
     pv::KeepAboveNotesWhileActive(this);
     FormCreate();
+    // A closed manager waits for its deletion: it follows the board no more.
+    connect(m_context.Board, &pv::StickerBoard::notesChanged, this, [this] {
+        if (!m_closing)
+            RefreshList();
+    });
+    connect(m_context.Board, &pv::StickerBoard::notesRaised, this, [this] {
+        if (!m_closing)
+            Activate();
+    });
+}
+
+void TfrmManager::Activate()
+{
+    KeepAboveNotes(true);
+    raise();
+    activateWindow();
 }
 
 bool TfrmManager::AboveNotes() const
@@ -139,11 +153,7 @@ void TfrmManager::KeepAboveNotes(bool above)
 }
 
 
-TfrmManager::~TfrmManager()
-{
-    if (frmManager == this)
-        frmManager = nullptr;
-}
+TfrmManager::~TfrmManager() = default;
 
 pv::StickerHost &TfrmManager::Host() const
 {
@@ -369,7 +379,10 @@ void TfrmManager::CreateMenus()
     connect(Help1, &QAction::triggered, this, &TfrmManager::Help1Click);
     connect(HomePage1, &QAction::triggered, this, &TfrmManager::HomePage1Click);
     connect(BugReport1, &QAction::triggered, this, call(m_context.SendBugReport));
-    connect(miAbout, &QAction::triggered, this, [] { ShowAboutBox(); });
+    connect(miAbout, &QAction::triggered, this, [this] {
+        if (m_context.OpenAbout)
+            m_context.OpenAbout();
+    });
 
     connect(miSticker, &QMenu::aboutToShow, this, &TfrmManager::StickerMenuPopup);
     connect(miView, &QMenu::aboutToShow, this, &TfrmManager::ViewMenuPopup);
@@ -484,7 +497,7 @@ void TfrmManager::CreateStatusBar()
 
 void TfrmManager::ReadPlacement()
 {
-    const IniFile ini(IniPath);
+    const IniFile ini(m_context.Board->Paths().IniPath);
     // The bounds are the client area's, written and read the same way: the
     // frame around it is the window manager's and not known before showing.
     const pv::ManagerPlacement p = pv::ReadManagerPlacement(ini, geometry());
@@ -503,7 +516,7 @@ void TfrmManager::ReadPlacement()
 void TfrmManager::WritePlacement()
 {
     const QMutexLocker lock(&IniFile::WriteMutex());
-    IniFile ini(IniPath);
+    IniFile ini(m_context.Board->Paths().IniPath);
     // The client area, as setGeometry() takes it back at the next opening.
     pv::WriteManagerPlacement(ini, windowState().testFlag(Qt::WindowMaximized), geometry(),
                               !RzToolbar1->isHidden(), !RzStatusBar1->isHidden());
@@ -896,8 +909,6 @@ void TfrmManager::closeEvent(QCloseEvent *event)
     m_closing = true;
     WritePlacement();
     m_rowImages.clear();
-    if (frmManager == this)
-        frmManager = nullptr;
     event->accept();
     emit closed();
 }
@@ -955,41 +966,26 @@ bool TfrmManager::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-// ---- The program-wide window -----------------------------------------------------------------------
+// ---- The one manager ------------------------------------------------------------------------------
 
-TfrmManager *ShowManager(const pv::ManagerContext &context)
+TfrmManager *OpenManager(const QPointer<TfrmManager> &open)
 {
-    if (!frmManager) {
+    return open && !open->IsClosing() ? open.data() : nullptr;
+}
+
+TfrmManager *ShowManager(QPointer<TfrmManager> &open, const pv::ManagerContext &context)
+{
+    if (!OpenManager(open)) {
         auto *manager = new TfrmManager(context);
+        open = manager;
         // It zooms out of the tray's corner of the screen.
         const QSize screen = pv::ScreenSize();
         pv::DrawAnimatedRects(QRect(QPoint(screen.width() - 100, screen.height()), QSize(0, 0)), manager->geometry());
     }
-    TfrmManager *manager = frmManager;
+    TfrmManager *manager = open.data();
     manager->KeepAboveNotes(true);
     manager->show();
     manager->raise();
     manager->activateWindow();
     return manager;
-}
-
-void RefreshList()
-{
-    if (frmManager)
-        frmManager->RefreshList();
-}
-
-void ActivateManager()
-{
-    if (!frmManager)
-        return;
-    frmManager->KeepAboveNotes(true);
-    frmManager->raise();
-    frmManager->activateWindow();
-}
-
-void CloseManager()
-{
-    if (frmManager)
-        frmManager->close();
 }

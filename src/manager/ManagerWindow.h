@@ -1,8 +1,10 @@
 #pragma once
 // The manager window: a table of every open sticker with its state, creation
 // text and alarm, a search box that narrows the table, and the commands on
-// the selected sticker and on all of them. At most one exists (frmManager);
-// closing it stores its placement in sticker.ini and destroys it.
+// the selected sticker and on all of them. At most one is open (its owner
+// holds it, see ShowManager); closing it stores its placement in sticker.ini
+// and destroys it. It follows the board: a change of the notes rebuilds its
+// list, and notes brought forward bring it back on top.
 #include "core/ManagerModel.h"
 
 #include <QCoreApplication>
@@ -50,6 +52,8 @@ struct ManagerContext
     std::function<void()> OpenSettings;
     // Runs the address book in its editing mode, modally.
     std::function<void()> OpenAddressBook;
+    // Opens the program's about box (the one the tray opens).
+    std::function<void()> OpenAbout;
 };
 
 } // namespace pv
@@ -63,6 +67,10 @@ public:
 
     // Rebuilds the rows (narrowed by the search box) and the counts; clears the selection.
     void RefreshList();
+    // Puts the manager above the notes, in front, with the focus.
+    void Activate();
+    // Its close went ahead: it only waits to be deleted.
+    bool IsClosing() const { return m_closing; }
 
     // Commands on the selected row; each does nothing without one.
     void ShowSelected();
@@ -203,18 +211,12 @@ private:
     bool m_closing = false;
 };
 
-// The one manager window, or null.
-extern TfrmManager *frmManager;
-
-// Opens the manager (zooming out of the tray) or brings the open one
-// forward; in both cases it becomes the active window.
-TfrmManager *ShowManager(const pv::ManagerContext &context);
-// Rebuilds the open manager's list; nothing when there is none.
-void RefreshList();
-// Makes the open manager the active window; nothing when there is none.
-void ActivateManager();
-// Closes the open manager (writing its placement); nothing when there is none.
-void CloseManager();
+// The manager `open` holds, unless it has closed (a closed manager only
+// waits to be deleted); else null.
+TfrmManager *OpenManager(const QPointer<TfrmManager> &open);
+// Opens a manager (zooming out of the tray) into `open`, or brings the open
+// one forward; in both cases it becomes the active window.
+TfrmManager *ShowManager(QPointer<TfrmManager> &open, const pv::ManagerContext &context);
 
 namespace pv {
 // Status-line text of a hint: the part after "|", or the whole hint without

@@ -22,7 +22,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TfrmAddressBook *frmAddressBook = nullptr;
 
 namespace pv {
 
@@ -296,7 +295,6 @@ void TfrmNewRec::done(int result)
 TfrmAddressBook::TfrmAddressBook(const pv::AddressBookContext &context, Mode mode, QWidget *parent)
     : QDialog(parent), m_context(pv::WithDefaults(context)), m_mode(mode)
 {
-    frmAddressBook = this;
     setObjectName(QStringLiteral("frmAddressBook"));
     setWindowTitle(tr("Address Book"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -414,23 +412,25 @@ TfrmAddressBook::TfrmAddressBook(const pv::AddressBookContext &context, Mode mod
     connect(btnHelp, &QPushButton::clicked, this, [this] { m_context.Help(this, pv::AddressBookHelpTopic); });
 }
 
-TfrmAddressBook::~TfrmAddressBook()
-{
-    if (frmAddressBook == this)
-        frmAddressBook = nullptr;
-}
+TfrmAddressBook::~TfrmAddressBook() = default;
 
-QString TfrmAddressBook::PickHost(const pv::AddressBookContext &context, QWidget *parent)
+QString TfrmAddressBook::PickHost(const pv::AddressBookContext &context, QWidget *parent,
+                                  QPointer<TfrmAddressBook> *open)
 {
     TfrmAddressBook window(context, Mode::Picker, parent);
+    if (open)
+        *open = &window;
     if (pv::ExecAboveNotes(window) != QDialog::Accepted)
         return QString();
     return window.edName->text();
 }
 
-void TfrmAddressBook::EditAddressBook(const pv::AddressBookContext &context, QWidget *parent)
+void TfrmAddressBook::EditAddressBook(const pv::AddressBookContext &context, QWidget *parent,
+                                      QPointer<TfrmAddressBook> *open)
 {
     TfrmAddressBook window(context, Mode::Editing, parent);
+    if (open)
+        *open = &window;
     pv::ExecAboveNotes(window);
 }
 

@@ -13,6 +13,7 @@
 #include "core/AddressBook.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QMessageBox>
 #include <QString>
 
@@ -131,14 +132,16 @@ class TfrmAddressBook : public QDialog
     Q_OBJECT
 public:
     enum class Mode { Picker, Editing };
-    // Sets frmAddressBook; the destructor clears it.
     TfrmAddressBook(const pv::AddressBookContext &context, Mode mode, QWidget *parent = nullptr);
     ~TfrmAddressBook() override;
 
     // Picker mode, modal: the host field's text after "OK", else empty.
-    static QString PickHost(const pv::AddressBookContext &context, QWidget *parent = nullptr);
-    // Editing mode, modal.
-    static void EditAddressBook(const pv::AddressBookContext &context, QWidget *parent = nullptr);
+    // `open`, when given, holds the window while it is up.
+    static QString PickHost(const pv::AddressBookContext &context, QWidget *parent = nullptr,
+                            QPointer<TfrmAddressBook> *open = nullptr);
+    // Editing mode, modal; `open` as for PickHost.
+    static void EditAddressBook(const pv::AddressBookContext &context, QWidget *parent = nullptr,
+                                QPointer<TfrmAddressBook> *open = nullptr);
 
     // The rows as entries, top to bottom.
     TAddressBook RowEntries() const;
@@ -182,6 +185,3 @@ private:
     Mode m_mode;
     bool m_changed = false;
 };
-
-// The open address-book window, or null.
-extern TfrmAddressBook *frmAddressBook;

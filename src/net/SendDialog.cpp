@@ -33,14 +33,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TfrmSend *frmSend = nullptr;
 
 namespace pv {
 
 SendContext WithDefaults(SendContext c)
 {
-    if (c.IniPath.isEmpty())
-        c.IniPath = ::IniPath;
     if (!c.ChooseFiles)
         c.ChooseFiles = [](QWidget *parent) { return ChooseAttachFilesDialog(parent); };
     if (!c.Ask)
@@ -195,7 +192,6 @@ TfrmSend::TfrmSend(TfrmStick *sticker, const pv::SendContext &context, QWidget *
                           | Qt::WindowCloseButtonHint),
       m_sticker(sticker), m_context(pv::WithDefaults(context))
 {
-    frmSend = this;
     setObjectName(QStringLiteral("frmSend"));
     setWindowTitle(pv::SendDialogCaption);
     setWindowIcon(pv::ApplicationIcon());
@@ -315,22 +311,19 @@ TfrmSend::TfrmSend(TfrmStick *sticker, const pv::SendContext &context, QWidget *
     connect(btnHelp, &QPushButton::clicked, this, [this] { m_context.Help(this, pv::SendHelpTopic); });
 }
 
-TfrmSend::~TfrmSend()
-{
-    if (frmSend == this)
-        frmSend = nullptr;
-}
+TfrmSend::~TfrmSend() = default;
 
-void TfrmSend::RunSendDialog(TfrmStick *sticker, const pv::SendContext &context)
+void TfrmSend::RunSendDialog(QPointer<TfrmSend> &open, TfrmStick *sticker, const pv::SendContext &context)
 {
-    if (frmSend) {
-        frmSend->raise();
-        frmSend->activateWindow();
+    if (open) {
+        open->raise();
+        open->activateWindow();
         return;
     }
     if (!sticker)
         return;
     TfrmSend dialog(sticker, context);
+    open = &dialog;
     dialog.adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect r = dialog.frameGeometry();

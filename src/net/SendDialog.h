@@ -46,7 +46,7 @@ struct SendContext
 {
     // How the transfer connects (DefaultPort, ListenAddress, time-outs).
     net::SendOptions Options;
-    // sticker.ini, which holds the recipient history.
+    // sticker.ini, which holds the recipient history. Required.
     QString IniPath;
     // The address book in picker mode: the chosen host, empty when cancelled.
     // Empty: the button is disabled.
@@ -90,12 +90,12 @@ class TfrmSend : public QDialog
 {
     Q_OBJECT
 public:
-    // Sets frmSend; the destructor clears it.
     TfrmSend(TfrmStick *sticker, const pv::SendContext &context, QWidget *parent = nullptr);
     ~TfrmSend() override;
 
-    // Shows the dialog modally for the sticker (brings an open one forward instead).
-    static void RunSendDialog(TfrmStick *sticker, const pv::SendContext &context);
+    // Shows the dialog modally for the sticker, held in `open` while it is
+    // up; brings the one `open` holds forward instead.
+    static void RunSendDialog(QPointer<TfrmSend> &open, TfrmStick *sticker, const pv::SendContext &context);
 
     // ---- Controls (objectName = member name) -----------------------------------------
     QWidget *Panel1 = nullptr;
@@ -139,6 +139,3 @@ private:
     pv::SendContext m_context;
     bool m_filled = false;
 };
-
-// The open send dialog, or null.
-extern TfrmSend *frmSend;

@@ -37,8 +37,6 @@
 #include <QTimer>
 #include <QValidator>
 
-TfrmSettings *frmSettings = nullptr;
-TfrmStick *frmSettingsPreview = nullptr;
 
 namespace {
 
@@ -308,7 +306,6 @@ TfrmSettings::TfrmSettings(pv::SettingsContext context, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmSettings"));
     setAttribute(Qt::WA_DeleteOnClose);
-    frmSettings = this;
     FormCreate();
 }
 
@@ -318,12 +315,9 @@ TfrmSettings::~TfrmSettings()
     if (m_preview) {
         m_preview->removeEventFilter(this);
         delete m_preview.data();
-        frmSettingsPreview = nullptr;
     }
     if (m_hotKeysSuspended && m_context.SuspendHotKeys)
         m_context.SuspendHotKeys(false);
-    if (frmSettings == this)
-        frmSettings = nullptr;
     if (edWAVFile && !edWAVFile->text().isEmpty() && m_context.StopSound)
         m_context.StopSound();
 }
@@ -771,7 +765,6 @@ void TfrmSettings::PreparePreview()
         // It closes through the dialog.
         preview->installEventFilter(this);
         m_preview = preview;
-        frmSettingsPreview = preview;
     }
     TfrmStick *p = m_preview;
     p->SetNote(ProductTitle() + QStringLiteral("\r") + tr("example window"));
@@ -828,7 +821,6 @@ void TfrmSettings::ClosePreview()
     if (m_preview)
         m_preview->close();
     m_preview = nullptr;
-    frmSettingsPreview = nullptr;
 }
 
 bool TfrmSettings::eventFilter(QObject *watched, QEvent *event)
@@ -844,7 +836,6 @@ bool TfrmSettings::eventFilter(QObject *watched, QEvent *event)
         // questions, no folders; the window frees itself.
         event->accept();
         m_preview = nullptr;
-        frmSettingsPreview = nullptr;
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -1076,8 +1067,11 @@ void TfrmSettings::moveEvent(QMoveEvent *event)
 TfrmSettings *ShowSettings(QPoint origin, bool animate, const pv::SettingsContext &context)
 {
     // 1.
-    const bool existed = frmSettings != nullptr;
-    TfrmSettings *dialog = existed ? frmSettings : new TfrmSettings(context);
+    QPointer<TfrmSettings> &open = *context.Window;
+    const bool existed = !open.isNull();
+    if (!existed)
+        open = new TfrmSettings(context);
+    TfrmSettings *dialog = open.data();
     // 2. and 3.
     dialog->PreparePreview();
     // 4.
@@ -1097,17 +1091,12 @@ TfrmSettings *ShowSettings(QPoint origin, bool animate, const pv::SettingsContex
     return dialog;
 }
 
-void CloseSettings()
+void CloseSettings(QPointer<TfrmSettings> &open)
 {
-    if (frmSettings) {
-        TfrmSettings *dialog = frmSettings;
+    if (TfrmSettings *dialog = open.data()) {
         dialog->close();
-        // Closed for good now, not at the next turn of the event loop.
+        // Closed for good now, not at the next turn of the event loop; its
+        // example sticker goes with it.
         delete dialog;
-    }
-    if (frmSettingsPreview) {
-        TfrmStick *preview = frmSettingsPreview;
-        frmSettingsPreview = nullptr;
-        delete preview;
     }
 }

@@ -25,6 +25,7 @@ class QSlider;
 class QSpinBox;
 class QTabWidget;
 class TGradientLabel;
+class TfrmSettings;
 
 namespace pv {
 
@@ -32,6 +33,9 @@ namespace pv {
 // working default where one exists (noted below).
 struct SettingsContext
 {
+    // Where the open dialog is kept, so that there is at most one: a member
+    // of the owner, which closes it when it goes. Required by ShowSettings.
+    QPointer<TfrmSettings> *Window = nullptr;
     // The settings in force. Required.
     std::function<const TSettingsRec &()> Settings;
     // The context the example sticker is made in. Required.
@@ -245,14 +249,9 @@ private:
     bool m_loading = false;
 };
 
-// The program-wide references: the open dialog and its example sticker (null
-// when there is none).
-extern TfrmSettings *frmSettings;
-extern TfrmStick *frmSettingsPreview;
-
-// Opens the dialog with its example sticker, or brings an open one forward.
-// With `animate`, a dialog that is new zooms out of `origin`.
+// Opens the dialog with its example sticker into `*context.Window`, or brings
+// the one there forward. With `animate`, a dialog that is new zooms out of `origin`.
 TfrmSettings *ShowSettings(QPoint origin, bool animate, const pv::SettingsContext &context);
 
-// Closes the dialog (discarding its edits) and its example sticker, if open.
-void CloseSettings();
+// Closes the dialog in `open` (discarding its edits) with its example sticker, if there is one.
+void CloseSettings(QPointer<TfrmSettings> &open);

@@ -49,9 +49,10 @@ QList<WelcomeNote> WelcomeNotes(const QString &title)
     };
 }
 
-StickerBoard::StickerBoard(TSettingsRec &settings, QObject *parent)
+StickerBoard::StickerBoard(TSettingsRec &settings, const AppPaths &paths, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
+    , m_paths(paths)
 {
     setObjectName(QStringLiteral("StickerBoard"));
 }
@@ -287,7 +288,7 @@ void StickerBoard::CloseAllNotes()
     ConfirmAnswer answer = ConfirmAnswer::Yes;
     bool dontAskAgain = false;
     if (m_settings.CloseAllNotesConfirm) {
-        const bool questionOpen = frmConfirm != nullptr;
+        const bool questionOpen = OpenConfirmation() != nullptr;
         if (AskConfirmation(tr("Close all notes! Are you sure?"), dontAskAgain))
             answer = ConfirmAnswer::Yes;
         else
@@ -382,7 +383,7 @@ ClosedNotes &StickerBoard::ClosedNoteStore()
 {
     // The data folders are chosen at start; before that there is no folder
     // (an empty one keeps nothing), never one relative to the working folder.
-    const QString folder = UserDataFolder.isEmpty() ? QString() : UserDataFolder + QStringLiteral("closed");
+    const QString folder = m_paths.UserData.isEmpty() ? QString() : m_paths.UserData + QStringLiteral("closed");
     if (!m_closedNotes || m_closedNotes->Folder() != folder)
         m_closedNotes = std::make_unique<ClosedNotes>(folder);
     return *m_closedNotes;
@@ -469,7 +470,7 @@ void StickerBoard::StopSound()
 bool StickerBoard::WriteConfigurationKey(const QString &key, bool value, QString *error)
 {
     const QMutexLocker lock(&IniFile::WriteMutex());
-    IniFile ini(IniPath);
+    IniFile ini(m_paths.IniPath);
     ini.WriteBool(ConfigurationSection, key, value);
     return ini.Save(error);
 }

@@ -5,6 +5,7 @@
 // It is the host of every sticker it makes. It knows neither the tray nor the
 // manager nor the store keeper: it says what changed through its signals and
 // the program around it connects them.
+#include "core/AppPaths.h"
 #include "core/Configuration.h"
 #include "core/NoteStore.h"
 #include "sticker/StickerContext.h"
@@ -43,13 +44,16 @@ class StickerBoard : public QObject, public StickerHost
 {
     Q_OBJECT
 public:
-    // The settings stay the caller's; the board reads and changes them in place.
-    explicit StickerBoard(TSettingsRec &settings, QObject *parent = nullptr);
+    // The settings stay the caller's; the board reads and changes them in
+    // place. So do the paths, filled in once the data folders are chosen.
+    StickerBoard(TSettingsRec &settings, const AppPaths &paths, QObject *parent = nullptr);
     ~StickerBoard() override;
 
     // The context every sticker of the board is made with: the board as the
     // host, the openers of other windows, the shadow decided at start.
     StickerContext &Context() { return m_context; }
+    // Where the program keeps its files.
+    const AppPaths &Paths() const { return m_paths; }
 
     // ---- Note store -------------------------------------------------------------
     // Makes a sticker of every stored note of the file, in stored order.
@@ -155,6 +159,7 @@ private:
     bool WriteConfigurationKey(const QString &key, bool value, QString *error);
 
     TSettingsRec &m_settings;
+    const AppPaths &m_paths;
     // Every open sticker, in creation order; the list does not own them.
     QList<TfrmStick *> m_stickers;
     StickerContext m_context{*this};

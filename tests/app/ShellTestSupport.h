@@ -4,15 +4,18 @@
 // to make a save fail that also work for root.
 #include "app/MainForm.h"
 #include "support/ConfirmAnswer.h"
+#include "support/OpenWindow.h"
 #include "support/ProgramStateGuard.h"
 
 #include "common/ConfirmDialog.h"
 #include "core/Globals.h"
 #include "core/IniFile.h"
+#include "manager/ManagerWindow.h"
 #include "platform/DataFolders.h"
 #include "sticker/StickForm.h"
 #include "sticker/WindowEffects.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -75,9 +78,9 @@ public:
     {
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (frmConfirm && frmConfirm->isVisible()) {
+            if (OpenConfirmation() && OpenConfirmation()->isVisible()) {
                 ++count;
-                frmConfirm->reject();
+                OpenConfirmation()->reject();
             }
         });
         m_timer.start();
@@ -164,6 +167,38 @@ inline void DeleteLaterNow()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The manager window that is open (not one that closed and waits for its
+// deletion, which the window manager may still show for a moment), or null.
+inline TfrmManager *OpenManagerWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *manager = qobject_cast<TfrmManager *>(window);
+        if (manager && manager->objectName() == QLatin1String("frmManager") && !manager->IsClosing())
+            return manager;
+    }
+    return nullptr;
+}
+
+// The settings dialog on screen, or null.
+inline TfrmSettings *OpenSettingsWindow()
+{
+    return pv::test::OpenWindow<TfrmSettings>("frmSettings");
+}
+
+// Closes the settings dialog on screen at once (its edits are dropped); nothing when there is none.
+inline void CloseSettings()
+{
+    QPointer<TfrmSettings> open = OpenSettingsWindow();
+    CloseSettings(open);
+}
+
+// Closes the manager on screen (its placement is written); nothing when there is none.
+inline void CloseManager()
+{
+    if (TfrmManager *manager = OpenManagerWindow())
+        manager->close();
+}
+
 // A test's own sticker.ini (with a Configuration section, so no welcome
 // notes), removed again afterwards.
 class ShellTest : public ::testing::Test
@@ -198,7 +233,10 @@ protected:
     }
 
     // The sticker context of the main form the test made last.
-    static pv::StickerContext &Stickers() { return frmStickerMain->StickerContext(); }
+    static pv::StickerContext &Stickers()
+    {
+        return pv::test::OpenWindow<TfrmStickerMain>("frmStickerMain")->StickerContext();
+    }
 
     // A sticker made as the store makes them, shown unless hidden.
     static TfrmStick *Restore(const QString &note, int left = 10, int top = 10, int visibleStatus = 0,

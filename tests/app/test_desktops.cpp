@@ -43,7 +43,7 @@ protected:
         return notifier;
     }
 
-    static bool ManagerShown() { return frmManager && frmManager->isVisible(); }
+    static bool ManagerShown() { return OpenManagerWindow() && OpenManagerWindow()->isVisible(); }
 
     // Until the missing tray counts, and what the program does then is done.
     static void WaitForGrace(TfrmStickerMain &form)
@@ -86,7 +86,7 @@ TEST_F(Desktops, CommandLineActionsRunTheirCommands)
     CloseManager();
 
     form.RunStartRequest({pv::StartAction::Settings, QString()});
-    EXPECT_TRUE(frmSettings && frmSettings->isVisible());
+    EXPECT_TRUE(OpenSettingsWindow() && OpenSettingsWindow()->isVisible());
     CloseSettings();
 }
 

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "platform/DataFolders.h"
 #include "platform/GlobalHotKeys.h"
+#include "support/OpenWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -35,7 +36,7 @@ protected:
 TEST_F(MainForm, IsAHiddenFormCaptionedWithTheTitleAndOwnsTrayAndMenu)
 {
     TfrmStickerMain form;
-    EXPECT_EQ(frmStickerMain, &form);
+    EXPECT_EQ(form.objectName(), QStringLiteral("frmStickerMain"));
     EXPECT_EQ(form.windowTitle(), ProductTitle());
     EXPECT_FALSE(form.isVisible());
 
@@ -55,13 +56,13 @@ TEST_F(MainForm, IsAHiddenFormCaptionedWithTheTitleAndOwnsTrayAndMenu)
     EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("Exit1")), form.Tray().Menu()->Exit1);
 }
 
-TEST_F(MainForm, ProgramWideReferenceEndsWithTheForm)
+TEST_F(MainForm, IsFoundByItsNameWhileItLives)
 {
     {
         TfrmStickerMain form;
-        EXPECT_EQ(frmStickerMain, &form);
+        EXPECT_EQ(pv::test::OpenWindow<TfrmStickerMain>("frmStickerMain"), &form);
     }
-    EXPECT_EQ(frmStickerMain, nullptr);
+    EXPECT_EQ(pv::test::OpenWindow<TfrmStickerMain>("frmStickerMain"), nullptr);
 }
 
 TEST_F(MainForm, DefaultHotKeysAreCtrlAltNAndCtrlAltM)

@@ -211,12 +211,13 @@ TEST_F(SecureExchange, KeyIsPrivateAndBesideTheSettingsNotInDocuments)
 
     // The Network page shows the key and the setting, on by default.
     form->Tray().Menu()->Settings1->trigger();
-    ASSERT_NE(frmSettings, nullptr);
-    EXPECT_EQ(frmSettings->lblFingerprint->text(),
+    TfrmSettings *settings = OpenSettingsWindow();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->lblFingerprint->text(),
               QStringLiteral("This computer's key: ") + GroupedFingerprint(form->Network().Identity->Fingerprint));
-    EXPECT_EQ(frmSettings->chbUnencrypted->text(), QStringLiteral("Exchange with older versions unencrypted"));
-    EXPECT_TRUE(frmSettings->chbUnencrypted->isChecked());
-    frmSettings->CancelBtn->click();
+    EXPECT_EQ(settings->chbUnencrypted->text(), QStringLiteral("Exchange with older versions unencrypted"));
+    EXPECT_TRUE(settings->chbUnencrypted->isChecked());
+    settings->CancelBtn->click();
     DeleteLaterNow();
 }
 

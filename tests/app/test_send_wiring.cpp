@@ -8,6 +8,7 @@
 #include "core/Attachments.h"
 #include "manager/ManagerWindow.h"
 #include "net/SendDialog.h"
+#include "support/OpenWindow.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -38,10 +39,11 @@ public:
     {
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (frmSend && frmSend->isVisible()) {
+            TfrmSend *dialog = pv::test::OpenWindow<TfrmSend>("frmSend");
+            if (dialog && dialog->isVisible()) {
                 ++count;
-                sticker = frmSend->Sticker();
-                frmSend->reject();
+                sticker = dialog->Sticker();
+                dialog->reject();
             }
         });
         m_timer.start();
@@ -93,7 +95,7 @@ TEST_F(SendWiring, SendOpensTheDialogOnlyWithNetworkingOn)
         if (network)
             EXPECT_EQ(dialogs.sticker, s);
     }
-    EXPECT_EQ(frmSend, nullptr);
+    EXPECT_EQ(pv::test::OpenWindow<TfrmSend>("frmSend"), nullptr);
 }
 
 TEST_F(SendWiring, F9InTheAttachmentsWindowAndTheManagersSend)
@@ -132,10 +134,11 @@ TEST_F(ReceivingServerTest, AStickerSentThroughTheDialogArrivesFromTheListeningA
     QTimer answer;
     answer.setInterval(10);
     QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (frmSend && frmSend->isVisible() && frmSend->ComboBox1->currentText().isEmpty()) {
-            frmSend->ComboBox1->setEditText(QStringLiteral("127.0.0.2"));
-            frmSend->chbHide->setChecked(true);
-            QMetaObject::invokeMethod(frmSend->btnSend, &QPushButton::click, Qt::QueuedConnection);
+        TfrmSend *dialog = pv::test::OpenWindow<TfrmSend>("frmSend");
+        if (dialog && dialog->isVisible() && dialog->ComboBox1->currentText().isEmpty()) {
+            dialog->ComboBox1->setEditText(QStringLiteral("127.0.0.2"));
+            dialog->chbHide->setChecked(true);
+            QMetaObject::invokeMethod(dialog->btnSend, &QPushButton::click, Qt::QueuedConnection);
         }
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             outcome = box->text();
@@ -315,16 +318,17 @@ TEST_F(ReceivingServerTest, ASendThatCannotConnectSaysWhatToCheckAndKeepsTheReci
             box->accept();
             return;
         }
-        if (!frmSend || !frmSend->isVisible() || QApplication::activeModalWidget() != frmSend)
+        TfrmSend *dialog = pv::test::OpenWindow<TfrmSend>("frmSend");
+        if (!dialog || !dialog->isVisible() || QApplication::activeModalWidget() != dialog)
             return;
-        if (frmSend->ComboBox1->currentText().isEmpty()) {
-            frmSend->ComboBox1->setEditText(QStringLiteral("127.0.0.2"));
-            QMetaObject::invokeMethod(frmSend->btnSend, &QPushButton::click, Qt::QueuedConnection);
+        if (dialog->ComboBox1->currentText().isEmpty()) {
+            dialog->ComboBox1->setEditText(QStringLiteral("127.0.0.2"));
+            QMetaObject::invokeMethod(dialog->btnSend, &QPushButton::click, Qt::QueuedConnection);
         } else if (!boxes.isEmpty() && !retried) {
             // Back in the dialog after the box, the recipient still typed.
             retried = true;
-            recipientAfter = frmSend->ComboBox1->currentText();
-            frmSend->reject();
+            recipientAfter = dialog->ComboBox1->currentText();
+            dialog->reject();
         }
     });
     answer.start();

@@ -61,7 +61,7 @@ TEST_F(ShellClosed, ANoteClosedWithItsButtonComesBackFromTheManagerWithTextAndFi
     const QString folder = pv::AttachmentFolder(before.ID);
     Restore(QStringLiteral("another note"));
 
-    TfrmManager *manager = ShowManager(form.ManagerContextFor());
+    TfrmManager *manager = (form.ShowManager(), OpenManagerWindow());
     ASSERT_NE(manager, nullptr);
     EXPECT_FALSE(manager->miRestoreClosed->isEnabled()) << "nothing closed yet";
 
@@ -118,7 +118,7 @@ TEST_F(ShellClosed, TheRecentlyClosedMenusBringBackTheChosenNote)
     EXPECT_EQ(captions, QStringList({"third", "second", "first && oldest"})) << "newest first";
 
     // The manager's list is the same, and its items restore too.
-    TfrmManager *manager = ShowManager(form.ManagerContextFor());
+    TfrmManager *manager = (form.ShowManager(), OpenManagerWindow());
     emit manager->miRecentlyClosed->aboutToShow();
     ASSERT_EQ(manager->miRecentlyClosed->actions().size(), 3);
     manager->miRecentlyClosed->actions().at(1)->trigger();
@@ -169,7 +169,7 @@ TEST_F(ShellClosed, UserClosesKeepTheNoteTheProgramsEndDoesNot)
             QTest::keyClick(sticker, Qt::Key_Delete, Qt::ControlModifier);
             break;
         case How::Manager: {
-            TfrmManager *manager = ShowManager(form->ManagerContextFor());
+            TfrmManager *manager = (form->ShowManager(), OpenManagerWindow());
             manager->SelectRow(0);
             ASSERT_EQ(manager->SelectedSticker(), sticker.data());
             manager->miClose->trigger();

@@ -449,7 +449,7 @@ TEST_F(ShellStore, SessionEndWhileTheExitQuestionIsOpenSavesWithoutWaitingForAnA
     });
     form.Tray().Menu()->Exit1->trigger();
     EXPECT_TRUE(asked);
-    EXPECT_EQ(frmConfirm, nullptr);
+    EXPECT_EQ(OpenConfirmation(), nullptr);
     ASSERT_EQ(ended.count(), 1);
     EXPECT_EQ(Store().ReadString("Winlist", "Note0", ""), "note");
     EXPECT_FALSE(Store().ValueExists("Configuration", "ExitProc")) << "nobody answered the question";
@@ -464,7 +464,7 @@ TEST_F(ShellStore, SessionEndAnswersAnyOpenQuestionNoAndEnds)
     WhenAsked([&](TfrmConfirm &) { form.WMEndSession(SIGTERM); });
     form.Board().CloseAllNotes();
     DeleteLaterNow();
-    EXPECT_EQ(frmConfirm, nullptr);
+    EXPECT_EQ(OpenConfirmation(), nullptr);
     ASSERT_EQ(ended.count(), 1);
     const IniFile ini = Store();
     EXPECT_EQ(ini.ReadInteger("Configuration", "wincount", -1), 2) << "both notes saved, none closed by Close All";
@@ -481,8 +481,9 @@ TEST_F(ShellStore, SessionEndWhileNotesLoadWaitsUntilAllAreIn)
     }
     // Arrives while the first loaded note lets events run.
     QTimer::singleShot(0, [] {
-        ASSERT_NE(frmStickerMain, nullptr);
-        frmStickerMain->WMEndSession(SIGTERM);
+        TfrmStickerMain *starting = pv::test::OpenWindow<TfrmStickerMain>("frmStickerMain");
+        ASSERT_NE(starting, nullptr);
+        starting->WMEndSession(SIGTERM);
     });
     TfrmStickerMain form;
     QSignalSpy ended(&form, &TfrmStickerMain::programEnded);

@@ -11,8 +11,10 @@
 #include "common/VersionInfo.h"
 #include "core/StickerLayout.h"
 #include "platform/Sound.h"
+#include "support/OpenWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QPointer>
@@ -277,7 +279,7 @@ TEST_F(ShellTray, CloseAllIsRefusedWhileAnotherQuestionIsOpen)
     bool outer = true;
     WhenAsked([&](TfrmConfirm &dialog) {
         form.Board().CloseAllNotes(); // a second question cannot be asked: nothing happens
-        EXPECT_EQ(frmConfirm, &dialog);
+        EXPECT_EQ(OpenConfirmation(), &dialog);
         dialog.reject();
     });
     bool dontAskAgain = false;
@@ -489,12 +491,22 @@ TEST_F(ShellTray, AboutOpensOneAboutBox)
 {
     TfrmStickerMain form;
     form.Tray().Menu()->miAbout->trigger();
-    ASSERT_NE(frmAbout, nullptr);
-    QPointer<TfrmAbout> first = frmAbout;
+    QPointer<TfrmAbout> first = pv::test::OpenWindow<TfrmAbout>("frmAbout");
+    ASSERT_TRUE(first);
     form.Tray().Menu()->miAbout->trigger();
-    EXPECT_EQ(frmAbout, first.data());
+    EXPECT_EQ(pv::test::OpenWindow<TfrmAbout>("frmAbout"), first.data());
+    // The manager's "About..." brings the same box.
+    form.ShowManager();
+    ASSERT_NE(OpenManagerWindow(), nullptr);
+    OpenManagerWindow()->miAbout->trigger();
+    EXPECT_EQ(pv::test::OpenWindow<TfrmAbout>("frmAbout"), first.data());
+    int boxes = 0;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        boxes += qobject_cast<TfrmAbout *>(window) != nullptr;
+    EXPECT_EQ(boxes, 1);
+    CloseManager();
     delete first.data();
-    EXPECT_EQ(frmAbout, nullptr);
+    EXPECT_EQ(pv::test::OpenWindow<TfrmAbout>("frmAbout"), nullptr);
 }
 
 } // namespace

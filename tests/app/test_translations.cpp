@@ -155,8 +155,8 @@ protected:
     void TearDown() override
     {
         QCoreApplication::removeTranslator(&pseudo);
-        if (frmManager)
-            frmManager->close();
+        if (TfrmManager *manager = OpenManagerWindow())
+            manager->close();
         ShellTest::TearDown();
     }
 
@@ -179,13 +179,14 @@ TEST_F(Translations, EveryTextOfTheNoteItsMenuAndTheManagerGoesThroughTranslatio
     }
 
     form.RunStartRequest({pv::StartAction::Manager, QString()});
-    ASSERT_TRUE(frmManager);
-    frmManager->show();
+    TfrmManager *manager = OpenManagerWindow();
+    ASSERT_TRUE(manager);
+    manager->show();
     // The counts as they read in use, and the layout settled.
-    frmManager->stShown->setText(QCoreApplication::translate("TfrmManager", "Shown:%1").arg(100));
+    manager->stShown->setText(QCoreApplication::translate("TfrmManager", "Shown:%1").arg(100));
     for (int round = 0; round < 3; ++round)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const Found found = Walk(frmManager, data);
+    const Found found = Walk(manager, data);
     EXPECT_EQ(found.untranslated, QStringList());
     // The manager lays itself out: 40 % longer texts still show whole.
     EXPECT_EQ(found.clipped, QStringList());

@@ -36,9 +36,12 @@ public slots:
 
 namespace {
 
+// The box the tests open, as the main form holds its own.
+QPointer<TfrmAbout> openBox;
+
 void DestroyAboutBox()
 {
-    delete frmAbout;
+    delete openBox.data();
 }
 
 class AboutBoxTest : public ::testing::Test
@@ -70,9 +73,9 @@ TEST(AboutVersionText, ShowsTheProductVersionWhole)
 
 TEST_F(AboutBoxTest, ShowsTheProgramsTexts)
 {
-    ShowAboutBox();
-    ASSERT_NE(frmAbout, nullptr);
-    TfrmAbout &box = *frmAbout;
+    ShowAboutBox(openBox);
+    ASSERT_NE(openBox.data(), nullptr);
+    TfrmAbout &box = *openBox.data();
     EXPECT_TRUE(box.isVisible());
     EXPECT_FALSE(box.isModal());
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About..."));
@@ -107,9 +110,9 @@ TEST_F(AboutBoxTest, ShowsTheProgramsTexts)
 
 TEST_F(AboutBoxTest, LayoutAndLook)
 {
-    ShowAboutBox();
-    ASSERT_NE(frmAbout, nullptr);
-    TfrmAbout &box = *frmAbout;
+    ShowAboutBox(openBox);
+    ASSERT_NE(openBox.data(), nullptr);
+    TfrmAbout &box = *openBox.data();
 
     // The client height is the banner's; the width is fixed.
     EXPECT_EQ(box.width(), 382);
@@ -149,13 +152,13 @@ TEST_F(AboutBoxTest, LayoutAndLook)
 
 TEST_F(AboutBoxTest, MissingVersionStringsLeaveTheLinesEmpty)
 {
-    ShowAboutBox();
-    ASSERT_NE(frmAbout, nullptr);
+    ShowAboutBox(openBox);
+    ASSERT_NE(openBox.data(), nullptr);
     TVersionInfo other;
     other.SetFileName(QStringLiteral("not-the-program"));
-    frmAbout->ShowVersion(other);
-    EXPECT_TRUE(frmAbout->lblVersion->text().isEmpty());
-    EXPECT_TRUE(frmAbout->lblCopyright->text().isEmpty());
+    openBox.data()->ShowVersion(other);
+    EXPECT_TRUE(openBox.data()->lblVersion->text().isEmpty());
+    EXPECT_TRUE(openBox.data()->lblCopyright->text().isEmpty());
 }
 
 TEST_F(AboutBoxTest, ShowsTheApplicationIcon)
@@ -163,10 +166,10 @@ TEST_F(AboutBoxTest, ShowsTheApplicationIcon)
     QPixmap picture(32, 32);
     picture.fill(Qt::red);
     QApplication::setWindowIcon(QIcon(picture));
-    ShowAboutBox();
+    ShowAboutBox(openBox);
     QApplication::setWindowIcon(QIcon());
-    ASSERT_NE(frmAbout, nullptr);
-    const QPixmap shown = frmAbout->IcoImage->pixmap();
+    ASSERT_NE(openBox.data(), nullptr);
+    const QPixmap shown = openBox.data()->IcoImage->pixmap();
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(shown.toImage().pixelColor(16, 16), QColor(Qt::red));
 }
@@ -177,12 +180,12 @@ TEST_F(AboutBoxTest, LinksOpenTheHomePageAndAMailToSupport)
     for (const char *scheme : {"http", "https", "mailto", "file"})
         QDesktopServices::setUrlHandler(QLatin1String(scheme), &catcher, "open");
 
-    ShowAboutBox();
-    ASSERT_NE(frmAbout, nullptr);
-    EXPECT_EQ(frmAbout->LinkLabel1->Link(), QStringLiteral(PV_HOME_PAGE));
-    EXPECT_EQ(frmAbout->LinkLabel2->Link(), QStringLiteral(PV_SUPPORT_ADDRESS));
-    QTest::mouseClick(frmAbout->LinkLabel1, Qt::LeftButton);
-    QTest::mouseClick(frmAbout->LinkLabel2, Qt::LeftButton);
+    ShowAboutBox(openBox);
+    ASSERT_NE(openBox.data(), nullptr);
+    EXPECT_EQ(openBox.data()->LinkLabel1->Link(), QStringLiteral(PV_HOME_PAGE));
+    EXPECT_EQ(openBox.data()->LinkLabel2->Link(), QStringLiteral(PV_SUPPORT_ADDRESS));
+    QTest::mouseClick(openBox.data()->LinkLabel1, Qt::LeftButton);
+    QTest::mouseClick(openBox.data()->LinkLabel2, Qt::LeftButton);
 
     for (const char *scheme : {"http", "https", "mailto", "file"})
         QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
@@ -197,12 +200,12 @@ TEST_F(AboutBoxTest, LinksOpenTheHomePageAndAMailToSupport)
 
 TEST_F(AboutBoxTest, SecondShowBringsTheSameBoxForward)
 {
-    ShowAboutBox();
-    QPointer<TfrmAbout> first = frmAbout;
+    ShowAboutBox(openBox);
+    QPointer<TfrmAbout> first = openBox.data();
     ASSERT_TRUE(first);
     first->showMinimized();
-    ShowAboutBox();
-    EXPECT_EQ(frmAbout, first.data());
+    ShowAboutBox(openBox);
+    EXPECT_EQ(openBox.data(), first.data());
     EXPECT_TRUE(first->isVisible());
     EXPECT_FALSE(first->isMinimized());
     int boxes = 0;
@@ -223,13 +226,13 @@ TEST_F(AboutBoxTest, ClosingDestroysTheBox)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ShowAboutBox();
-        QPointer<TfrmAbout> box = frmAbout;
+        ShowAboutBox(openBox);
+        QPointer<TfrmAbout> box = openBox.data();
         ASSERT_TRUE(box);
         c.close(*box);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(box.isNull());
-        EXPECT_EQ(frmAbout, nullptr);
+        EXPECT_EQ(openBox.data(), nullptr);
         DestroyAboutBox();
     }
 }
@@ -301,22 +304,22 @@ TEST_F(AboutBoxTest, PlacedFromTheTrayIconAndTheManagersState)
     bool managerOpen = false;
     pv::SetAboutBoxManagerOpenQuery([&managerOpen] { return managerOpen; });
 
-    ShowAboutBox();
-    ASSERT_NE(frmAbout, nullptr);
+    ShowAboutBox(openBox);
+    ASSERT_NE(openBox.data(), nullptr);
     pv::AboutBoxPlacement expected;
     expected.screen = area;
     expected.workArea = screen->availableGeometry();
     expected.trayIcon = icon;
-    expected.box = frmAbout->size();
-    EXPECT_EQ(frmAbout->pos(), pv::AboutBoxPosition(expected));
-    EXPECT_NE(frmAbout->pos(), pv::AboutBoxPosition({area, {}, {}, false, frmAbout->size()}))
+    expected.box = openBox.data()->size();
+    EXPECT_EQ(openBox.data()->pos(), pv::AboutBoxPosition(expected));
+    EXPECT_NE(openBox.data()->pos(), pv::AboutBoxPosition({area, {}, {}, false, openBox.data()->size()}))
         << "placed as if no tray icon were known";
     DestroyAboutBox();
 
     managerOpen = true;
-    ShowAboutBox();
-    ASSERT_NE(frmAbout, nullptr);
-    EXPECT_EQ(frmAbout->pos(), pv::AboutBoxPosition({area, {}, {}, false, frmAbout->size()}));
+    ShowAboutBox(openBox);
+    ASSERT_NE(openBox.data(), nullptr);
+    EXPECT_EQ(openBox.data()->pos(), pv::AboutBoxPosition({area, {}, {}, false, openBox.data()->size()}));
 }
 
 TEST_F(AboutBoxTest, AnOpenManagerWindowIsFoundByItsName)
@@ -327,9 +330,9 @@ TEST_F(AboutBoxTest, AnOpenManagerWindowIsFoundByItsName)
     manager.setObjectName(QStringLiteral("frmManager"));
     manager.show();
 
-    ShowAboutBox();
-    ASSERT_NE(frmAbout, nullptr);
-    EXPECT_EQ(frmAbout->pos(), pv::AboutBoxPosition({area, {}, {}, false, frmAbout->size()}));
+    ShowAboutBox(openBox);
+    ASSERT_NE(openBox.data(), nullptr);
+    EXPECT_EQ(openBox.data()->pos(), pv::AboutBoxPosition({area, {}, {}, false, openBox.data()->size()}));
 }
 
 } // namespace
@@ -338,9 +341,9 @@ TEST_F(AboutBoxTest, AnOpenManagerWindowIsFoundByItsName)
 
 TEST_F(AboutBoxTest, LinksAreLinksTabReachesThemAndEnterFollowsOne)
 {
-    ShowAboutBox();
-    ASSERT_NE(frmAbout, nullptr);
-    TfrmAbout &box = *frmAbout;
+    ShowAboutBox(openBox);
+    ASSERT_NE(openBox.data(), nullptr);
+    TfrmAbout &box = *openBox.data();
     box.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
     for (TLinkLabel *link : {box.LinkLabel1, box.LinkLabel2}) {

@@ -24,9 +24,9 @@ using pv::test::WhenAsked;
 void ExpectNoQuestion()
 {
     QTimer::singleShot(0, [] {
-        if (frmConfirm) {
+        if (OpenConfirmation()) {
             ADD_FAILURE() << "a question was shown";
-            frmConfirm->reject();
+            OpenConfirmation()->reject();
         }
     });
 }
@@ -90,7 +90,7 @@ TEST(AskConfirmation, AnswersAndTheTickBox)
         bool dontAskAgain = !c.tick;
         EXPECT_EQ(AskConfirmation(QStringLiteral("Exit Pinvale?"), dontAskAgain), c.expectedResult);
         EXPECT_EQ(dontAskAgain, c.tick);
-        EXPECT_EQ(frmConfirm, nullptr) << "the dialog outlives its question";
+        EXPECT_EQ(OpenConfirmation(), nullptr) << "the dialog outlives its question";
     }
 }
 
@@ -193,7 +193,7 @@ TEST(AskConfirmation, SecondQuestionIsRefusedWithoutASecondDialog)
             }
         });
         innerResult = AskConfirmation(QStringLiteral("Close all notes! Are you sure?"), innerDontAskAgain);
-        innerOpen = frmConfirm;
+        innerOpen = OpenConfirmation();
         for (QWidget *window : QApplication::topLevelWidgets()) {
             if (qobject_cast<TfrmConfirm *>(window) && window->isVisible())
                 ++dialogsOpen;

@@ -40,7 +40,7 @@ class ManagerTest : public ShellTest
 protected:
     void TearDown() override
     {
-        EXPECT_EQ(frmManager, nullptr) << "a manager outlived its main form";
+        EXPECT_EQ(OpenManagerWindow(), nullptr) << "a manager outlived its main form";
         ShellTest::TearDown();
     }
 
@@ -48,8 +48,8 @@ protected:
     static TfrmManager *Open(TfrmStickerMain &form)
     {
         form.Tray().Menu()->miManager->trigger();
-        EXPECT_NE(frmManager, nullptr);
-        return frmManager;
+        EXPECT_NE(OpenManagerWindow(), nullptr);
+        return OpenManagerWindow();
     }
 
     static QStringList Column(const TfrmManager &m, int column)
@@ -73,6 +73,9 @@ protected:
         CloseManager();
         DeleteLaterNow();
     }
+
+    // A manager the test opens with a context of its own.
+    QPointer<TfrmManager> m_ownManager;
 };
 
 } // namespace
@@ -146,7 +149,7 @@ TEST_F(ManagerTest, AtMostOneManagerAndTheHotKeyBringsTheSameOneForward)
     EXPECT_TRUE(form.Tray().Menu()->miManager->isEnabled());
     TfrmManager *first = Open(form);
     form.WMHotKey(HotKeyManager);
-    EXPECT_EQ(frmManager, first);
+    EXPECT_EQ(OpenManagerWindow(), first);
     EXPECT_EQ(QApplication::topLevelWidgets().count(first), 1);
     int managers = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -154,10 +157,10 @@ TEST_F(ManagerTest, AtMostOneManagerAndTheHotKeyBringsTheSameOneForward)
     EXPECT_EQ(managers, 1);
 
     first->CloseManager1->trigger();
-    EXPECT_EQ(frmManager, nullptr);
+    EXPECT_EQ(OpenManagerWindow(), nullptr);
     DeleteLaterNow();
     form.WMHotKey(HotKeyManager);
-    ASSERT_NE(frmManager, nullptr);
+    ASSERT_NE(OpenManagerWindow(), nullptr);
     CloseManagerNow();
 }
 
@@ -323,7 +326,7 @@ TEST_F(ManagerTest, RowCommandsNeedASelectionAndSendNeedsTheNetworkAndItsDialog)
     pv::ManagerContext c = form.ManagerContextFor();
     c.RunSendDialog = [&](TfrmStick *s) { sent << s; };
     form.Settings.NetworkEnabled = false;
-    m = ShowManager(c);
+    m = ShowManager(m_ownManager, c);
     m->SelectRow(0);
     EXPECT_FALSE(m->btnSend->isEnabled());
     m->SendSelected();
@@ -378,8 +381,8 @@ TEST_F(ManagerTest, SettingsAndAddressBookOpenTheirWindows)
     EXPECT_TRUE(m->Settings1->isEnabled());
     EXPECT_TRUE(m->AddressBook1->isEnabled());
     m->Settings1->trigger();
-    ASSERT_NE(frmSettings, nullptr);
-    EXPECT_TRUE(frmSettings->isVisible());
+    ASSERT_NE(OpenSettingsWindow(), nullptr);
+    EXPECT_TRUE(OpenSettingsWindow()->isVisible());
     CloseSettings();
     CloseManagerNow();
 
@@ -436,7 +439,7 @@ TEST_F(ManagerTest, ShowOnTheOnlyVisibleNoteRaisesItWithoutThePulse)
     QList<QWidget *> pulsed;
     pv::ManagerContext c = form.ManagerContextFor();
     c.Pulse = [&](QWidget *w) { pulsed << w; };
-    TfrmManager *m = ShowManager(c);
+    TfrmManager *m = ShowManager(m_ownManager, c);
     m->SelectRow(0);
     m->btnShow->click();
     EXPECT_TRUE(pulsed.isEmpty());
@@ -544,7 +547,7 @@ TEST_F(ManagerTest, HideHidesTheNoteKeepsTheRowAndAlwaysRefreshesTheTrayHint)
     TfrmStick *hidden = Restore(QStringLiteral("hidden"), 10, 10, 1);
     int hints = 0;
     QObject::connect(&form.Board(), &pv::StickerBoard::visibilityChanged, [&] { ++hints; });
-    TfrmManager *m = ShowManager(form.ManagerContextFor());
+    TfrmManager *m = (form.ShowManager(), OpenManagerWindow());
     ASSERT_TRUE(QTest::qWaitForWindowActive(m));
 
     m->SelectRow(0);
@@ -894,7 +897,7 @@ TEST_F(ManagerTest, MinimisingClosesTheManagerAndStoresItsPlacement)
     TfrmManager *m = Open(form);
     m->setGeometry(QRect(QPoint(60, 70), m->size()));
     m->showMinimized();
-    ASSERT_TRUE(QTest::qWaitFor([] { return frmManager == nullptr; }, 2000)) << "minimising left the manager open";
+    ASSERT_TRUE(QTest::qWaitFor([] { return OpenManagerWindow() == nullptr; }, 2000)) << "minimising left the manager open";
     DeleteLaterNow();
     EXPECT_EQ(Store().ReadInteger("frmManager", "Left", -1), 60);
     EXPECT_EQ(Store().ReadInteger("frmManager", "Top", -1), 70);
@@ -926,7 +929,7 @@ TEST_F(ManagerTest, ExitClosesTheManagerAndWritesItsPlacement)
     TfrmManager *m = Open(*form);
     m->setGeometry(QRect(QPoint(30, 35), m->size()));
     m->miExit->trigger();
-    EXPECT_EQ(frmManager, nullptr);
+    EXPECT_EQ(OpenManagerWindow(), nullptr);
     DeleteLaterNow();
     const IniFile ini = Store();
     EXPECT_EQ(ini.ReadInteger("frmManager", "Left", -1), 30);
@@ -940,8 +943,8 @@ TEST_F(ManagerTest, ExitAnsweredNoKeepsTheManagerOpen)
     form.Settings.ExitProc = true;
     Open(form);
     Answer(Reply::No, false);
-    frmManager->miExit->trigger();
-    EXPECT_NE(frmManager, nullptr);
+    OpenManagerWindow()->miExit->trigger();
+    EXPECT_NE(OpenManagerWindow(), nullptr);
     CloseManagerNow();
 }
 
@@ -981,14 +984,14 @@ TEST_F(ManagerTest, EveryControlIsNamedTheMenusHaveMnemonicsAndEscCloses)
     QTest::keyClicks(m->edSearch, QStringLiteral("zz"));
     QTest::keyClick(m->edSearch, Qt::Key_Escape);
     EXPECT_EQ(m->edSearch->text(), QString());
-    ASSERT_NE(frmManager, nullptr);
+    ASSERT_NE(OpenManagerWindow(), nullptr);
     QTest::keyClick(m->edSearch, Qt::Key_Escape);
     DeleteLaterNow();
-    EXPECT_EQ(frmManager, nullptr);
+    EXPECT_EQ(OpenManagerWindow(), nullptr);
     // And from the list.
     m = Open(form);
     m->ListView1->setFocus();
     QTest::keyClick(m->ListView1, Qt::Key_Escape);
     DeleteLaterNow();
-    EXPECT_EQ(frmManager, nullptr);
+    EXPECT_EQ(OpenManagerWindow(), nullptr);
 }

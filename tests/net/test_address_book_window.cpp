@@ -2,6 +2,7 @@
 // and what reaches the book.
 #include "support/AccessibleWalk.h"
 #include "net/AddressBookWindow.h"
+#include "support/OpenWindow.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -257,7 +258,7 @@ TEST_F(BookWindow, ListShowsTheBookAndSelectionDrivesTheButtons)
 {
     TfrmAddressBook w(s.context, TfrmAddressBook::Mode::Picker);
     w.show();
-    EXPECT_EQ(frmAddressBook, &w);
+    EXPECT_EQ(pv::test::OpenWindow<TfrmAddressBook>("frmAddressBook"), &w);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Address Book"));
     EXPECT_EQ(w.minimumSize(), QSize(390, 250));
     ASSERT_EQ(w.ListView->topLevelItemCount(), 2);
@@ -383,25 +384,30 @@ TEST_F(BookWindow, EditingARowByButtonDoubleClickAndEnter)
 
 TEST_F(BookWindow, EditingModeHidesTheHostRowAndPickerModeReturnsTheHost)
 {
-    TfrmAddressBook editing(s.context, TfrmAddressBook::Mode::Editing);
-    editing.show();
-    EXPECT_FALSE(editing.lblHost->isVisible());
-    EXPECT_FALSE(editing.edName->isVisible());
-    EXPECT_FALSE(editing.btnBrowse->isVisible());
-    EXPECT_TRUE(editing.btnAdd->isVisible());
-    editing.close();
+    {
+        TfrmAddressBook editing(s.context, TfrmAddressBook::Mode::Editing);
+        editing.show();
+        EXPECT_FALSE(editing.lblHost->isVisible());
+        EXPECT_FALSE(editing.edName->isVisible());
+        EXPECT_FALSE(editing.btnBrowse->isVisible());
+        EXPECT_TRUE(editing.btnAdd->isVisible());
+        editing.close();
+    }
 
     QString picked;
     QTimer::singleShot(0, [this] {
-        ASSERT_TRUE(frmAddressBook);
-        Select(*frmAddressBook, 1);
-        QTest::mouseClick(frmAddressBook->btnOK, Qt::LeftButton);
+        TfrmAddressBook *open = pv::test::OpenWindow<TfrmAddressBook>("frmAddressBook");
+        ASSERT_TRUE(open);
+        Select(*open, 1);
+        QTest::mouseClick(open->btnOK, Qt::LeftButton);
     });
     picked = TfrmAddressBook::PickHost(s.context);
     EXPECT_EQ(picked, QStringLiteral("10.0.0.7"));
-    EXPECT_EQ(frmAddressBook, nullptr);
+    EXPECT_EQ(pv::test::OpenWindow<TfrmAddressBook>("frmAddressBook"), nullptr);
 
-    QTimer::singleShot(0, [] { QTest::mouseClick(frmAddressBook->btnCancel, Qt::LeftButton); });
+    QTimer::singleShot(0, [] {
+        QTest::mouseClick(pv::test::OpenWindow<TfrmAddressBook>("frmAddressBook")->btnCancel, Qt::LeftButton);
+    });
     EXPECT_EQ(TfrmAddressBook::PickHost(s.context), QString());
 }
 

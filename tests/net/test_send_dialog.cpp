@@ -18,6 +18,7 @@
 #include "support/AccessibleWalk.h"
 #include "support/FakeStickerContext.h"
 #include "support/ProgramStateGuard.h"
+#include "support/OpenWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -92,7 +93,7 @@ struct Services
             call.sticker = sticker;
             call.host = host;
             call.hidden = hidden;
-            call.dialogVisible = frmSend && frmSend->isVisible();
+            call.dialogVisible = pv::test::OpenWindow<TfrmSend>("frmSend") && pv::test::OpenWindow<TfrmSend>("frmSend")->isVisible();
             if (QWidget *modal = QApplication::activeModalWidget())
                 call.modalWidget = modal->objectName();
             call.stickerCursor = sticker->cursor().shape();
@@ -229,7 +230,7 @@ TEST_F(SendDialogTest, LayoutAndTheHistoryInFileOrder)
 {
     WriteIni("[Recipients]\nR1=alpha\nzz=Beta\nR0=10.0.0.7\n");
     TfrmSend &d = Open(Sticker());
-    EXPECT_EQ(frmSend, &d);
+    EXPECT_EQ(pv::test::OpenWindow<TfrmSend>("frmSend"), &d);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Delivery Manager"));
     EXPECT_TRUE(d.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     ASSERT_EQ(d.ComboBox1->count(), 3);
@@ -259,7 +260,7 @@ TEST_F(SendDialogTest, LayoutAndTheHistoryInFileOrder)
 
     // Without an address book the button is greyed.
     m_dialog.reset();
-    EXPECT_EQ(frmSend, nullptr);
+    EXPECT_EQ(pv::test::OpenWindow<TfrmSend>("frmSend"), nullptr);
     services.context.PickHost = nullptr;
     EXPECT_FALSE(Open(host().Stickers.first()).btnAddressBook->isEnabled());
 }

@@ -72,6 +72,17 @@ protected:
         return c;
     }
 
+    // The settings dialog's example sticker on screen, or null.
+    static TfrmStick *OpenPreview()
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *sticker = qobject_cast<TfrmStick *>(window);
+            if (sticker && sticker->IsPreview())
+                return sticker;
+        }
+        return nullptr;
+    }
+
     TfrmSettings *Open(TfrmStickerMain &form, QPoint origin = QPoint(924, 768), bool animate = true)
     {
         return ShowSettings(origin, animate, Context(form));
@@ -105,20 +116,21 @@ TEST_F(SettingsDialog, TrayItemOpensOneDialogZoomingFromTheTrayOnlyTheFirstTime)
     ASSERT_TRUE(form.Tray().Menu()->Settings1->isEnabled());
     pv::SetAnimationsEnabled(false);
     form.Tray().Menu()->Settings1->trigger();
-    ASSERT_NE(frmSettings, nullptr);
-    EXPECT_TRUE(frmSettings->isVisible());
-    EXPECT_EQ(frmSettings->windowTitle(), QStringLiteral("Pinvale Settings"));
+    TfrmSettings *opened = OpenSettingsWindow();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->isVisible());
+    EXPECT_EQ(opened->windowTitle(), QStringLiteral("Pinvale Settings"));
     // The design's 345 x 294, 52 pixels taller for the Network page's key and setting.
-    EXPECT_EQ(frmSettings->size(), QSize(345, 346));
-    EXPECT_TRUE(frmSettings->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "above the notes";
-    EXPECT_EQ(frmSettings->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(opened->size(), QSize(345, 346));
+    EXPECT_TRUE(opened->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "above the notes";
+    EXPECT_EQ(opened->PageControl1->currentIndex(), 0);
     QStringList pages;
-    for (int i = 0; i < frmSettings->PageControl1->count(); ++i)
-        pages << frmSettings->PageControl1->tabText(i);
+    for (int i = 0; i < opened->PageControl1->count(); ++i)
+        pages << opened->PageControl1->tabText(i);
     EXPECT_EQ(pages, QStringList({QStringLiteral("General"), QStringLiteral(" Font"), QStringLiteral("Screen"),
                                   QStringLiteral("Confirmations"), QStringLiteral("Network")}));
     CloseSettings();
-    EXPECT_EQ(frmSettings, nullptr);
+    EXPECT_EQ(OpenSettingsWindow(), nullptr);
 
     // Zoom from the given point once; a second opening brings the same one forward.
     TfrmSettings *dialog = Open(form, QPoint(924, 768));
@@ -248,7 +260,7 @@ TEST_F(SettingsDialog, ExampleStickerIsARealStickerOutsideTheListThatShowsTheCho
     TfrmSettings *d = Open(form);
     TfrmStick *preview = d->Preview();
     ASSERT_NE(preview, nullptr);
-    EXPECT_EQ(frmSettingsPreview, preview);
+    EXPECT_EQ(OpenPreview(), preview);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(preview->windowTitle(), QStringLiteral("Example"));
     EXPECT_TRUE(preview->IsPreview());
@@ -322,7 +334,7 @@ TEST_F(SettingsDialog, ClosingTheExampleSkipsTheStickersOwnCloseLogic)
     EXPECT_EQ(counter.count, 0);
     EXPECT_FALSE(preview) << "the example frees itself";
     EXPECT_EQ(d->Preview(), nullptr);
-    EXPECT_EQ(frmSettingsPreview, nullptr);
+    EXPECT_EQ(OpenPreview(), nullptr);
     EXPECT_TRUE(d->isVisible());
 
     // Opened again: a new example, its translucency from the stored settings
@@ -404,8 +416,8 @@ TEST_F(SettingsDialog, OkAppliesToEveryStickerAndWritesExactlyTheConfigurationKe
     Click(d->CheckBox1); // start with the desktop
     d->OKBtn->click();
     DeleteLaterNow();
-    EXPECT_EQ(frmSettings, nullptr);
-    EXPECT_EQ(frmSettingsPreview, nullptr);
+    EXPECT_EQ(OpenSettingsWindow(), nullptr);
+    EXPECT_EQ(OpenPreview(), nullptr);
     EXPECT_TRUE(questions.isEmpty());
 
     for (TfrmStick *s : {a, b}) {
@@ -454,8 +466,8 @@ TEST_P(SettingsDialogDiscards, CancelEscAndTheCloseButtonChangeNothing)
     default: d->close(); break;
     }
     DeleteLaterNow();
-    EXPECT_EQ(frmSettings, nullptr);
-    EXPECT_EQ(frmSettingsPreview, nullptr);
+    EXPECT_EQ(OpenSettingsWindow(), nullptr);
+    EXPECT_EQ(OpenPreview(), nullptr);
     EXPECT_EQ(ReadFile(IniPath), before);
     EXPECT_FALSE(IsRunAtStartup());
     EXPECT_EQ(form.Settings.Font, settings.Font);
@@ -487,7 +499,7 @@ TEST_F(SettingsDialog, SizeFieldDropsLettersAndOkRefusesASizeThatIsNoWholeNumber
 
     d->OKBtn->click();
     EXPECT_EQ(problems, QStringList{QStringLiteral("The font size \"1.\" is not a size. Type a whole number of at least 1.")});
-    EXPECT_EQ(frmSettings, d) << "the dialog stays open";
+    EXPECT_EQ(OpenSettingsWindow(), d) << "the dialog stays open";
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(d->PageControl1->currentIndex(), 1);
     EXPECT_EQ(d->edFontSize->selectedText(), QStringLiteral("1."));
@@ -663,7 +675,7 @@ TEST_F(SettingsDialog, OneKeyForBothHotKeysIsRefusedByNameAndNothingIsStored)
     ASSERT_EQ(problems.size(), 1);
     EXPECT_EQ(problems.constFirst(), QStringLiteral("The new note hot key and the manager hot key are both Ctrl+Alt+J. "
                                                     "Choose another key for one of them."));
-    EXPECT_EQ(frmSettings, d);
+    EXPECT_EQ(OpenSettingsWindow(), d);
     EXPECT_EQ(d->PageControl1->currentIndex(), 0);
     EXPECT_EQ(d->focusWidget(), d->RzHotKeyEdit2);
     ASSERT_NE(d->Preview(), nullptr) << "the example note stays";
@@ -767,7 +779,7 @@ TEST_F(SettingsDialog, OkThatCannotWriteTheSettingsKeepsTheDialogAndDoesNotResta
     DeleteLaterNow();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(IniPath)) << errors[0].toStdString();
-    EXPECT_EQ(frmSettings, d) << "the dialog stays for another try";
+    EXPECT_EQ(OpenSettingsWindow(), d) << "the dialog stays for another try";
     EXPECT_TRUE(d->isVisible());
     EXPECT_NE(d->Preview(), nullptr);
     EXPECT_EQ(restarts, 0);

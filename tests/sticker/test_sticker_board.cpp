@@ -29,6 +29,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         IniPath = dir.filePath(QStringLiteral("sticker.ini"));
         UserDataFolder = dir.path() + QLatin1Char('/');
+        paths = pv::AppPaths::Chosen();
         pv::SetAnimationsEnabled(false);
     }
 
@@ -43,7 +44,8 @@ protected:
     pv::test::ProgramStateGuard state;
     QTemporaryDir dir;
     TSettingsRec settings;
-    pv::StickerBoard board{settings};
+    pv::AppPaths paths;
+    pv::StickerBoard board{settings, paths};
 };
 
 // How often each announcement came while it lived.
@@ -147,7 +149,7 @@ TEST_F(Board, SaveWritesThroughTheWriterAndAnnouncesTheOutcome)
         const QString file = c.writable ? folder.filePath(QStringLiteral("sticker.ini"))
                                         : folder.filePath(QStringLiteral("missing/sticker.ini"));
         TSettingsRec ownSettings;
-        pv::StickerBoard own(ownSettings);
+        pv::StickerBoard own(ownSettings, paths);
         pv::NoteStoreWriter writer(file);
         if (c.writer)
             own.SetStoreWriter(&writer);

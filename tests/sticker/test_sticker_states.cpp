@@ -1204,9 +1204,9 @@ std::unique_ptr<QTimer> RefuseAnyQuestion()
     auto timer = std::make_unique<QTimer>();
     timer->setInterval(20);
     QObject::connect(timer.get(), &QTimer::timeout, [] {
-        if (frmConfirm && frmConfirm->isVisible()) {
-            ADD_FAILURE() << "a question was shown: " << frmConfirm->Label1->text().toStdString();
-            frmConfirm->reject();
+        if (OpenConfirmation() && OpenConfirmation()->isVisible()) {
+            ADD_FAILURE() << "a question was shown: " << OpenConfirmation()->Label1->text().toStdString();
+            OpenConfirmation()->reject();
         }
     });
     timer->start();

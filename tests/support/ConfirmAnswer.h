@@ -18,10 +18,10 @@ inline void WhenAsked(std::function<void(TfrmConfirm &)> action)
     auto tries = std::make_shared<int>(0);
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [action = std::move(action), tries, poll]() mutable {
-        if (frmConfirm && frmConfirm->isVisible()) {
-            TfrmConfirm &dialog = *frmConfirm;
+        if (OpenConfirmation() && OpenConfirmation()->isVisible()) {
+            TfrmConfirm &dialog = *OpenConfirmation();
             action(dialog);
-            if (frmConfirm == &dialog && dialog.isVisible()) {
+            if (OpenConfirmation() == &dialog && dialog.isVisible()) {
                 QTimer::singleShot(2000, &dialog, [&dialog] {
                     ADD_FAILURE() << "the question was left open";
                     dialog.reject();

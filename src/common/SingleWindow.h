@@ -1,0 +1,40 @@
+#pragma once
+// The windows the program shows at most once (the manager, the settings, the
+// about box, the send dialog, the address book) are held by their owner in a
+// QPointer, which clears itself when the window goes. These helpers are the
+// one way to open such a window or bring the open one forward.
+#include <QPointer>
+#include <QWidget>
+
+namespace pv {
+
+// Brings the window in `slot` to the front with the focus (restoring it
+// when minimised); false when there is none.
+template<class Window>
+bool RaiseOpen(const QPointer<Window> &slot)
+{
+    if (!slot)
+        return false;
+    if (slot->isMinimized())
+        slot->showNormal();
+    slot->raise();
+    slot->activateWindow();
+    return true;
+}
+
+// Makes the window with `make` when `slot` holds none, then shows it in front
+// with the focus; returns it.
+template<class Window, class Make>
+Window *OpenOrRaise(QPointer<Window> &slot, Make &&make)
+{
+    if (!slot)
+        slot = make();
+    if (slot->isMinimized())
+        slot->showNormal();
+    slot->show();
+    slot->raise();
+    slot->activateWindow();
+    return slot.data();
+}
+
+} // namespace pv
