@@ -222,8 +222,11 @@ void PinKey(PinnedKeys &keys, const QString &fingerprint, const QString &compute
     keys.append(PinnedKey{fingerprint, computerName, host});
 }
 
-void ForgetKey(PinnedKeys &keys, const QString &fingerprint)
+void ForgetKey(PinnedKeys &keys, const QString &fingerprintToForget)
 {
+    // A copy: the caller may pass a key of the list itself, which the
+    // removal below overwrites while it runs.
+    const QString fingerprint = fingerprintToForget;
     keys.removeIf([&](const PinnedKey &key) { return key.Fingerprint == fingerprint; });
 }
 

@@ -115,6 +115,18 @@ TEST(PeerKeys, PinningFillsInWhatTheEntryLackedAndForgettingRemovesTheKey)
     ForgetKey(keys, fp('A'));
     ASSERT_EQ(keys.size(), 1);
     EXPECT_EQ(keys[0].Fingerprint, fp('B'));
+
+    // The key to forget named by an entry of the list itself (the fuzzer
+    // found this): the removal overwrote it and the wrong keys went.
+    keys.clear();
+    PinKey(keys, fp('A'), QStringLiteral("BOB-PC"), QStringLiteral("127.0.0.3"));
+    PinKey(keys, fp('B'), QStringLiteral("ANN-PC"), QStringLiteral("127.0.0.4"));
+    PinKey(keys, fp('A'), QStringLiteral("BOB-PC"), QStringLiteral("10.0.0.9"));
+    PinKey(keys, fp('C'), QStringLiteral("EVE-PC"), QStringLiteral("127.0.0.5"));
+    ForgetKey(keys, keys.first().Fingerprint);
+    ASSERT_EQ(keys.size(), 2);
+    EXPECT_EQ(keys[0].Fingerprint, fp('B'));
+    EXPECT_EQ(keys[1].Fingerprint, fp('C'));
 }
 
 TEST(PeerKeys, DecisionsTable)

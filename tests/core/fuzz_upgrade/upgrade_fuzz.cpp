@@ -13,14 +13,18 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-void check(bool condition)
+// The caller's line goes to the log, so a crash names the property that broke.
+void check(bool condition, int line = __builtin_LINE())
 {
-    if (!condition)
+    if (!condition) {
+        std::fprintf(stderr, "upgrade_fuzz: check on line %d failed\n", line);
         std::abort();
+    }
 }
 
 class Peer : public pv::net::Channel
