@@ -1287,6 +1287,10 @@
         <source>Close</source>
         <translation>Schließen</translation>
     </message>
+    <message>
+        <source>On Top</source>
+        <translation>Immer oben</translation>
+    </message>
 </context>
 <context>
     <name>pv::TfrmNewComputer</name>

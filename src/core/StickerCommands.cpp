@@ -1,5 +1,6 @@
 #include "core/StickerCommands.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 
@@ -83,7 +84,9 @@ StickerMenuEnabling StickerMenuEnablingFor(const StickerMenuInputs &in)
 {
     StickerMenuEnabling out;
     out.edit = !in.slid && !in.editing;
-    out.stickCaption = in.stayOnTop ? QStringLiteral("Normal") : QStringLiteral("On Top");
+    // The menu's own texts, so the caption reads in the menu's language.
+    out.stickCaption = in.stayOnTop ? QCoreApplication::translate("pv::StickerMenu", "Normal")
+                                    : QCoreApplication::translate("pv::StickerMenu", "On Top");
     out.stickImage = in.stayOnTop ? 3 : 4;
     out.transparentEnabled = in.osShadowCapable;
     out.transparentChecked = in.alphaBlend && in.osShadowCapable;

@@ -324,8 +324,7 @@ TfrmAddressBook::TfrmAddressBook(const pv::AddressBookContext &context, Mode mod
     for (int column = ColBlocked; column < ColumnCount; ++column)
         ListView->setColumnHidden(column, true);
     // The hidden columns have no caption; assistive technology still lists them.
-    const QString hiddenNames[] = {tr("Blocked"), tr("Play sound"),
-                                   tr("Sound file"), tr("Balloon hint")};
+    const QString hiddenNames[] = {tr("Blocked"), tr("Play sound"), tr("Sound file"), tr("Balloon hint")};
     for (int column = ColBlocked; column < ColumnCount; ++column)
         ListView->headerItem()->setData(column, Qt::AccessibleTextRole, hiddenNames[column - ColBlocked]);
     ListView->setAccessibleName(tr("Address book entries"));
