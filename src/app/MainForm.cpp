@@ -92,15 +92,14 @@ TfrmStickerMain::TfrmStickerMain(pv::SignalWatcher *signalWatcher, QWidget *pare
 void TfrmStickerMain::ConnectBoard()
 {
     // The manager follows the board's changes itself.
-    connect(&m_board, &pv::StickerBoard::notesChanged, this, [this] {
+    // A change of any kind is one look for the store keeper.
+    const auto touchStore = [this] {
         if (m_storeKeeper)
             m_storeKeeper->Touch();
-    });
+    };
+    connect(&m_board, &pv::StickerBoard::notesChanged, this, touchStore);
     connect(&m_board, &pv::StickerBoard::visibilityChanged, this, &TfrmStickerMain::RefreshTrayHint);
-    connect(&m_board, &pv::StickerBoard::notesTouched, this, [this] {
-        if (m_storeKeeper)
-            m_storeKeeper->Touch();
-    });
+    connect(&m_board, &pv::StickerBoard::notesTouched, this, touchStore);
     connect(&m_board, &pv::StickerBoard::notesSaved, this, [this](const QList<pv::StoredNote> &notes) {
         if (m_storeKeeper)
             m_storeKeeper->Saved(notes);

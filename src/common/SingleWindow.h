@@ -1,8 +1,10 @@
 #pragma once
 // The windows the program shows at most once (the manager, the settings, the
 // about box, the send dialog, the address book) are held by their owner in a
-// QPointer, which clears itself when the window goes. These helpers are the
-// one way to open such a window or bring the open one forward.
+// QPointer, which clears itself when the window goes. These helpers open
+// such a window or bring the open one forward; the manager (which zooms out
+// of the tray), the send dialog and the address book (modal) still do it by
+// their own steps.
 #include <QPointer>
 #include <QWidget>
 
@@ -29,11 +31,8 @@ Window *OpenOrRaise(QPointer<Window> &slot, Make &&make)
 {
     if (!slot)
         slot = make();
-    if (slot->isMinimized())
-        slot->showNormal();
     slot->show();
-    slot->raise();
-    slot->activateWindow();
+    RaiseOpen(slot);
     return slot.data();
 }
 
